@@ -1,0 +1,102 @@
+#include "platform/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace kovo::text {
+namespace {
+
+// iconv handles are not safe to share between threads; each thread keeps its own pair.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(handle_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts input; a sequence the target cannot hold, or an invalid input sequence, is
+  // replaced by `replacement` and conversion goes on with the next input byte or character.
+  std::string convert(std::string_view input, std::string_view replacement,
+                      bool skipWholeUtf8Char) {
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    out.reserve(input.size() * 2 + 4);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+      char* outPtr = buffer;
+      size_t outLeft = sizeof buffer;
+      size_t rc = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
+      out.append(buffer, static_cast<size_t>(outPtr - buffer));
+      if (rc != static_cast<size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: skip the offending input and mark it.
+      out.append(replacement);
+      size_t skip = 1;
+      if (skipWholeUtf8Char) {
+        unsigned char lead = static_cast<unsigned char>(*in);
+        skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (skip > inLeft) skip = inLeft;
+      }
+      in += skip;
+      inLeft -= skip;
+      iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(handle_, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    return out;
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+Converter& toCp949Converter() {
+  thread_local Converter converter("CP949", "UTF-8");
+  return converter;
+}
+
+Converter& toUtf8Converter() {
+  thread_local Converter converter("UTF-8", "CP949");
+  return converter;
+}
+
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string toCp949(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
+  return toCp949Converter().convert(utf8, "?", true);
+}
+
+std::string toUtf8(std::string_view cp949) {
+  if (isAscii(cp949)) return std::string(cp949);
+  return toUtf8Converter().convert(cp949, "\xEF\xBF\xBD", false);
+}
+
+QString toQString(std::string_view cp949) {
+  std::string utf8 = toUtf8(cp949);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string fromQString(const QString& text) {
+  QByteArray utf8 = text.toUtf8();
+  return toCp949(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+}  // namespace kovo::text

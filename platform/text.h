@@ -1,0 +1,29 @@
+#pragma once
+// Code page 949 text. All system text is cp949 bytes held in std::string; widths and offsets
+// count bytes. UTF-8 appears only at the edges: source literals, the screen, the object service.
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace kovo::text {
+
+// UTF-8 to cp949. A character that cp949 cannot hold becomes '?'.
+std::string toCp949(std::string_view utf8);
+
+// cp949 to UTF-8. A byte that does not start a valid cp949 character (for example a lead byte
+// cut off at the end of a field) becomes U+FFFD, so display never fails.
+std::string toUtf8(std::string_view cp949);
+
+// cp949 <-> QString for widgets and JSON.
+QString toQString(std::string_view cp949);
+std::string fromQString(const QString& text);
+
+}  // namespace kovo::text
+
+namespace kovo {
+// Korean literals stay readable in UTF-8 source: "현재"_cp949 is the cp949 byte string.
+inline std::string operator""_cp949(const char* utf8, std::size_t size) {
+  return text::toCp949(std::string_view(utf8, size));
+}
+}  // namespace kovo
