@@ -1,0 +1,70 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+
+#include <QLocale>
+
+namespace kovo {
+namespace {
+
+std::atomic<Clock*> currentClock{nullptr};
+
+SystemClock& systemClock() {
+  static SystemClock instance;
+  return instance;
+}
+
+}  // namespace
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+qint64 SystemClock::ticksMs() const {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+ManualClock::ManualClock(QDateTime start) : now_(std::move(start)) {}
+
+QDateTime ManualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+qint64 ManualClock::ticksMs() const {
+  std::lock_guard lock(mutex_);
+  return ticks_;
+}
+
+void ManualClock::set(const QDateTime& now) {
+  std::lock_guard lock(mutex_);
+  now_ = now;
+}
+
+void ManualClock::advanceMs(qint64 ms) {
+  if (ms < 0) ms = 0;  // ticks never go back
+  std::lock_guard lock(mutex_);
+  now_ = now_.addMSecs(ms);
+  ticks_ += ms;
+}
+
+Clock& clock() {
+  Clock* installed = currentClock.load(std::memory_order_acquire);
+  return installed != nullptr ? *installed : systemClock();
+}
+
+Clock* setClock(Clock* clock) { return currentClock.exchange(clock, std::memory_order_acq_rel); }
+
+std::string dateText(const QDateTime& moment) {
+  return QLocale::c().toString(moment, QStringLiteral("yyyyMMdd")).toStdString();
+}
+
+std::string timeText(const QDateTime& moment) {
+  return QLocale::c().toString(moment, QStringLiteral("HHmmss")).toStdString();
+}
+
+std::string todayText() { return dateText(clock().now()); }
+
+std::string nowTimeText() { return timeText(clock().now()); }
+
+}  // namespace kovo
