@@ -1,0 +1,304 @@
+#include "platform/db.h"
+
+#include <mysql.h>
+
+#include <mutex>
+#include <utility>
+
+namespace kovo::db {
+
+namespace {
+
+// mysql_library_init is not thread-safe; mysql_init would call it lazily from any thread.
+bool startLibrary() {
+  static std::once_flag once;
+  static bool started = false;
+  std::call_once(once, [] { started = mysql_library_init(0, nullptr, nullptr) == 0; });
+  return started;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = lowerAscii(c);
+  return lower;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+Error errorOf(MYSQL* handle) { return Error(mysql_error(handle), mysql_errno(handle)); }
+
+}  // namespace
+
+Error::Error(const std::string& message, unsigned int number)
+    : std::runtime_error(message), number_(number) {}
+
+bool isDigits(std::string_view value) {
+  if (value.empty()) return false;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+ThreadScope::ThreadScope() {
+  startLibrary();
+  mysql_thread_init();
+}
+
+ThreadScope::~ThreadScope() { mysql_thread_end(); }
+
+// ---- Result
+
+Result::Result() = default;
+
+Result::Result(MYSQL_RES* result, MYSQL* streamingConnection)
+    : result_(result), connection_(streamingConnection) {
+  const unsigned int count = mysql_num_fields(result_);
+  const MYSQL_FIELD* described = mysql_fetch_fields(result_);
+  fields_.reserve(count);
+  lowerNames_.reserve(count);
+  for (unsigned int i = 0; i < count; ++i) {
+    const MYSQL_FIELD& f = described[i];
+    Field field;
+    field.name.assign(f.name, f.name_length);
+    field.type = static_cast<int>(f.type);
+    field.length = f.length;
+    field.decimals = f.decimals;
+    field.flags = f.flags;
+    lowerNames_.push_back(lowerAscii(field.name));
+    fields_.push_back(std::move(field));
+  }
+}
+
+Result::~Result() { release(); }
+
+Result::Result(Result&& other) noexcept
+    : result_(std::exchange(other.result_, nullptr)),
+      connection_(std::exchange(other.connection_, nullptr)),
+      fields_(std::move(other.fields_)),
+      lowerNames_(std::move(other.lowerNames_)),
+      row_(std::exchange(other.row_, nullptr)),
+      lengths_(std::exchange(other.lengths_, nullptr)),
+      rowsRead_(std::exchange(other.rowsRead_, 0)),
+      finished_(std::exchange(other.finished_, false)) {
+  other.fields_.clear();
+  other.lowerNames_.clear();
+}
+
+Result& Result::operator=(Result&& other) noexcept {
+  if (this != &other) {
+    release();
+    result_ = std::exchange(other.result_, nullptr);
+    connection_ = std::exchange(other.connection_, nullptr);
+    fields_ = std::move(other.fields_);
+    lowerNames_ = std::move(other.lowerNames_);
+    row_ = std::exchange(other.row_, nullptr);
+    lengths_ = std::exchange(other.lengths_, nullptr);
+    rowsRead_ = std::exchange(other.rowsRead_, 0);
+    finished_ = std::exchange(other.finished_, false);
+    other.fields_.clear();
+    other.lowerNames_.clear();
+  }
+  return *this;
+}
+
+void Result::release() {
+  // For a streamed result this also reads and drops the rows not yet read, so the connection
+  // can run its next statement.
+  if (result_ != nullptr) mysql_free_result(result_);
+  result_ = nullptr;
+  connection_ = nullptr;
+  row_ = nullptr;
+  lengths_ = nullptr;
+}
+
+std::uint64_t Result::rowCount() const {
+  if (result_ == nullptr) return 0;
+  if (streaming()) return rowsRead_;
+  return mysql_num_rows(result_);
+}
+
+const Field& Result::field(std::size_t index) const {
+  if (index >= fields_.size()) throw Error("column index out of range: " + std::to_string(index));
+  return fields_[index];
+}
+
+int Result::fieldIndex(std::string_view name) const {
+  const std::string lower = lowerAscii(name);
+  for (std::size_t i = 0; i < lowerNames_.size(); ++i) {
+    if (lowerNames_[i] == lower) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::size_t Result::indexOf(std::string_view name) const {
+  const int index = fieldIndex(name);
+  if (index < 0) throw Error("unknown column: " + std::string(name));
+  return static_cast<std::size_t>(index);
+}
+
+bool Result::next() {
+  row_ = nullptr;
+  lengths_ = nullptr;
+  if (result_ == nullptr || finished_) return false;
+  MYSQL_ROW row = mysql_fetch_row(result_);
+  if (row == nullptr) {
+    finished_ = true;
+    // A streamed result ends early when the server or the link fails mid-way.
+    if (streaming() && mysql_errno(connection_) != 0) throw errorOf(connection_);
+    return false;
+  }
+  row_ = row;
+  lengths_ = mysql_fetch_lengths(result_);
+  ++rowsRead_;
+  return true;
+}
+
+void Result::rewind() {
+  if (streaming()) throw Error("a streamed result cannot go back");
+  row_ = nullptr;
+  lengths_ = nullptr;
+  finished_ = false;
+  rowsRead_ = 0;
+  if (result_ != nullptr) mysql_data_seek(result_, 0);
+}
+
+void Result::checkRow(std::size_t index) const {
+  if (row_ == nullptr) throw Error("no current row");
+  if (index >= fields_.size()) throw Error("column index out of range: " + std::to_string(index));
+}
+
+std::string Result::value(std::size_t index) const {
+  checkRow(index);
+  if (row_[index] == nullptr) return std::string();
+  return std::string(row_[index], lengths_[index]);
+}
+
+std::string Result::value(std::string_view name) const { return value(indexOf(name)); }
+
+bool Result::isNull(std::size_t index) const {
+  checkRow(index);
+  return row_[index] == nullptr;
+}
+
+bool Result::isNull(std::string_view name) const { return isNull(indexOf(name)); }
+
+// ---- Connection
+
+void Connection::Closer::operator()(MYSQL* handle) const { mysql_close(handle); }
+
+Connection::Connection() { startLibrary(); }
+
+Connection::Connection(Settings settings) : settings_(std::move(settings)) { startLibrary(); }
+
+Connection::~Connection() = default;
+Connection::Connection(Connection&& other) noexcept = default;
+Connection& Connection::operator=(Connection&& other) noexcept = default;
+
+void Connection::connect() {
+  if (handle_ != nullptr) return;
+  if (!startLibrary()) throw Error("the database client library could not start");
+
+  unsigned int port = 0;
+  if (!settings_.port.empty()) {
+    if (!isDigits(settings_.port) || settings_.port.size() > 5 ||
+        std::stoul(settings_.port) > 65535)
+      throw Error("invalid port: " + settings_.port);
+    port = static_cast<unsigned int>(std::stoul(settings_.port));
+  }
+
+  std::unique_ptr<MYSQL, Closer> handle(mysql_init(nullptr));
+  if (handle == nullptr) throw Error("out of memory for a database connection");
+  MYSQL* mysql = handle.get();
+
+  // Always TCP: the client library would take "localhost" for its own socket, which is not the
+  // server the settings name.
+  unsigned int protocol = MYSQL_PROTOCOL_TCP;
+  unsigned int timeoutSeconds = 5;
+  my_bool reconnect = 0;
+  mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeoutSeconds);
+  mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+  // latin1 passes every byte through, so cp949 text is stored exactly as written.
+  mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "latin1");
+
+  const std::string host =
+      equalsIgnoreCase(settings_.host, "localhost") ? std::string("127.0.0.1") : settings_.host;
+  const char* database = settings_.database.empty() ? nullptr : settings_.database.c_str();
+  if (mysql_real_connect(mysql, host.empty() ? nullptr : host.c_str(), settings_.user.c_str(),
+                         settings_.password.c_str(), database, port, nullptr, 0) == nullptr) {
+    throw errorOf(mysql);
+  }
+  handle_ = std::move(handle);
+}
+
+void Connection::disconnect() { handle_.reset(); }
+
+MYSQL* Connection::requireOpen() const {
+  if (handle_ == nullptr) throw Error("not connected to the database");
+  return handle_.get();
+}
+
+void Connection::send(std::string_view sql) {
+  MYSQL* mysql = requireOpen();
+  if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+    throw errorOf(mysql);
+}
+
+std::uint64_t Connection::exec(std::string_view sql) {
+  send(sql);
+  MYSQL* mysql = handle_.get();
+  if (mysql_field_count(mysql) == 0) return mysql_affected_rows(mysql);
+  MYSQL_RES* rows = mysql_store_result(mysql);
+  if (rows == nullptr) throw errorOf(mysql);
+  const std::uint64_t count = mysql_num_rows(rows);
+  mysql_free_result(rows);
+  return count;
+}
+
+Result Connection::query(std::string_view sql) {
+  send(sql);
+  MYSQL* mysql = handle_.get();
+  if (mysql_field_count(mysql) == 0) return Result();
+  MYSQL_RES* rows = mysql_store_result(mysql);
+  if (rows == nullptr) throw errorOf(mysql);
+  return Result(rows, nullptr);
+}
+
+Result Connection::stream(std::string_view sql) {
+  send(sql);
+  MYSQL* mysql = handle_.get();
+  if (mysql_field_count(mysql) == 0) return Result();
+  MYSQL_RES* rows = mysql_use_result(mysql);
+  if (rows == nullptr) throw errorOf(mysql);
+  return Result(rows, mysql);
+}
+
+std::string Connection::escape(std::string_view value) const {
+  std::string escaped(value.size() * 2 + 1, '\0');
+  unsigned long length;
+  if (handle_ != nullptr) {
+    // Follows the server's NO_BACKSLASH_ESCAPES mode.
+    length = mysql_real_escape_string(handle_.get(), escaped.data(), value.data(),
+                                      static_cast<unsigned long>(value.size()));
+  } else {
+    // Without a connection latin1 rules apply, which are the connection's anyway.
+    length =
+        mysql_escape_string(escaped.data(), value.data(), static_cast<unsigned long>(value.size()));
+  }
+  if (length == static_cast<unsigned long>(-1)) throw Error("value cannot be escaped");
+  escaped.resize(length);
+  return escaped;
+}
+
+std::string Connection::quote(std::string_view value) const { return "'" + escape(value) + "'"; }
+
+}  // namespace kovo::db

@@ -1,0 +1,17 @@
+#include "server/database/server_database.h"
+
+namespace kovo::database {
+
+ServerDatabase::ServerDatabase()
+    : mydb1_(db::Settings{"localhost", "3306", "kovoms", "root", ""}),
+      mybackupDb_(db::Settings{"localhost", "3306", "backup", "root", ""}) {}
+
+void ServerDatabase::ExecUpdateSql(const std::string& Sql) { mydb1_.exec(Sql); }
+
+db::Result& ServerDatabase::OpenSelectSql(const std::string& Sql) {
+  selectQuery_ = db::Result();
+  selectQuery_ = mydb1_.query(Sql);
+  return selectQuery_;
+}
+
+}  // namespace kovo::database

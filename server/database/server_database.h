@@ -1,0 +1,39 @@
+#pragma once
+// The main window's two database connections and its shared statement routines.
+
+#include <string>
+
+#include "platform/db.h"
+
+namespace kovo::database {
+
+// Owns the live connection Mydb1 (stored settings: localhost, 3306, kovoms, root, no password)
+// and the backup connection MybackupDB (the same with database "backup"). Neither is opened
+// here: start-up and the backup window open them through ConnectDB.
+//
+// ExecUpdateSql runs one action statement on Mydb1. OpenSelectSql runs one SELECT on Mydb1 and
+// keeps its rows as MySelectQry() until the next OpenSelectSql: the previous result is dropped
+// before the statement runs, so after a failed statement MySelectQry() is empty. The "2"
+// routines are the same operations under the names some callers use. Errors reach the caller
+// as db::Error. Main thread only.
+class ServerDatabase {
+ public:
+  ServerDatabase();
+
+  db::Connection& Mydb1() { return mydb1_; }
+  db::Connection& MybackupDB() { return mybackupDb_; }
+
+  void ExecUpdateSql(const std::string& Sql);
+  db::Result& OpenSelectSql(const std::string& Sql);
+  void ExecUpdateSql2(const std::string& Sql) { ExecUpdateSql(Sql); }
+  db::Result& OpenSelectSql2(const std::string& Sql) { return OpenSelectSql(Sql); }
+
+  db::Result& MySelectQry() { return selectQuery_; }
+
+ private:
+  db::Connection mydb1_;
+  db::Connection mybackupDb_;
+  db::Result selectQuery_;
+};
+
+}  // namespace kovo::database

@@ -1,0 +1,192 @@
+#include "platform/db.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_database.h"
+
+namespace kovo::db {
+namespace {
+
+class DbConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_.connection().exec("CREATE TABLE scratch (id INT NOT NULL, txt VARCHAR(40) NULL)");
+  }
+
+  Connection& connection() { return db_.connection(); }
+
+  TestDatabase db_;
+};
+
+TEST_F(DbConnectionTest, ValuesKeepEveryByteThroughEscape) {
+  struct Case {
+    const char* label;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"cp949 pair with an ASCII trail byte", "\x8C\x63"},
+      {"Korean text", "\xC7\xF6\xC0\xE7"},
+      {"lone lead byte at the end", "ABC\xB0"},
+      {"single quote", "O'Brien"},
+      {"backslash", "C:\\Log\\"},
+      {"lead byte before a quote", "\xBF'"},
+      {"lead byte before a backslash", "\xBF\\"},
+      {"double quote, CR, LF, Ctrl-Z", "a\"b\r\nc\x1A"},
+      {"NUL inside", std::string("a\0b", 3)},
+      {"trailing blanks", "ab  "},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    connection().exec("INSERT INTO scratch VALUES (" + std::to_string(i) + ", " +
+                      connection().quote(cases[i].value) + ")");
+  }
+  Result result = connection().query("SELECT id, txt FROM scratch ORDER BY id");
+  ASSERT_EQ(result.rowCount(), cases.size());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(result.next());
+    EXPECT_EQ(result.value("txt"), c.value) << c.label;
+  }
+  EXPECT_FALSE(result.next());
+}
+
+TEST_F(DbConnectionTest, ColumnsAreFoundByNameInAnyLetterCase) {
+  connection().exec("INSERT INTO scratch VALUES (7, 'x')");
+  Result result = connection().query("SELECT id AS SeqNo, txt FROM scratch");
+  ASSERT_EQ(result.fieldCount(), 2u);
+  EXPECT_EQ(result.field(0).name, "SeqNo");
+  EXPECT_EQ(result.field(1).length, 40u);
+  ASSERT_TRUE(result.next());
+  for (const char* name : {"SeqNo", "seqno", "SEQNO", "sEqNo"}) {
+    EXPECT_EQ(result.value(name), "7") << name;
+  }
+  EXPECT_EQ(result.value("TXT"), "x");
+  EXPECT_THROW(result.value("missing"), Error);
+}
+
+TEST_F(DbConnectionTest, NullReadsAsEmptyText) {
+  connection().exec("INSERT INTO scratch VALUES (1, NULL), (2, '')");
+  Result result = connection().query("SELECT txt FROM scratch ORDER BY id");
+  ASSERT_TRUE(result.next());
+  EXPECT_EQ(result.value("txt"), "");
+  EXPECT_TRUE(result.isNull("txt"));
+  ASSERT_TRUE(result.next());
+  EXPECT_EQ(result.value("txt"), "");
+  EXPECT_FALSE(result.isNull("txt"));
+}
+
+TEST_F(DbConnectionTest, ExecCountsTheRowsChanged) {
+  EXPECT_EQ(connection().exec("INSERT INTO scratch VALUES (1, 'a'), (2, 'b'), (3, 'c')"), 3u);
+  EXPECT_EQ(connection().exec("UPDATE scratch SET txt = 'z' WHERE id >= 2"), 2u);
+  EXPECT_EQ(connection().exec("UPDATE scratch SET txt = 'z' WHERE id >= 2"), 0u);
+  EXPECT_EQ(connection().exec("DELETE FROM scratch"), 3u);
+}
+
+TEST_F(DbConnectionTest, ErrorsCarryTheServerMessage) {
+  struct Case {
+    const char* sql;
+    unsigned int number;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM no_such_table", 1146, "no_such_table"},
+      {"SELEC 1", 1064, "SELEC 1"},
+      {"INSERT INTO scratch (id) VALUES (NULL)", 1048, "'id'"},
+  };
+  for (const Case& c : cases) {
+    for (bool asQuery : {false, true}) {
+      try {
+        if (asQuery) {
+          connection().query(c.sql);
+        } else {
+          connection().exec(c.sql);
+        }
+        ADD_FAILURE() << "no error for " << c.sql;
+      } catch (const Error& e) {
+        EXPECT_EQ(e.number(), c.number) << c.sql;
+        EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+      }
+    }
+  }
+  // The connection stays usable after a failed statement.
+  EXPECT_EQ(connection().exec("INSERT INTO scratch VALUES (1, 'a')"), 1u);
+}
+
+TEST_F(DbConnectionTest, StreamsManyRowsInOrder) {
+  constexpr int kRows = 20000;
+  connection().exec("INSERT INTO scratch SELECT seq, CONCAT('row', seq) FROM seq_1_to_" +
+                    std::to_string(kRows));
+  {
+    Result result = connection().stream("SELECT id, txt FROM scratch ORDER BY id");
+    EXPECT_TRUE(result.streaming());
+    int expected = 0;
+    while (result.next()) {
+      ++expected;
+      ASSERT_EQ(result.value("ID"), std::to_string(expected));
+      ASSERT_EQ(result.value(1), "row" + std::to_string(expected));
+    }
+    EXPECT_EQ(expected, kRows);
+    EXPECT_EQ(result.rowCount(), static_cast<std::uint64_t>(kRows));
+  }
+  {
+    // Stopping early leaves the connection ready for its next statement.
+    Result result = connection().stream("SELECT id FROM scratch");
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(result.next());
+  }
+  Result count = connection().query("SELECT COUNT(*) FROM scratch");
+  ASSERT_TRUE(count.next());
+  EXPECT_EQ(count.value(0), std::to_string(kRows));
+}
+
+TEST(DbConnect, LocalhostMeansTcpOnTheGivenPort) {
+  Settings settings = TestDatabase::serverSettings();
+  if (settings.host != "127.0.0.1") GTEST_SKIP() << "test server is not on this machine";
+  for (const char* host : {"localhost", "LocalHost"}) {
+    settings.host = host;
+    Connection connection(settings);
+    connection.connect();
+    Result result = connection.query("SELECT @@port");
+    ASSERT_TRUE(result.next());
+    EXPECT_EQ(result.value(0), settings.port) << host;
+  }
+}
+
+TEST(DbConnect, FailuresThrowAndLeaveTheConnectionClosed) {
+  struct Case {
+    const char* label;
+    const char* port;
+    const char* password;
+    unsigned int number;
+  };
+  const std::string serverPort = TestDatabase::serverSettings().port;
+  const Case cases[] = {
+      {"wrong password", serverPort.c_str(), "wrong", 1045},
+      {"port not a number", "33a06", "", 0},
+  };
+  for (const Case& c : cases) {
+    Settings settings = TestDatabase::serverSettings();
+    settings.port = c.port;
+    settings.password = c.password;
+    Connection connection(settings);
+    try {
+      connection.connect();
+      ADD_FAILURE() << c.label;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.number) << c.label << ": " << e.what();
+    }
+    EXPECT_FALSE(connection.connected()) << c.label;
+    EXPECT_THROW(connection.exec("SELECT 1"), Error) << c.label;
+  }
+}
+
+TEST(DbDigits, AcceptsOnlyAsciiDigits) {
+  EXPECT_TRUE(isDigits("0"));
+  EXPECT_TRUE(isDigits("000123"));
+  for (const char* value : {"", " 1", "1 ", "-1", "+1", "1.0", "1e3", "12a", "\xA3\xB1"}) {
+    EXPECT_FALSE(isDigits(value)) << value;
+  }
+}
+
+}  // namespace
+}  // namespace kovo::db
