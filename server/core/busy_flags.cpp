@@ -1,0 +1,8 @@
+#include "server/core/busy_flags.h"
+
+namespace kovo {
+
+BusyFlag gbDescLock;
+BusyFlag gbSendLock;
+
+}  // namespace kovo
