@@ -1,0 +1,29 @@
+#pragma once
+// Reading the server's switches at start-up: the rows of table opt (seeding the rows a fresh
+// database lacks) and the section OPTION of config.ini, both into the shared settings.
+
+#include "platform/ini.h"
+#include "server/core/shared_settings.h"
+#include "server/database/server_database.h"
+#include "server/logging/log.h"
+
+namespace kovo {
+
+// What start-up does with the client alive-check timer: switch it on, switch it off, or leave
+// it as it is (no SR_MODE row).
+enum class AliveCheckState { Unchanged, Enable, Disable };
+
+// Reads the option rows of table opt into settings and inserts the PASS_CHK, SMS and
+// virtual-account rows that are missing. The alive check is read through OpenSelectSql (so its
+// rows stay in MySelectQry()), everything else runs on Mydb1. Every option variable is
+// assigned, so values left from before do not survive. Logs whether the client connections
+// will be checked. Statement errors are not handled here: db::Error reaches the caller, with
+// the steps before it done.
+AliveCheckState ReadOptionsAtStartup(database::ServerDatabase& database, SharedSettings& settings,
+                                     Log& log);
+
+// Reads section OPTION of config.ini: gbCLIENT_NOTI_TIME (default 0) and gbSEND_SOCK_TIME
+// (default 400). A missing key or a value that is not a whole number reads as the default.
+void ReadOptionSection(const IniFile& ini, SharedSettings& settings);
+
+}  // namespace kovo
