@@ -1,0 +1,20 @@
+#pragma once
+// What the bank routines work on: objects the main window owns and hands to them.
+
+#include "server/core/server_config.h"
+#include "server/database/server_database.h"
+#include "server/links/send_queue.h"
+#include "server/logging/log.h"
+#include "server/numbering/message_numbering.h"
+
+namespace kovo::banks {
+
+struct BankServices {
+  database::ServerDatabase& database;  // statements run on Mydb1
+  Log& log;
+  SendQueue& sendQueue;
+  const ServerConfig& config;  // NorvaID
+  numbering::MessageNumbering& numbering;
+};
+
+}  // namespace kovo::banks

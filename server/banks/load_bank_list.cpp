@@ -1,0 +1,39 @@
+#include "server/banks/load_bank_list.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "server/banks/notice_number.h"
+
+namespace kovo::banks {
+
+void LoadBankList(database::ServerDatabase& database, Log& log, BankList& banks) {
+  db::Connection& connection = database.Mydb1();
+  db::Result rows = connection.query(
+      "Select Distinct(BankId), BankName, FirmId, RecvId, tr_gubuncode from Bank order by bankid");
+  const std::string today = todayText();
+  while (rows.next()) {
+    TConfig record;
+    record.BankID = rows.value("BankId");
+    record.FirmID = rows.value("FirmId");
+    record.RecvID = rows.value("RecvId");
+    record.BankName = rows.value("BankName");
+    record.OpenStat = kNotOpen;
+    record.Service =
+        rows.value("tr_gubuncode") == "Y" ? kVirtualAccountService : kFirmBankingService;
+
+    db::Result& maximum = database.OpenSelectSql(
+        "select         max(org_seqno) as maxno from             deposit      where bankid = '" +
+        connection.escape(record.BankID) + "' " + "  and firmid = '" +
+        connection.escape(record.FirmID) + "' " + "  and deposit_senddate = '" + today + "' ");
+    if (maximum.next() && !maximum.isNull("maxno")) {
+      record.DepositMaxNo = NoticeNumberFromText(maximum.value("maxno"));
+      log.AddLog("은행 코드 : ["_cp949 + record.BankID + "] 업체코드 : ["_cp949 + record.FirmID +
+                 "] 현재 최대통지번호 : ["_cp949 + std::to_string(record.DepositMaxNo) + "]");
+    }
+    banks.Add(std::move(record));
+  }
+}
+
+}  // namespace kovo::banks

@@ -1,0 +1,21 @@
+#pragma once
+// Applying a business-open state change reported by a message.
+
+#include "server/banks/bank_list.h"
+#include "server/banks/bank_services.h"
+#include "server/protocol/message.h"
+
+namespace kovo::banks {
+
+// Applies NewStat to the records whose BankID equals the message's bank code and whose trimmed
+// FirmID equals its trimmed firm id, in list order:
+//   'E' or 'N': the first such record takes the state; nothing is written.
+//   'Y' on a record already 'Y': nothing at all happens.
+//   otherwise every such record takes the state and today's STARTCMS row is written (failures
+//   logged, the state in memory stays); on 'Y' the previous day's notices are asked for again.
+// The response code of the message is not looked at; Flag has no effect. An error of the
+// STARTCMS read reaches the caller as db::Error. Main thread only.
+void UpdateBankOpenStat(BankServices& services, BankList& banks, const protocol::Message& Msg,
+                        char NewStat, char Flag);
+
+}  // namespace kovo::banks
