@@ -1,0 +1,127 @@
+#include "server/builders/request_builders.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "server/builders/builder_table.h"
+#include "server/protocol/message.h"
+#include "server/protocol/whole_number.h"
+
+namespace kovo::builders {
+
+RequestBuilders::RequestBuilders(database::ServerDatabase& database, Log& log, SendQueue& queue,
+                                 const ServerConfig& config, const SharedSettings& settings)
+    : database_(database), log_(log), queue_(queue), config_(config), settings_(settings) {}
+
+bool RequestBuilders::CreatSendData(const std::string& upcode, const std::string& userId,
+                                    const std::string& SrtNo, const std::string& EndNo,
+                                    const std::string& sendTime) {
+  log_.AddLog("Client ---> :" + upcode + ":" + userId + ":" + SrtNo + ":" + EndNo + ":" + sendTime);
+  const BuilderDefinition* builder = FindBuilder(protocol::WholeNumberOr(upcode, 0));
+  if (builder == nullptr) {
+    log_.AddLog("SEND DATA 전문구분코드 ERROR"_cp949);
+    return false;
+  }
+  const bool built = Build(*builder, SendRequest{upcode, userId, SrtNo, EndNo, sendTime});
+  if (built) queue_.ApplyArmingRule();
+  return built;
+}
+
+bool RequestBuilders::Build(const BuilderDefinition& builder, const SendRequest& request) {
+  if (builder.requiredSetting != nullptr && (settings_.*builder.requiredSetting).empty()) {
+    log_.AddLog(Expand(builder.refusalLine, request));
+    return false;
+  }
+  const bool bySendTime =
+      !builder.sendTimeStatement.empty() && request.SrtNo == "0" && request.EndNo == "0";
+  if (!bySendTime && !(protocol::IsDigits(request.SrtNo) && protocol::IsDigits(request.EndNo))) {
+    log_.AddLog("SEND DATA 전문번호 ERROR : "_cp949 + request.SrtNo + ":" + request.EndNo);
+    return false;
+  }
+
+  db::Result rows = database_.Mydb1().query(
+      ExpandStatement(bySendTime ? builder.sendTimeStatement : builder.rangeStatement, request));
+  const std::uint64_t count = rows.rowCount();
+  if (!builder.countLine.empty() && (count > 0 || !builder.countLineOnlyWithRows))
+    log_.AddLog(Expand(builder.countLine, request, count));
+  if (count == 0) {
+    log_.AddLog(Expand(builder.noRowLine, request));
+    return false;
+  }
+
+  if (builder.rowFailure != RowFailure::kEndWalk) return BuildRows(builder, request, rows);
+  try {
+    return BuildRows(builder, request, rows);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool RequestBuilders::BuildRows(const BuilderDefinition& builder, const SendRequest& request,
+                                db::Result& rows) {
+  while (rows.next()) {
+    const QDateTime now = clock().now();
+    const std::string buildDate = dateText(now);
+    const std::string buildTime = timeText(now);
+    const RowSource row{[&rows](std::string_view column) { return rows.value(column); },
+                        config_.Opt, buildDate, buildTime};
+
+    std::string message;
+    bool complete = true;
+    if (builder.rowFailure == RowFailure::kLogAndSkipRow) {
+      try {
+        AssembleRow(builder, row, message);
+      } catch (const std::exception&) {
+        log_.AddLog(Expand(builder.rowFailureLine, request));
+        complete = false;
+      }
+    } else {
+      AssembleRow(builder, row, message);
+    }
+
+    // An incomplete message is never sent, even should it happen to come to 300 bytes.
+    if (complete && protocol::Message::fromBytes(message)) {
+      queue_.Append(std::move(message));
+    } else {
+      log_.AddLog(LengthRefusalLine(message));
+    }
+    if (!builder.rowLine.empty()) log_.AddLog(Expand(builder.rowLine, request, 0, &rows));
+  }
+  return true;
+}
+
+std::string RequestBuilders::Expand(std::string_view pattern, const SendRequest& request,
+                                    std::uint64_t count, const db::Result* row) const {
+  return ExpandPattern(pattern, [&](std::string_view name) -> std::optional<std::string> {
+    if (name == "upcode") return request.upcode;
+    if (name == "userId") return request.userId;
+    if (name == "SrtNo") return request.SrtNo;
+    if (name == "EndNo") return request.EndNo;
+    if (name == "sendTime") return request.sendTime;
+    if (name == "count") return std::to_string(count);
+    if (name == "dashedTime") return clock().now().toString("hh-mm-ss").toStdString();
+    if (row != nullptr && name.starts_with(kRowColumnPrefix))
+      return row->value(name.substr(kRowColumnPrefix.size()));
+    return std::nullopt;
+  });
+}
+
+std::string RequestBuilders::ExpandStatement(std::string_view pattern, const SendRequest& request) {
+  const db::Connection& connection = database_.Mydb1();
+  return ExpandPattern(pattern, [&](std::string_view name) -> std::optional<std::string> {
+    if (name == "SrtNo" || name == "EndNo") {
+      const std::string& number = name == "SrtNo" ? request.SrtNo : request.EndNo;
+      // Build refuses other values first; a bare value that is not digits must never get here.
+      if (!protocol::IsDigits(number)) throw std::logic_error("message number is not digits");
+      return number;
+    }
+    if (name == "userId") return connection.escape(request.userId);
+    if (name == "sendTime") return connection.escape(request.sendTime);
+    if (name == "today") return connection.escape(todayText());
+    return std::nullopt;
+  });
+}
+
+}  // namespace kovo::builders
