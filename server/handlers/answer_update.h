@@ -1,0 +1,68 @@
+#pragma once
+// Building the UPDATE with which an answer handler completes its request row: values read from
+// message fields, each quoted and escaped, and a copy of the text fit for the log.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db.h"
+#include "server/protocol/message.h"
+
+namespace kovo::handlers {
+
+// How a column's value is taken from its field.
+enum class Take {
+  kAsReceived,  // the bytes as they stand
+  kTrimmed,     // blanks and control bytes removed at both ends
+  kName,        // shift codes removed, cut double-byte characters blanked, trimmed
+  kSecret,      // trimmed; shown as '*' in the logged text (resident numbers)
+};
+
+// One column of an answer row and the message field that fills it.
+struct AnswerColumn {
+  std::string_view column;
+  int offset;
+  int width;
+  Take take;
+};
+
+// `text` without blanks and control bytes at either end.
+std::string TrimBlanks(std::string_view text);
+
+// The value `column` gets from `message`.
+std::string ColumnValue(const protocol::Message& message, const AnswerColumn& column);
+
+// "UPDATE <table> SET a = 'x', b = 'y' <where>". Every value is single-quoted and escaped on
+// `connection` (which need not be open). The where clause is written as given: whatever it
+// carries unquoted must have been checked by the caller.
+class UpdateStatement {
+ public:
+  UpdateStatement(const db::Connection& connection, std::string_view table);
+
+  UpdateStatement& Set(std::string_view column, std::string_view value);
+  // A value kept out of the log: LoggedText shows it as '*' of the same length.
+  UpdateStatement& SetSecret(std::string_view column, std::string_view value);
+  UpdateStatement& SetColumns(const protocol::Message& message,
+                              std::span<const AnswerColumn> columns);
+  UpdateStatement& Where(std::string clause);
+
+  std::string Text() const { return Render(false); }
+  std::string LoggedText() const { return Render(true); }
+
+ private:
+  struct Assignment {
+    std::string column;
+    std::string value;
+    bool secret;
+  };
+  std::string Render(bool maskSecrets) const;
+
+  const db::Connection& connection_;
+  std::string table_;
+  std::vector<Assignment> assignments_;
+  std::string where_;
+};
+
+}  // namespace kovo::handlers
