@@ -1,0 +1,31 @@
+#include "server/links/acknowledgement.h"
+
+#include <algorithm>
+
+namespace kovo::links {
+
+std::string BlankAckNuls(std::string_view bytes) {
+  std::string blanked(bytes);
+  std::replace(blanked.begin(), blanked.end(), '\0', ' ');
+  return blanked;
+}
+
+bool AckBuffer::Received(int count) {
+  // The caller never asks for more than AckRemain bytes; clamp so a bad count cannot run past.
+  count = std::clamp(count, 0, ackRemain_);
+  ackPos_ += count;
+  if (ackPos_ <= ack::kSize) {
+    ackRemain_ -= count;
+    return false;
+  }
+  ackRemain_ = 0;
+  return true;
+}
+
+void AckBuffer::Reset() {
+  buffer_.fill('\0');
+  ackPos_ = 1;
+  ackRemain_ = ack::kSize;
+}
+
+}  // namespace kovo::links

@@ -1,0 +1,235 @@
+#include "server/links/send_link.h"
+
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <QHostAddress>
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/text.h"
+#include "server/core/server_config.h"
+#include "server/core/shared_settings.h"
+#include "server/database/server_database.h"
+#include "server/links/send_queue.h"
+#include "server/links/send_statements.h"
+#include "server/logging/log.h"
+#include "server/protocol/message.h"
+#include "server/protocol/msg_kind_names.h"
+#include "server/protocol/whole_number.h"
+
+namespace kovo::links {
+namespace {
+
+constexpr int kMessageSize = protocol::Message::kSize;
+
+QByteArray bytes(const std::string& text) {
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int codeNumber(const std::string& code) {
+  return static_cast<int>(protocol::WholeNumberOr(code, 0));
+}
+
+}  // namespace
+
+SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queue,
+                   SharedSettings& settings, ServerConfig& config, QObject* parent)
+    : QObject(parent),
+      database_(database),
+      log_(log),
+      SendQueue_(queue),
+      settings_(settings),
+      config_(config),
+      ClientSocket(this),
+      SendTimer(this) {
+  SendTimer.setSingleShot(true);
+  // A coarse timer may fire early; the interval is the least gap between two connections.
+  SendTimer.setTimerType(Qt::PreciseTimer);
+  connect(&SendTimer, &QTimer::timeout, this, &SendLink::SendTimerTimer);
+  connect(&ClientSocket, &QTcpSocket::connected, this, &SendLink::ClientSocketConnect);
+  connect(&ClientSocket, &QTcpSocket::readyRead, this, &SendLink::ClientSocketRead);
+  connect(&ClientSocket, &QTcpSocket::disconnected, this, &SendLink::ClientSocketDisconnect);
+  connect(&ClientSocket, &QTcpSocket::errorOccurred, this, &SendLink::ClientSocketError);
+  SendQueue_.SetArmingRule([this] { ApplyArmingRule(); });
+}
+
+SendLink::~SendLink() {
+  SendQueue_.SetArmingRule(nullptr);
+  // No socket event may reach a half-destroyed link.
+  ClientSocket.disconnect(this);
+  ClientSocket.abort();
+}
+
+void SendLink::Enable_SendTimer() { SendTimer.start(settings_.gbSEND_SOCK_TIME); }
+
+void SendLink::ApplyArmingRule() {
+  if (!SendQueue_.empty() && !HasOpenConnection()) Enable_SendTimer();
+}
+
+bool SendLink::HasOpenConnection() const {
+  return ClientSocket.state() != QAbstractSocket::UnconnectedState;
+}
+
+void SendLink::SendTimerTimer() {
+  SendTimer.stop();
+  if (SendQueue_.empty() || HasOpenConnection()) return;
+  // An address the socket cannot be opened with at all; retrying would not help.
+  if (config_.ServerIP.empty() || config_.Transport <= 0 || config_.Transport > 65535) {
+    log_.AddLog("Socket Open Error Occured");
+    ClientSocket.abort();
+    return;
+  }
+  ClientSocket.connectToHost(QString::fromStdString(config_.ServerIP),
+                             static_cast<quint16>(config_.Transport));
+}
+
+qint64 SendLink::WriteToConnection(const char* data, qint64 size) {
+  const qintptr descriptor = ClientSocket.socketDescriptor();
+  if (descriptor < 0) return -1;
+  // Straight to the connection: the socket's own buffer would send a short write's remainder
+  // later, and a message is written whole in one write or not at all.
+  ssize_t taken;
+  do {
+    taken = ::send(static_cast<int>(descriptor), data, static_cast<size_t>(size),
+                   MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (taken < 0 && errno == EINTR);
+  return taken;
+}
+
+void SendLink::ClientSocketConnect() {
+  // Bytes left from an acknowledgement cut short on an earlier connection would be completed
+  // by this connection's bytes into one that names the wrong row.
+  if (!AckBuf_.empty()) {
+    log_.AddLog("ACK incomplete, discarded : " +
+                BlankAckNuls(AckBuf_.bytes().substr(0, AckBuf_.AckPos() - 1)));
+    AckBuf_.Reset();
+  }
+  if (SendQueue_.empty()) return;
+
+  std::string buffer(kMessageSize, '\0');
+  const std::string& first = SendQueue_.First();
+  std::copy_n(first.begin(), std::min<std::size_t>(first.size(), kMessageSize), buffer.begin());
+  const std::string code =
+      buffer.substr(protocol::header::kMessageCode.offset, protocol::header::kMessageCode.width);
+  const std::string seqNo =
+      buffer.substr(protocol::header::kSeqNo.offset, protocol::header::kSeqNo.width);
+  const QDateTime now = clock().now();
+  const std::string today = dateText(now);
+
+  const qint64 taken = WriteToConnection(buffer.data(), kMessageSize);
+  const std::string kindName = protocol::MsgKindName(codeNumber(code), code);
+  if (taken == kMessageSize) {
+    log_.AddLog(kindName + " : " + buffer.substr(0, protocol::Message::kHeaderSize));
+    ++SentCount_;
+    emit lbSndCntChanged(QByteArray::number(SentCount_));
+    SendQueue_.RemoveFirst();
+    emit lbSndWaitCntChanged(QByteArray::number(static_cast<qulonglong>(SendQueue_.size())));
+    emit lbSndDetailChanged(
+        bytes(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")).toStdString() + kindName));
+    static const std::string normal = "정상송신"_cp949;
+    emit lbSndStatChanged(bytes(normal));
+    return;
+  }
+
+  SendQueue_.RemoveFirst();
+  log_.AddLog(kindName + " : " + seqNo + "---> ClientSocket Write Fail !!!");
+  const RowStatement* statement = FindWriteFailureStatement(codeNumber(code));
+  if (statement == nullptr) return;
+  // The number comes from the message, which may echo outside input; it is written bare.
+  if (!db::isDigits(seqNo)) {
+    log_.AddLog("Write Fail SeqNo not digits, no update : " + code + " : " + seqNo);
+    return;
+  }
+  std::string sql;
+  try {
+    sql = statement->Text(seqNo, database_.Mydb1().escape(today));
+    database_.Mydb1().exec(sql);
+  } catch (const db::Error&) {
+    try {
+      database_.ExecUpdateSql("commit");
+    } catch (const db::Error&) {
+      // The lines below still record the failure.
+    }
+    static const std::string failed = "송신오류건 Update 실패 : "_cp949;
+    log_.AddLog(failed + code + " : " + seqNo);
+    log_.AddLog(sql);
+  }
+}
+
+void SendLink::ClientSocketRead() {
+  // Several acknowledgements, or one and the start of the next, may wait at once.
+  while (ClientSocket.bytesAvailable() > 0) {
+    qint64 received;
+    try {
+      received = ClientSocket.read(AckBuf_.writePosition(), AckBuf_.AckRemain());
+    } catch (const std::exception&) {
+      emit socketLogLine(QByteArrayLiteral("ClientSocket Read Error"));
+      AckBuf_.Reset();
+      return;
+    }
+    if (received <= 0) return;
+    if (!AckBuf_.Received(static_cast<int>(received))) continue;
+    ProcessAcknowledgement();
+    AckBuf_.Reset();
+  }
+}
+
+void SendLink::ProcessAcknowledgement() {
+  std::string ack, code, date, seqNo;
+  try {
+    ack = BlankAckNuls(AckBuf_.bytes());
+    code = ack.substr(ack::kCodeOffset, ack::kCodeWidth);
+    date = ack.substr(ack::kDateOffset, ack::kDateWidth);
+    seqNo = ack.substr(ack::kSeqNoOffset, ack::kSeqNoWidth);
+  } catch (const std::exception&) {
+    log_.AddLog("Ack Receive Fail");
+    return;
+  }
+  log_.AddLog("NORVA -> ACK message Received : " + code + " : " + seqNo + ":" + date);
+
+  const int number = codeNumber(code);
+  if (const RowStatement* statement = FindAckStatement(number)) {
+    // Outside input written bare into the statement.
+    if (!db::isDigits(seqNo)) {
+      log_.AddLog("ACK SeqNo not digits, no update : " + code + " : " + seqNo);
+      return;
+    }
+    try {
+      database_.Mydb1().exec(statement->Text(seqNo, database_.Mydb1().escape(date)));
+      database_.ExecUpdateSql("Commit");
+      static const std::string succeeded = "ACK 메세지 처리 성공 : "_cp949;
+      log_.AddLog(succeeded + code + " : " + seqNo);
+    } catch (const db::Error&) {
+      try {
+        database_.ExecUpdateSql("commit");
+      } catch (const db::Error&) {
+        // The line below still records the failure.
+      }
+      static const std::string failed = "ACK메세지 처리 실패 : "_cp949;
+      log_.AddLog(failed + code + " : " + seqNo);
+    }
+    return;
+  }
+  if (IsAckWithoutUpdate(number)) return;
+  static const std::string unknown = "클라이언트 소켓 Read 내 전문구분코드 오류 "_cp949;
+  log_.AddLog(unknown + ack);
+}
+
+void SendLink::ClientSocketDisconnect() {
+  if (!SendQueue_.empty()) Enable_SendTimer();
+}
+
+void SendLink::ClientSocketError(QAbstractSocket::SocketError error) {
+  // The network closing its end is the normal end of a connection, reported by the
+  // disconnect alone.
+  if (error == QAbstractSocket::RemoteHostClosedError) return;
+  if (SendQueue_.empty()) return;
+  Enable_SendTimer();
+  log_.AddLog("Client Socket ErrCode = " + std::to_string(static_cast<int>(error)));
+}
+
+}  // namespace kovo::links

@@ -1,0 +1,90 @@
+#pragma once
+// The upstream send link: takes the messages of SendQueue out one at a time, each on a
+// connection of its own to the network's send port (ServerConfig ServerIP:Transport). It writes
+// the first queued message in one 300-byte write, reads the network's 22-byte acknowledgement
+// and marks the request row acknowledged; the network closes the connection, and the next
+// message goes out one SEND_SOCK_TIME interval after that close. The link never closes an
+// established connection itself. A message that cannot be written is dropped (its request row
+// marked failed) and never sent again.
+//
+// Owned by the main window and used on the main thread only; it installs the queue's arming
+// rule for as long as it lives. The status label texts and the socket log lines are signals
+// carrying cp949 text, for the window to show.
+
+#include <QByteArray>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <string>
+
+#include "server/links/acknowledgement.h"
+
+namespace kovo {
+class Log;
+class SendQueue;
+struct ServerConfig;
+struct SharedSettings;
+namespace database {
+class ServerDatabase;
+}
+}  // namespace kovo
+
+namespace kovo::links {
+
+class SendLink : public QObject {
+  Q_OBJECT
+
+ public:
+  SendLink(database::ServerDatabase& database, Log& log, SendQueue& queue, SharedSettings& settings,
+           ServerConfig& config, QObject* parent = nullptr);
+  ~SendLink() override;
+
+  // (Re)starts the one-shot SendTimer with interval gbSEND_SOCK_TIME: a full interval from now.
+  void Enable_SendTimer();
+
+  // The arming rule: arms the timer when messages wait and no connection is open (or opening).
+  void ApplyArmingRule();
+
+  bool HasOpenConnection() const;
+  bool SendTimerActive() const { return SendTimer.isActive(); }
+  int SentCount() const { return SentCount_; }
+  const AckBuffer& AckBuf() const { return AckBuf_; }
+
+ signals:
+  // New text of the status labels (cp949).
+  void lbSndCntChanged(const QByteArray& text);      // messages written since start
+  void lbSndWaitCntChanged(const QByteArray& text);  // messages left in the queue
+  void lbSndDetailChanged(const QByteArray& text);   // time and kind of the last message written
+  void lbSndStatChanged(const QByteArray& text);     // state of the last write
+  // A line for the socket log (cp949).
+  void socketLogLine(const QByteArray& line);
+
+ protected:
+  // Hands `size` bytes to the open connection in one non-blocking send and returns how many it
+  // took, or -1 when the send failed. Nothing is buffered for later: what it does not take is
+  // not sent.
+  virtual qint64 WriteToConnection(const char* data, qint64 size);
+
+ private:
+  void SendTimerTimer();
+  void ClientSocketConnect();
+  void ClientSocketRead();
+  void ClientSocketDisconnect();
+  void ClientSocketError(QAbstractSocket::SocketError error);
+
+  void ProcessAcknowledgement();
+  void MarkWriteFailure(const std::string& code, const std::string& seqNo);
+
+  database::ServerDatabase& database_;
+  Log& log_;
+  SendQueue& SendQueue_;
+  SharedSettings& settings_;
+  ServerConfig& config_;
+
+  QTcpSocket ClientSocket;
+  QTimer SendTimer;
+  AckBuffer AckBuf_;
+  int SentCount_ = 0;
+};
+
+}  // namespace kovo::links
