@@ -1,0 +1,318 @@
+#include "server/clients/client_link.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/text.h"
+#include "server/clients/client_frames.h"
+#include "server/protocol/field_routines.h"
+
+namespace kovo::clients {
+
+namespace {
+
+// One user's state as it stood when a loop over the users began.
+struct UserSnapshot {
+  std::string userId;
+  QPointer<QTcpSocket> socket;
+  int srMode = 0;
+};
+
+// The peer's address as an operator reads it: IPv4 without the IPv6 mapping prefix.
+std::string PeerAddress(const QTcpSocket& socket) {
+  const QHostAddress address = socket.peerAddress();
+  bool isIpv4 = false;
+  const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+  return (isIpv4 ? QHostAddress(ipv4) : address).toString().toStdString();
+}
+
+}  // namespace
+
+ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& config,
+                       QObject* parent)
+    : QObject(parent), log_(log), settings_(settings), config_(config), ClientAlertList_(log) {
+  connect(&PersonServer_, &QTcpServer::newConnection, this, &ClientLink::PersonServerAccept);
+  chkAliveTimer_.setInterval(kAliveCheckIntervalMs);
+  connect(&chkAliveTimer_, &QTimer::timeout, this, &ClientLink::chkAliveTimerTimer);
+  connect(&ClientMsgTimer_, &QTimer::timeout, this, &ClientLink::ClientMsgTimerTimer);
+}
+
+ClientLink::~ClientLink() { Close(); }
+
+bool ClientLink::Open() {
+  return PersonServer_.listen(QHostAddress::Any, static_cast<quint16>(config_.Up_TransPort));
+}
+
+void ClientLink::Close() {
+  chkAliveTimer_.stop();
+  ClientMsgTimer_.stop();
+  PersonServer_.close();
+  // Shut-down frees the users itself; the close events must not log them one by one.
+  for (QTcpSocket* socket : PersonServer_.findChildren<QTcpSocket*>()) {
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+  }
+  PersonList_.clear();
+  cb_UserList_.Clear();
+}
+
+void ClientLink::PersonServerAccept() {
+  while (QTcpSocket* socket = PersonServer_.nextPendingConnection()) {
+    // Qt stops reading from the connection once this much waits, which bounds what a peer
+    // can make the server hold; PersonServerClientRead then drops the connection.
+    socket->setReadBufferSize(kMaxReadBytes + 1);
+    connect(socket, &QTcpSocket::readyRead, this,
+            [this, socket] { PersonServerClientRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this, socket] { PersonServerClientDisconnect(socket); });
+    connect(socket, &QAbstractSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError error) {
+              PersonServerClientError(socket, error);
+            });
+  }
+}
+
+void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
+  if (socket->bytesAvailable() > kMaxReadBytes) {
+    log_.AddLog("오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + PeerAddress(*socket));
+    socket->abort();
+    return;
+  }
+  const QByteArray bytes = socket->readAll();
+  if (bytes.isEmpty()) return;
+  const std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  log_.AddLog(text.substr(0, 120));
+
+  if (text.starts_with("PING")) {
+    log_.AddLog(protocol::PadSpace(Copy(text, 5, text.size()), kUserIdWidth, true) +
+                " PING Accepted");
+    if (TPerson* person = FindPersonBySocket(socket)) person->ResetPing();
+    return;
+  }
+  if (text.size() >= 2 && text.front() == kStx && text.back() == kEtx) {
+    if (text[1] == 'C') {
+      ReadLogin(socket, text);
+    } else if (text[1] == 'F') {
+      ReadApproverCall(socket, text);
+    }
+    return;
+  }
+  log_.AddLog("오류패킷 수신 => 수신내역 : "_cp949 + text);
+}
+
+void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text) {
+  if (Copy(text, 13, 2) != "SR") {
+    log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 + text);
+    return;
+  }
+  const std::string userId(TrimBlanks(Copy(text, 3, kUserIdWidth)));
+  if (IsUserConnected(userId)) {
+    SendFrame(socket, Framed("CN"));
+    socket->disconnectFromHost();
+    return;
+  }
+
+  auto created = std::make_unique<TPerson>();
+  created->SetUserID(userId);
+  created->SetSocket(socket);
+  created->ResetPing();
+  created->SetSRMode(0);
+  TPerson* person = created.get();
+  PersonList_.push_back(std::move(created));
+  SendFrame(socket, Framed("CY"));
+  cb_UserList_.Append(userId);
+  log_.AddLog("사용자 접속 : "_cp949 + userId);
+  log_.AddLog("rcvtext : " + text);
+  log_.AddLog("userid  : " + userId);
+
+  // The three characters before the final ETX.
+  const std::string mode(TrimBlanks(Copy(text, text.size() - 3, 3)));
+  if (mode == "SR1") {
+    SendFrame(socket, Framed("SR1"));
+    person->SetSRMode(1);
+  } else if (mode == "SR0") {
+    SendFrame(socket, Framed("SR0"));
+    person->SetSRMode(0);
+  } else {
+    log_.AddLog("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + text);
+  }
+}
+
+void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& text) {
+  const std::string target(Copy(text, 3, text.size() - 3));
+  // A listed approver whose connection cannot take the call is not reached either.
+  QTcpSocket* approver = FindUserSocket(target);
+  if (approver != nullptr && SendFrame(approver, Framed("F"))) {
+    const std::string reached = Framed("FY");
+    SendFrame(socket, reached);
+    log_.AddLog("SERVER ---> CLIENT(승인자): "_cp949 + target + " : " + reached);
+  } else {
+    const std::string unreachable = Framed("FN");
+    SendFrame(socket, unreachable);
+    log_.AddLog("SERVER ---> CLIENT : " + unreachable);
+  }
+}
+
+void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
+  // A connection that logged in under two ids leaves no user behind.
+  while (RemoveUser(socket, 1)) {
+  }
+  socket->deleteLater();
+}
+
+void ClientLink::PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error) {
+  // The peer closing its side is a normal close: the close event follows and removes the user.
+  if (error == QAbstractSocket::RemoteHostClosedError) return;
+  log_.AddLog("Person Socket Error : " + std::to_string(static_cast<int>(error)));
+  RemoveUser(socket, 2);
+  // A connection without a user is of no use; close it once the socket layer is done with it.
+  QTimer::singleShot(0, socket, [socket] { socket->abort(); });
+}
+
+bool ClientLink::RemoveUser(QTcpSocket* socket, int kind) {
+  if (socket == nullptr) return false;
+  TPerson* person = FindPersonBySocket(socket);
+  if (person == nullptr) return false;
+  DropPerson(person, kind);
+  return true;
+}
+
+void ClientLink::DropPerson(TPerson* person, int kind) {
+  const std::string userId = person->GetUserID();
+  cb_UserList_.Remove(userId);
+  const auto found = std::find_if(PersonList_.begin(), PersonList_.end(),
+                                  [person](const auto& listed) { return listed.get() == person; });
+  std::unique_ptr<TPerson> removed = std::move(*found);
+  PersonList_.erase(found);
+  log_.AddLog((kind == 1 ? "사용자 종료:"_cp949 : "사용자 강제종료:"_cp949) + userId);
+}
+
+void ClientLink::KillUser(const std::string& userId) {
+  for (const auto& person : PersonList_) {
+    if (TrimBlanks(person->GetUserID()) == userId) {
+      KillPerson(person.get());
+      return;
+    }
+  }
+}
+
+void ClientLink::KillPerson(TPerson* person) {
+  const std::string userId = person->GetUserID();
+  QPointer<QTcpSocket> socket = person->GetSocket();
+  cb_UserList_.Remove(userId);
+  // Closing emits the close event at once, which removes the user (and frees `person`).
+  if (socket && socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
+  log_.AddLog("서버의 사용자 강제 종료 : "_cp949 + userId);
+  // A connection that was already gone sends no close event: drop the user here, so it
+  // cannot stay listed (and be counted by every later keep-alive tick) for ever.
+  const auto left = std::find_if(PersonList_.begin(), PersonList_.end(),
+                                 [&](const auto& listed) { return listed->GetUserID() == userId; });
+  if (left != PersonList_.end()) DropPerson(left->get(), 2);
+}
+
+QTcpSocket* ClientLink::FindUserSocket(const std::string& userId) const {
+  for (const auto& person : PersonList_) {
+    if (person->GetUserID() == userId) {
+      return person->GetSRMode() == 1 ? nullptr : person->GetSocket();
+    }
+  }
+  return nullptr;
+}
+
+bool ClientLink::IsUserConnected(const std::string& userId) const {
+  return std::any_of(PersonList_.begin(), PersonList_.end(),
+                     [&](const auto& person) { return person->GetUserID() == userId; });
+}
+
+void ClientLink::btn_killUserClick(const std::string& comboText) {
+  if (!comboText.empty()) KillUser(std::string(TrimBlanks(comboText)));
+}
+
+TPerson* ClientLink::FindPersonBySocket(QTcpSocket* socket) const {
+  for (const auto& person : PersonList_) {
+    if (person->GetSocket() == socket) return person.get();
+  }
+  return nullptr;
+}
+
+void ClientLink::SetAliveCheck(bool enabled) {
+  if (enabled) {
+    chkAliveTimer_.start(kAliveCheckIntervalMs);
+  } else {
+    chkAliveTimer_.stop();
+  }
+}
+
+void ClientLink::chkAliveTimerTimer() {
+  // Count first, then force off: a removal changes the list, and every user must be counted
+  // exactly once in the tick.
+  std::vector<std::string> overLimit;
+  for (const auto& person : PersonList_) {
+    person->IncPing();
+    if (person->GetPingCount() > kMaxMissedPings) overLimit.push_back(person->GetUserID());
+  }
+  for (const std::string& userId : overLimit) {
+    const auto found = std::find_if(PersonList_.begin(), PersonList_.end(),
+                                    [&](const auto& p) { return p->GetUserID() == userId; });
+    if (found == PersonList_.end()) continue;
+    log_.AddLog("Client 사용자<"_cp949 + userId + "> : 응답이 없어 강제 종료 합니다."_cp949);
+    KillPerson(found->get());
+  }
+}
+
+bool ClientLink::SendFrame(QTcpSocket* socket, const std::string& frame) {
+  if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) return false;
+  return socket->write(frame.data(), static_cast<qint64>(frame.size())) ==
+         static_cast<qint64>(frame.size());
+}
+
+void ClientLink::BroadcastNotice(const std::string& code) {
+  std::vector<UserSnapshot> users;
+  for (const auto& person : PersonList_) {
+    users.push_back({person->GetUserID(), person->GetSocket(), person->GetSRMode()});
+  }
+  for (const UserSnapshot& user : users) {
+    if (user.srMode == 1) {
+      log_.AddLog(user.userId + "송수신모듈 No BroadCast"_cp949);
+      continue;
+    }
+    const std::string frame = NoticeFrame(code, user.userId);
+    SendFrame(user.socket.data(), frame);
+    log_.AddLog("통지 broad Cast :"_cp949 + user.userId + frame);
+  }
+}
+
+void ClientLink::ApplyClientNotiTime() {
+  const int seconds = settings_.gbCLIENT_NOTI_TIME;
+  if (seconds > 0) {
+    ClientMsgTimer_.start(static_cast<int>(std::min<qint64>(qint64{seconds} * 1000, INT_MAX)));
+  } else {
+    ClientMsgTimer_.stop();
+  }
+}
+
+void ClientLink::ClientMsgTimerTimer() {
+  if (ClientAlertList_.empty()) return;
+  SendPendingNotices();
+}
+
+void ClientLink::SendPendingNotices() {
+  for (const std::string& entry : ClientAlertList_.TakeDistinct()) {
+    const std::string code(Copy(entry, 1, kNoticeCodeWidth));
+    const std::string target(Copy(entry, kNoticeCodeWidth + 1, entry.size()));
+    if (target == "ALL") {
+      BroadcastNotice(code);
+    } else if (QTcpSocket* socket = FindUserSocket(target)) {
+      SendFrame(socket, EntryNoticeFrame(entry));
+    }
+  }
+}
+
+void ClientLink::SendNoticesAtEndOfBatch() {
+  // Only a positive time runs the notice timer; with any other value nothing else would send
+  // the list, so it goes out now.
+  if (settings_.gbCLIENT_NOTI_TIME <= 0) SendPendingNotices();
+}
+
+}  // namespace kovo::clients

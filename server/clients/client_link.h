@@ -1,0 +1,127 @@
+#pragma once
+// The client-user link: the company's client programs keep a TCP connection to the client port,
+// log in with their user id and mode, ping to stay alive, call an approving user, and get short
+// notice frames when answers and notices for them arrive.
+//
+// ClientLink owns the listening socket PersonServer, the logged-in users (PersonList, at most
+// one per id), the combo box model cb_UserList, the pending notices ClientAlertList, the
+// keep-alive timer chkAliveTimer and the notice timer ClientMsgTimer. Everything runs on the
+// main thread; socket events and timer ticks arrive through the Qt event loop. Every frame goes
+// out with one write. Each read event is one frame: a frame split over two reads, or two
+// frames in one read, is not recognised. A read of more than kMaxReadBytes closes the
+// connection, so a peer cannot make the server hold more than that for it.
+
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/clients/client_alert_list.h"
+#include "server/clients/person.h"
+#include "server/clients/user_list_model.h"
+#include "server/core/server_config.h"
+#include "server/core/shared_settings.h"
+#include "server/logging/log.h"
+
+namespace kovo::clients {
+
+class ClientLink : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kAliveCheckIntervalMs = 180000;
+  // A user is forced off when its missed-ping count goes above this.
+  static constexpr int kMaxMissedPings = 5;
+  // The longest read a connection may deliver at once; the frames are a few dozen bytes.
+  static constexpr qint64 kMaxReadBytes = 4096;
+
+  // `config` is read when the link opens (its client port); `settings` when the notice timer
+  // is applied and at the end of a received batch.
+  ClientLink(Log& log, SharedSettings& settings, const ServerConfig& config,
+             QObject* parent = nullptr);
+  ~ClientLink() override;
+
+  // --- PersonServer ---
+  // Listens on config.Up_TransPort on every address. False when the port cannot be opened;
+  // errorString() says why.
+  bool Open();
+  QString errorString() const { return PersonServer_.errorString(); }
+  bool isListening() const { return PersonServer_.isListening(); }
+  quint16 serverPort() const { return PersonServer_.serverPort(); }
+  // Shut-down: stops listening, closes every client connection and frees every user without
+  // further log lines. The pending notices stay until the owner clears them.
+  void Close();
+
+  // --- users ---
+  // Forces the first user with this id off: the id leaves cb_UserList, an open connection is
+  // closed (its close event removes the user) and a user whose connection is already gone is
+  // removed at once. Nothing happens when no user has the id.
+  void KillUser(const std::string& userId);
+  // Drops the first user of `socket`; kind 1 is a normal close, anything else forced. True when
+  // a user was found.
+  bool RemoveUser(QTcpSocket* socket, int kind);
+  // The connection of this logged-in ordinary user; null when the id is not logged in or is an
+  // automatic send/receive module.
+  QTcpSocket* FindUserSocket(const std::string& userId) const;
+  bool IsUserConnected(const std::string& userId) const;
+  // The operator's disconnect button "사용자 접속 해제": `comboText` is the selected entry of
+  // cb_UserList (its UserListModel::kUserIdRole bytes, so the id comes back exactly).
+  void btn_killUserClick(const std::string& comboText);
+
+  const std::vector<std::unique_ptr<TPerson>>& PersonList() const { return PersonList_; }
+  UserListModel& cb_UserList() { return cb_UserList_; }
+
+  // --- keep-alive check ---
+  // Start-up switches the check on or off from the options; it is not changed afterwards.
+  void SetAliveCheck(bool enabled);
+  const QTimer& chkAliveTimer() const { return chkAliveTimer_; }
+  // One tick: every user misses one more ping; those above the limit are forced off.
+  void chkAliveTimerTimer();
+
+  // --- notices ---
+  void AddClientAlert(const std::string& code, const std::string& target) {
+    ClientAlertList_.AddClientAlert(code, target);
+  }
+  ClientAlertList& clientAlertList() { return ClientAlertList_; }
+  // Notice `code` to every ordinary user, each with its own id; modules are skipped.
+  void BroadcastNotice(const std::string& code);
+  // Sets ClientMsgTimer from gbCLIENT_NOTI_TIME: every that many seconds when above 0,
+  // otherwise off. Start-up and the option window call it after setting the variable.
+  void ApplyClientNotiTime();
+  const QTimer& ClientMsgTimer() const { return ClientMsgTimer_; }
+  void ClientMsgTimerTimer();
+  // Sends every pending notice now, each once, and empties the list. "ALL" entries go to
+  // BroadcastNotice; the others to their user when logged in as an ordinary user, else dropped.
+  void SendPendingNotices();
+  // End of a received batch: the pending notices go out now unless the notice timer sends them.
+  void SendNoticesAtEndOfBatch();
+
+ private:
+  void PersonServerAccept();
+  void PersonServerClientRead(QTcpSocket* socket);
+  void PersonServerClientDisconnect(QTcpSocket* socket);
+  void PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error);
+
+  void ReadLogin(QTcpSocket* socket, const std::string& text);
+  void ReadApproverCall(QTcpSocket* socket, const std::string& text);
+  // Writes one frame when the connection is up; false when it is not.
+  bool SendFrame(QTcpSocket* socket, const std::string& frame);
+  TPerson* FindPersonBySocket(QTcpSocket* socket) const;
+  void KillPerson(TPerson* person);
+  void DropPerson(TPerson* person, int kind);
+
+  Log& log_;
+  SharedSettings& settings_;
+  const ServerConfig& config_;
+  QTcpServer PersonServer_;
+  std::vector<std::unique_ptr<TPerson>> PersonList_;
+  UserListModel cb_UserList_;
+  ClientAlertList ClientAlertList_;
+  QTimer chkAliveTimer_;
+  QTimer ClientMsgTimer_;
+};
+
+}  // namespace kovo::clients

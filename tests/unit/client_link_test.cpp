@@ -1,0 +1,490 @@
+// The client-user link over loopback, with the client program peer: login, duplicate login,
+// pings, approver calls, the keep-alive check, notices and the connection guard.
+
+#include "server/clients/client_link.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "platform/text.h"
+#include "server/clients/client_frames.h"
+#include "tests/peers/client_peer.h"
+#include "tests/support/recording_log.h"
+
+namespace kovo::clients {
+namespace {
+
+using peers::ClientPeer;
+
+const std::string kCY =
+    "\x02"
+    "CY"
+    "\x03";
+const std::string kCN =
+    "\x02"
+    "CN"
+    "\x03";
+const std::string kSR1 =
+    "\x02"
+    "SR1"
+    "\x03";
+const std::string kSR0 =
+    "\x02"
+    "SR0"
+    "\x03";
+const std::string kFY =
+    "\x02"
+    "FY"
+    "\x03";
+const std::string kFN =
+    "\x02"
+    "FN"
+    "\x03";
+const std::string kCall =
+    "\x02"
+    "F"
+    "\x03";
+
+std::string LoginFrame(const std::string& userId, char flag) {
+  std::string id = userId;
+  id.resize(10, ' ');
+  return "\x02"
+         "C" +
+         id + "SR" + flag + "\x03";
+}
+
+bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+
+class ClientLinkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QCoreApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "client_link_test";
+      static char* argv[] = {name, nullptr};
+      new QCoreApplication(argc, argv);
+    }
+  }
+
+  void SetUp() override {
+    config_.Up_TransPort = 0;  // any free port
+    ASSERT_TRUE(link_.Open()) << link_.errorString().toStdString();
+  }
+
+  std::unique_ptr<ClientPeer> Connect() {
+    auto peer = std::make_unique<ClientPeer>();
+    peer->ConnectTo("127.0.0.1", link_.serverPort());
+    EXPECT_TRUE(WaitFor([&] { return peer->connected(); }));
+    return peer;
+  }
+
+  // A peer logged in as `userId`, with the login's answers received.
+  std::unique_ptr<ClientPeer> LoginAs(const std::string& userId, char flag = '0') {
+    auto peer = Connect();
+    peer->Login(userId, flag);
+    const std::size_t answers = (flag == '0' || flag == '1') ? 2 : 1;
+    EXPECT_TRUE(WaitFor([&] { return peer->frames().size() >= answers; })) << userId;
+    return peer;
+  }
+
+  // Every frame the server sent to `peer` before this call has arrived afterwards: the answer
+  // to a call for an approver nobody is must come after them.
+  void Sync(ClientPeer& peer) {
+    const auto countFN = [&] {
+      return std::count(peer.frames().begin(), peer.frames().end(), kFN);
+    };
+    const auto before = countFN();
+    peer.CallApprover("?");
+    ASSERT_TRUE(WaitFor([&] { return countFN() > before; }));
+  }
+
+  bool Logged(const std::string& line) const {
+    const auto lines = log_.lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool WaitForLog(const std::string& line) {
+    return WaitFor([&] { return Logged(line); });
+  }
+
+  TPerson* Person(const std::string& userId) {
+    for (const auto& person : link_.PersonList()) {
+      if (person->GetUserID() == userId) return person.get();
+    }
+    return nullptr;
+  }
+
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> ids;
+    for (const auto& person : link_.PersonList()) ids.push_back(person->GetUserID());
+    return ids;
+  }
+
+  RecordingLog log_;
+  SharedSettings settings_;
+  ServerConfig config_;
+  ClientLink link_{log_, settings_, config_};
+};
+
+TEST(ClientFramesTest, NoticeFramesFitTheIdToTenBytes) {
+  struct Case {
+    std::string code, userId, frame;
+  } cases[] = {
+      {"0110100", "kim",
+       "\x02"
+       "Q0110100kim       \x03"},
+      {"0200300", "abcdefghijkl",
+       "\x02"
+       "Q0200300abcdefghij\x03"},
+      {"0200300", "김철수"_cp949,
+       "\x02"
+       "Q0200300" +
+           "김철수"_cp949 + "    \x03"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NoticeFrame(c.code, c.userId), c.frame) << c.userId;
+    EXPECT_EQ(c.frame.size(), 20u);
+    EXPECT_EQ(EntryNoticeFrame(c.code + c.userId), c.frame) << c.userId;
+  }
+}
+
+TEST_F(ClientLinkTest, LoginAnswersWithAcceptanceThenTheModeFrame) {
+  struct Case {
+    std::string userId;
+    char flag;
+    std::vector<std::string> answers;
+    int srMode;
+  } cases[] = {
+      {"kim", '1', {kCY, kSR1}, 1},
+      {"lee", '0', {kCY, kSR0}, 0},
+      {"김철수"_cp949, '0', {kCY, kSR0}, 0},
+      {"park", 'x', {kCY}, 0},  // unknown flag: logged in, no mode frame
+  };
+  std::vector<std::unique_ptr<ClientPeer>> peers;
+  std::vector<std::string> ids;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userId);
+    log_.clear();
+    auto peer = LoginAs(c.userId, c.flag);
+    Sync(*peer);
+    auto frames = peer->frames();
+    frames.pop_back();  // the sync answer
+    EXPECT_EQ(frames, c.answers);
+    ASSERT_NE(Person(c.userId), nullptr);
+    EXPECT_EQ(Person(c.userId)->GetSRMode(), c.srMode);
+    EXPECT_EQ(Person(c.userId)->GetPingCount(), 0);
+
+    const std::string text = LoginFrame(c.userId, c.flag);
+    std::vector<std::string> expected = {text, "사용자 접속 : "_cp949 + c.userId,
+                                         "rcvtext : " + text, "userid  : " + c.userId};
+    if (c.flag == 'x') expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + text);
+    const auto lines = log_.lines();
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
+    ids.push_back(c.userId);
+    peers.push_back(std::move(peer));
+  }
+  EXPECT_EQ(Listed(), ids);
+  EXPECT_EQ(link_.cb_UserList().items(), ids);
+  const QModelIndex third = link_.cb_UserList().index(2);
+  EXPECT_EQ(link_.cb_UserList().data(third).toString(), QString::fromUtf8("김철수"));
+  EXPECT_EQ(link_.cb_UserList().data(third, UserListModel::kUserIdRole).toByteArray().toStdString(),
+            "김철수"_cp949);
+}
+
+TEST_F(ClientLinkTest, DuplicateLoginIsRefusedAndClosedWithoutTouchingTheFirst) {
+  auto first = LoginAs("kim");
+  auto second = Connect();
+  second->Login("kim", '1');
+  ASSERT_TRUE(WaitFor([&] { return second->closed(); }));
+  EXPECT_EQ(second->frames(), std::vector<std::string>{kCN});
+
+  Sync(*first);
+  EXPECT_TRUE(first->connected());
+  EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
+  EXPECT_EQ(link_.cb_UserList().items(), std::vector<std::string>{"kim"});
+  EXPECT_EQ(Person("kim")->GetSRMode(), 0);
+}
+
+// Texts that are no login, no ping and no approver call: logged, no answer, no user.
+TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
+  const std::string login = LoginFrame("kim", '0');
+  struct Case {
+    std::vector<std::string> reads;  // each sent once the server has logged the one before
+    std::string logLine;             // logged for the last read
+  } cases[] = {
+      {{"\x02"
+        "Ckim       XX0\x03"},
+       "UserID 수신 오류 => 수신내역 : "_cp949 + "\x02"
+                                                 "Ckim       XX0\x03"},
+      {{"\x02"
+        "Ckim\x03"},
+       "UserID 수신 오류 => 수신내역 : "_cp949 + "\x02"
+                                                 "Ckim\x03"},
+      {{"hello"}, "오류패킷 수신 => 수신내역 : hello"_cp949},
+      // Two frames in one read, and one frame in two reads.
+      {{login + "PINGkim"}, "오류패킷 수신 => 수신내역 : "_cp949 + login + "PINGkim"},
+      {{login.substr(0, 6), login.substr(6)},
+       "오류패킷 수신 => 수신내역 : "_cp949 + login.substr(6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logLine);
+    log_.clear();
+    auto peer = Connect();
+    for (const std::string& read : c.reads) {
+      peer->SendRaw(read);
+      ASSERT_TRUE(WaitForLog(read));
+    }
+    EXPECT_TRUE(Logged(c.logLine));
+    Sync(*peer);
+    EXPECT_EQ(peer->frames(), std::vector<std::string>{kFN});
+    EXPECT_TRUE(link_.PersonList().empty());
+  }
+}
+
+TEST_F(ClientLinkTest, PingResetsTheCountOfItsOwnConnectionOnly) {
+  auto kim = LoginAs("kim");
+  auto lee = LoginAs("lee");
+  for (int i = 0; i < 3; ++i) link_.chkAliveTimerTimer();
+
+  kim->SendPing();
+  ASSERT_TRUE(WaitForLog("kim        PING Accepted"));
+  EXPECT_EQ(Person("kim")->GetPingCount(), 0);
+  EXPECT_EQ(Person("lee")->GetPingCount(), 3);
+
+  // A ping naming another user, and one from a connection without a login, change nothing.
+  kim->SendRaw("PINGlee");
+  ASSERT_TRUE(WaitForLog("lee        PING Accepted"));
+  auto anonymous = Connect();
+  anonymous->SendRaw("PINGabcdefghijkl");
+  ASSERT_TRUE(WaitForLog("abcdefghij PING Accepted"));
+  EXPECT_EQ(Person("lee")->GetPingCount(), 3);
+  Sync(*kim);
+  EXPECT_EQ(kim->frames(), (std::vector<std::string>{kCY, kSR0, kFN}));  // pings get no answer
+}
+
+TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
+  auto caller = LoginAs("clerk");
+  auto lee = LoginAs("lee");
+  auto module = LoginAs("mod", '1');
+
+  caller->CallApprover("lee");
+  ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFY); }));
+  ASSERT_TRUE(WaitFor([&] { return lee->approverCalls() == 1; }));
+  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + kFY));
+
+  for (const std::string target : {"park", "mod", "lee "}) {
+    SCOPED_TRACE(target);
+    caller->clearReceived();
+    log_.clear();
+    caller->CallApprover(target);
+    ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFN); }));
+    EXPECT_EQ(caller->frames(), std::vector<std::string>{kFN});
+    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + kFN));
+  }
+  Sync(*lee);
+  Sync(*module);
+  EXPECT_EQ(lee->approverCalls(), 1);
+  EXPECT_EQ(module->approverCalls(), 0);
+}
+
+TEST_F(ClientLinkTest, NoticesGoToTheirUserAndAllToEveryOrdinaryUser) {
+  auto kim = LoginAs("kim");
+  auto lee = LoginAs("lee");
+  auto module = LoginAs("mod", '1');
+
+  link_.AddClientAlert("0110100", "kim");
+  link_.AddClientAlert("0110100", "kim");  // only logged
+  link_.AddClientAlert("0200300", "ALL");
+  link_.AddClientAlert("0112100", "nobody");  // not logged in: dropped silently
+  link_.AddClientAlert("0113100", "mod");     // module: dropped silently
+  EXPECT_EQ(link_.clientAlertList().entries(),
+            (std::vector<std::string>{"0110100kim", "0200300ALL", "0112100nobody", "0113100mod"}));
+  const auto added = log_.lines();
+  EXPECT_EQ(std::count(added.begin(), added.end(), "Client Alert Message ADD : [0110100-kim]"), 2);
+
+  log_.clear();
+  link_.SendPendingNotices();
+  EXPECT_TRUE(link_.clientAlertList().empty());
+  const std::string kimAll =
+      "\x02"
+      "Q0200300kim       \x03";
+  const std::string leeAll =
+      "\x02"
+      "Q0200300lee       \x03";
+  EXPECT_EQ(log_.lines(), (std::vector<std::string>{"통지 broad Cast :kim"_cp949 + kimAll,
+                                                    "통지 broad Cast :lee"_cp949 + leeAll,
+                                                    "mod송수신모듈 No BroadCast"_cp949}));
+  for (ClientPeer* peer : {kim.get(), lee.get(), module.get()}) Sync(*peer);
+  EXPECT_EQ(kim->frames(), (std::vector<std::string>{kCY, kSR0,
+                                                     "\x02"
+                                                     "Q0110100kim       \x03",
+                                                     kimAll, kFN}));
+  EXPECT_EQ(lee->frames(), (std::vector<std::string>{kCY, kSR0, leeAll, kFN}));
+  EXPECT_EQ(module->frames(), (std::vector<std::string>{kCY, kSR1, kFN}));
+}
+
+// The notice time decides whether the end of a batch sends the notices or leaves them to the
+// notice timer.
+TEST_F(ClientLinkTest, NoticeTimeDecidesWhenPendingNoticesGoOut) {
+  auto kim = LoginAs("kim");
+  const std::string notice =
+      "\x02"
+      "Q0110100kim       \x03";
+  struct Case {
+    int seconds;
+    bool timerOn;
+  } cases[] = {{0, false}, {5, true}, {-1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    kim->clearReceived();
+    settings_.gbCLIENT_NOTI_TIME = c.seconds;
+    link_.ApplyClientNotiTime();
+    EXPECT_EQ(link_.ClientMsgTimer().isActive(), c.timerOn);
+    if (c.timerOn) {
+      EXPECT_EQ(link_.ClientMsgTimer().interval(), c.seconds * 1000);
+    }
+
+    link_.AddClientAlert("0110100", "kim");
+    link_.SendNoticesAtEndOfBatch();
+    Sync(*kim);
+    EXPECT_EQ(kim->hasFrame(notice), !c.timerOn);
+    EXPECT_EQ(link_.clientAlertList().empty(), !c.timerOn);
+    if (c.timerOn) {
+      link_.ClientMsgTimerTimer();
+      Sync(*kim);
+      EXPECT_TRUE(kim->hasFrame(notice));
+      EXPECT_TRUE(link_.clientAlertList().empty());
+    }
+  }
+
+  // The timer itself sends them.
+  settings_.gbCLIENT_NOTI_TIME = 1;
+  link_.ApplyClientNotiTime();
+  kim->clearReceived();
+  link_.AddClientAlert("0200300", "ALL");
+  EXPECT_TRUE(WaitFor([&] {
+    return kim->hasFrame(
+        "\x02"
+        "Q0200300kim       \x03");
+  }));
+}
+
+TEST_F(ClientLinkTest, AliveCheckTimerFollowsTheOption) {
+  EXPECT_FALSE(link_.chkAliveTimer().isActive());
+  link_.SetAliveCheck(true);
+  EXPECT_TRUE(link_.chkAliveTimer().isActive());
+  EXPECT_EQ(link_.chkAliveTimer().interval(), 180000);
+  link_.SetAliveCheck(false);
+  EXPECT_FALSE(link_.chkAliveTimer().isActive());
+}
+
+TEST_F(ClientLinkTest, AliveCheckForcesOffEveryUserOverTheLimitAndCountsTheOthersOnce) {
+  auto a = LoginAs("a");
+  auto c = LoginAs("c");
+  auto b = LoginAs("b");
+  // a and b have missed five ticks, c none; after one more tick a and b are over the limit.
+  for (int i = 0; i < 5; ++i) {
+    Person("a")->IncPing();
+    Person("b")->IncPing();
+  }
+  log_.clear();
+  link_.chkAliveTimerTimer();
+
+  EXPECT_EQ(Listed(), std::vector<std::string>{"c"});
+  EXPECT_EQ(Person("c")->GetPingCount(), 1);
+  EXPECT_EQ(link_.cb_UserList().items(), std::vector<std::string>{"c"});
+  EXPECT_EQ(log_.lines(),
+            (std::vector<std::string>{"Client 사용자<a> : 응답이 없어 강제 종료 합니다."_cp949,
+                                      "사용자 종료:a"_cp949, "서버의 사용자 강제 종료 : a"_cp949,
+                                      "Client 사용자<b> : 응답이 없어 강제 종료 합니다."_cp949,
+                                      "사용자 종료:b"_cp949, "서버의 사용자 강제 종료 : b"_cp949}));
+  EXPECT_TRUE(WaitFor([&] { return a->closed() && b->closed(); }));
+  EXPECT_TRUE(c->connected());
+
+  // Five missed ticks are within the limit, the sixth is not.
+  for (int i = 0; i < 4; ++i) link_.chkAliveTimerTimer();
+  EXPECT_EQ(Listed(), std::vector<std::string>{"c"});
+  link_.chkAliveTimerTimer();
+  EXPECT_TRUE(Listed().empty());
+}
+
+// A user whose connection is already gone (its close event lost, or the socket object deleted)
+// is dropped by the check instead of staying listed.
+TEST_F(ClientLinkTest, AliveCheckEndsForAUserWhoseConnectionIsGone) {
+  for (const bool deleteSocket : {false, true}) {
+    SCOPED_TRACE(deleteSocket);
+    auto kim = LoginAs("kim");
+    QTcpSocket* socket = link_.FindUserSocket("kim");
+    ASSERT_NE(socket, nullptr);
+    socket->blockSignals(true);
+    socket->abort();
+    if (deleteSocket)
+      delete socket;
+    else
+      socket->blockSignals(false);
+
+    log_.clear();
+    for (int i = 0; i < 6; ++i) link_.chkAliveTimerTimer();
+    EXPECT_TRUE(link_.PersonList().empty());
+    EXPECT_TRUE(link_.cb_UserList().items().empty());
+    EXPECT_EQ(log_.lines(),
+              (std::vector<std::string>{"Client 사용자<kim> : 응답이 없어 강제 종료 합니다."_cp949,
+                                        "서버의 사용자 강제 종료 : kim"_cp949,
+                                        "사용자 강제종료:kim"_cp949}));
+  }
+}
+
+TEST_F(ClientLinkTest, OperatorDisconnectClosesTheSelectedUser) {
+  auto kim = LoginAs("kim");
+  auto lee = LoginAs("lee");
+  QSignalSpy selectFirst(&link_.cb_UserList(), &UserListModel::selectFirstItem);
+
+  link_.btn_killUserClick("");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"kim", "lee"}));
+
+  log_.clear();
+  link_.btn_killUserClick(" lee ");
+  EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
+  EXPECT_EQ(link_.cb_UserList().items(), std::vector<std::string>{"kim"});
+  EXPECT_GE(selectFirst.count(), 1);
+  EXPECT_TRUE(Logged("서버의 사용자 강제 종료 : lee"_cp949));
+  EXPECT_TRUE(WaitFor([&] { return lee->closed(); }));
+
+  // A client closing its own connection leaves normally.
+  log_.clear();
+  kim->Disconnect();
+  ASSERT_TRUE(WaitForLog("사용자 종료:kim"_cp949));
+  EXPECT_TRUE(link_.PersonList().empty());
+  EXPECT_TRUE(link_.cb_UserList().items().empty());
+}
+
+TEST_F(ClientLinkTest, OversizedReadClosesTheConnection) {
+  auto kim = LoginAs("kim");
+  kim->SendRaw("\x02" + std::string(64 * 1024, 'x'));
+  ASSERT_TRUE(WaitFor([&] { return kim->closed(); }));
+  EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+  EXPECT_TRUE(WaitForLog("사용자 종료:kim"_cp949));
+  EXPECT_TRUE(link_.PersonList().empty());
+  for (const std::string& line : log_.lines()) {
+    EXPECT_LE(line.size(), std::size_t{ClientLink::kMaxReadBytes + 40});
+  }
+}
+
+TEST_F(ClientLinkTest, CloseDropsEveryConnectionAndUser) {
+  auto kim = LoginAs("kim");
+  auto anonymous = Connect();
+  link_.Close();
+  EXPECT_FALSE(link_.isListening());
+  EXPECT_TRUE(link_.PersonList().empty());
+  EXPECT_TRUE(link_.cb_UserList().items().empty());
+  EXPECT_TRUE(WaitFor([&] { return kim->closed() && anonymous->closed(); }));
+}
+
+}  // namespace
+}  // namespace kovo::clients
