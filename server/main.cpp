@@ -1,6 +1,3 @@
-#include <QApplication>
+#include "server/app/program_start.h"
 
-int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  return 0;
-}
+int main(int argc, char* argv[]) { return kovo::app::RunProgram(argc, argv); }

@@ -1,0 +1,126 @@
+#include "server/app/program_start.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/dialogs.h"
+#include "platform/single_instance.h"
+#include "platform/text.h"
+#include "server/app/automation_lifetime.h"
+#include "server/app/command_line.h"
+#include "server/app/registration.h"
+#include "server/app/termination_signals.h"
+#include "server/logging/daily_log_file.h"
+#include "server/window/main_window.h"
+
+namespace kovo::app {
+namespace {
+
+void writeToStandardError(const std::string& line) {
+  std::fprintf(stderr, "%s\n", text::toUtf8(line).c_str());
+}
+
+// Without a display Qt would refuse to start; a server without one runs offscreen.
+void chooseOffscreenWithoutDisplay() {
+  const auto isSet = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+}
+
+// -REGSERVER and -UNREGSERVER end here; only a failed -REGSERVER is reported.
+int runRegistrationSwitch(StartMode mode, const std::string& programPath) {
+  try {
+    if (mode == StartMode::kRegister) {
+      RegisterServer(programPath);
+    } else {
+      UnregisterServer();
+    }
+  } catch (const std::exception& error) {
+    if (mode == StartMode::kRegister) {
+      dialogs().message(error.what());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* AlreadyRunningText() {
+  static const std::string text =
+      "현재 KOVOSERVER 가 구동 중입니다.\r\n작업관리자에서 KovoServer를 작업종료 시킨후 다시 "
+      "실행 하세요."_cp949;
+  return text.c_str();
+}
+
+int RunProgram(int argc, char* argv[]) {
+  chooseOffscreenWithoutDisplay();
+  QApplication application(argc, argv);
+  // The window closes in order and then ends the loop itself; a headless window is never
+  // shown, and a settings window closing during start-up must not end the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const std::unique_ptr<Dialogs> earlyDialogs = chooseDefaultDialogs(writeToStandardError);
+  const ScopedDialogs useEarlyDialogs(*earlyDialogs);
+
+  const StartMode mode = ParseCommandLine(QApplication::arguments().mid(1));
+  const std::string programPath = QApplication::applicationFilePath().toStdString();
+  if (mode == StartMode::kRegister || mode == StartMode::kUnregister) {
+    return runRegistrationSwitch(mode, programPath);
+  }
+  // Every start re-registers; a store that cannot be written leaves the old entry.
+  try {
+    RegisterServer(programPath);
+  } catch (const std::exception&) {
+  }
+
+  SingleInstance instance;
+  if (instance.AlreadyRunning()) {
+    dialogs().message(AlreadyRunningText());
+    return 1;
+  }
+
+  logging::InstallMsgKindNameLogWriter();
+  window::TFrmMain FrmMain;
+  const bool desktop = hasDesktop();
+  FrmMain.setHeadless(!desktop);
+  // Without a desktop, boxes go to the running log (and to stderr, for lines logged before
+  // the log knows its folder) and are answered as a confirming operator would.
+  std::unique_ptr<Dialogs> serverDialogs;
+  if (desktop) {
+    serverDialogs = std::make_unique<DesktopDialogs>();
+  } else {
+    serverDialogs = std::make_unique<HeadlessDialogs>([&FrmMain](const std::string& line) {
+      FrmMain.core().log().AddLog(line);
+      writeToStandardError(line);
+    });
+  }
+  const ScopedDialogs useServerDialogs(*serverDialogs);
+
+  QObject::connect(&instance, &SingleInstance::raiseRequested, &FrmMain,
+                   &window::TFrmMain::BringToFront);
+  TerminationSignals terminationSignals;
+  QObject::connect(&terminationSignals, &TerminationSignals::closeRequested, &FrmMain,
+                   &window::TFrmMain::CloseConfirmed);
+  QObject::connect(&FrmMain, &window::TFrmMain::closed, &application, &QApplication::quit,
+                   Qt::QueuedConnection);
+
+  // The object service reports its client objects here; a copy it started ends, in order,
+  // with the last one.
+  AutomationLifetime automation(mode == StartMode::kAutomation,
+                                [&FrmMain] { FrmMain.CloseConfirmed(); });
+
+  FrmMain.FormCreate();
+  if (desktop) FrmMain.show();
+  return QApplication::exec();
+}
+
+}  // namespace kovo::app

@@ -1,0 +1,246 @@
+#include "server/window/main_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "platform/text.h"
+#include "server/window/bank_grid.h"
+#include "server/window/database_settings_window.h"
+#include "server/window/window_font.h"
+
+namespace kovo::window {
+namespace {
+
+QString qs(const std::string& cp949) { return text::toQString(cp949); }
+
+// A caption label and the value label beside it, on one row of a panel.
+QLabel* addStatusRow(QGridLayout* layout, int row, const std::string& caption,
+                     const char* objectName, const QString& initial) {
+  auto* title = new QLabel(qs(caption));
+  auto* value = new QLabel(initial);
+  value->setObjectName(QString::fromLatin1(objectName));
+  value->setFrameShape(QFrame::StyledPanel);
+  value->setFrameShadow(QFrame::Sunken);
+  value->setMinimumWidth(180);
+  layout->addWidget(title, row, 0);
+  layout->addWidget(value, row, 1);
+  return value;
+}
+
+QPlainTextEdit* makeMemo(const char* objectName) {
+  auto* memo = new QPlainTextEdit;
+  memo->setObjectName(QString::fromLatin1(objectName));
+  memo->setReadOnly(true);
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  return memo;
+}
+
+}  // namespace
+
+TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("FrmMain"));
+  buildControls();
+  // Fonts settle when the controls are polished; lines added before that would keep the old.
+  ensurePolished();
+  connect(&core_.log(), &logging::ServerLog::linesAdded, this, &TFrmMain::showLogLines);
+}
+
+TFrmMain::~TFrmMain() {
+  // screenLog_ is gone before core_ and its log: no line may reach showLogLines now.
+  disconnect(&core_.log(), nullptr, this, nullptr);
+}
+
+void TFrmMain::buildControls() {
+  setFont(WindowFont(font()));
+  setWindowTitle(qs(app::BuiltInCaption()));
+  resize(900, 660);
+
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+
+  lb_SMS = new QLabel(qs("★ SMS 가입업체 ★"_cp949));
+  lb_SMS->setObjectName(QStringLiteral("lb_SMS"));
+  lb_SMS->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+  lb_SMS->hide();
+  layout->addWidget(lb_SMS);
+
+  auto* top = new QHBoxLayout;
+  sgBankStat = new QTableWidget;
+  sgBankStat->setObjectName(QStringLiteral("sgBankStat"));
+  SetUpBankGrid(*sgBankStat);
+  sgBankStat->setMinimumWidth(100 + 120 + 119 + 66 + 4);
+  top->addWidget(sgBankStat, 1);
+
+  auto* panels = new QVBoxLayout;
+  auto* sendBox = new QGroupBox;
+  auto* sendLayout = new QGridLayout(sendBox);
+  lbSndCnt = addStatusRow(sendLayout, 0, "송 신  자 료"_cp949, "lbSndCnt", QStringLiteral("0"));
+  lbSndWaitCnt =
+      addStatusRow(sendLayout, 1, "송신대기자료"_cp949, "lbSndWaitCnt", QStringLiteral("0"));
+  lbSndDetail = addStatusRow(sendLayout, 2, "최근송신내역"_cp949, "lbSndDetail", QString());
+  lbSndStat = addStatusRow(sendLayout, 3, "최근송신상태"_cp949, "lbSndStat", QString());
+  panels->addWidget(sendBox);
+
+  auto* recvBox = new QGroupBox;
+  auto* recvLayout = new QGridLayout(recvBox);
+  lbRcvCnt = addStatusRow(recvLayout, 0, "수 신  자 료"_cp949, "lbRcvCnt", QStringLiteral("0"));
+  lbRcvWaitCnt =
+      addStatusRow(recvLayout, 1, "수신처리대기자료"_cp949, "lbRcvWaitCnt", QStringLiteral("0"));
+  lbRcvDetail = addStatusRow(recvLayout, 2, "최근수신내역"_cp949, "lbRcvDetail", QString());
+  lbRcvStat = addStatusRow(recvLayout, 3, "최근수신상태"_cp949, "lbRcvStat", QString());
+  panels->addWidget(recvBox);
+
+  auto* users = new QHBoxLayout;
+  users->addWidget(new QLabel(qs("접속한 사용자 "_cp949)));
+  cb_UserList = new QComboBox;
+  cb_UserList->setObjectName(QStringLiteral("cb_UserList"));
+  cb_UserList->setMinimumWidth(160);
+  users->addWidget(cb_UserList, 1);
+  panels->addLayout(users);
+  panels->addStretch(1);
+  top->addLayout(panels);
+  layout->addLayout(top, 3);
+
+  Memo1 = makeMemo("Memo1");
+  layout->addWidget(Memo1, 4);
+  Memo2 = makeMemo("Memo2");
+  layout->addWidget(Memo2, 2);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btn_AppClose = new QPushButton(qs("종    료"_cp949));
+  btn_AppClose->setObjectName(QStringLiteral("btn_AppClose"));
+  btn_AppClose->setMinimumWidth(100);
+  connect(btn_AppClose, &QPushButton::clicked, this, &TFrmMain::btn_AppCloseClick);
+  buttons->addWidget(btn_AppClose);
+  layout->addLayout(buttons);
+
+  setCentralWidget(central);
+
+  for (int index = 0; index < 2; ++index) {
+    statusPanels_[index] = new QLabel;
+    statusPanels_[index]->setMinimumWidth(120);
+    statusBar()->addWidget(statusPanels_[index], index);
+  }
+}
+
+void TFrmMain::FormCreate() {
+  busy_ = true;
+  core_.Start(*this);
+  busy_ = false;
+  runPendingClose();
+}
+
+void TFrmMain::FormClose(CloseAction& Action) {
+  if (core_.state() == app::ServerCore::State::kClosed) return;
+  if (!closeConfirmed_ && !core_.ConfirmClose(*this)) {
+    Action = CloseAction::kNone;
+    return;
+  }
+  core_.ShutDown();
+}
+
+void TFrmMain::btn_AppCloseClick() { close(); }
+
+void TFrmMain::CloseConfirmed() {
+  closeConfirmed_ = true;
+  if (busy_) {
+    // A modal box of start-up or of the close questions is open: the server is half made or
+    // half asked. Close once that has ended.
+    closePending_ = true;
+    return;
+  }
+  close();
+}
+
+void TFrmMain::runPendingClose() {
+  if (!closePending_) return;
+  closePending_ = false;
+  // From the event loop: a close inside closeEvent would be ignored.
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  CloseAction action = CloseAction::kClose;
+  busy_ = true;
+  try {
+    FormClose(action);
+  } catch (const std::exception&) {
+    // A close that fails ends the application all the same.
+    action = CloseAction::kClose;
+    QCoreApplication::quit();
+  }
+  busy_ = false;
+  if (action == CloseAction::kNone) {
+    event->ignore();
+    runPendingClose();
+    return;
+  }
+  event->accept();
+  emit closed();
+}
+
+void TFrmMain::BringToFront() {
+  if (headless_) return;
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+std::string TFrmMain::statusPanelText(int index) const {
+  if (index < 0 || index > 1) return {};
+  return text::fromQString(statusPanels_[index]->text());
+}
+
+bool TFrmMain::RunDatabaseSettings() {
+  if (headless_) return false;  // nobody to fill it in
+  Tfrm_databasecfg settingsWindow(core_.database().Mydb1(), this);
+  frm_databasecfg = &settingsWindow;
+  const int result = settingsWindow.exec();
+  frm_databasecfg = nullptr;
+  return result == Tfrm_databasecfg::kResultOk;
+}
+
+void TFrmMain::HideLoginPanel() {
+  // Joins with the operator panel: pnl_confirm sent to the back and hidden.
+}
+
+void TFrmMain::ShowCaption(const std::string& caption) { setWindowTitle(qs(caption)); }
+
+void TFrmMain::ShowBankGridHeadings() { window::ShowBankGridHeadings(*sgBankStat); }
+
+void TFrmMain::ShowBankStat() { window::ShowBankStat(*sgBankStat, core_.BankList); }
+
+void TFrmMain::ShowStatusPanel(int index, const std::string& text) {
+  if (index < 0 || index > 1) return;
+  statusPanels_[index]->setText(qs(text));
+}
+
+void TFrmMain::Minimise() {
+  if (headless_) return;
+  setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+int TFrmMain::ConnectedUserCount() const { return cb_UserList->count(); }
+
+void TFrmMain::showLogLines(const QStringList& lines) {
+  if (screenLog_.Append(lines)) {
+    Memo1->clear();
+    return;
+  }
+  for (const QString& line : lines) Memo1->appendPlainText(line);
+}
+
+}  // namespace kovo::window

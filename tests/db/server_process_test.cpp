@@ -1,0 +1,183 @@
+// The server program as a process against the private database, without a desktop: the start
+// and end banners around a SIGTERM, and the one-copy rule.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "server/app/registration.h"
+#include "server/logging/server_log.h"
+#include "tests/support/test_database.h"
+
+namespace kovo {
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "server_process_test";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
+  return *app;
+}
+
+// A program folder with config.ini for `database`, its own registry and a shared lock file.
+class ProgramFolder {
+ public:
+  ProgramFolder(const db::Settings& database, const QString& lock) : lock_(lock) {
+    const std::string config = "[DATABASE]\r\nHOST=" + database.host + "\r\nPORT=" + database.port +
+                               "\r\nNAME=" + database.database + "\r\nUSER=" + database.user +
+                               "\r\nPASSWORD=\r\n";
+    QFile file(folder_.filePath("config.ini"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(config.data(), static_cast<qint64>(config.size()));
+  }
+
+  QString path() const { return folder_.path(); }
+  QString registry() const { return folder_.filePath("registry.ini"); }
+
+  std::unique_ptr<QProcess> start() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KOVOSERVER_HOME", folder_.path());
+    environment.insert("KOVO_REGISTRY", registry());
+    environment.insert("KOVO_INSTANCE_LOCK", lock_);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    auto server = std::make_unique<QProcess>();
+    server->setProcessEnvironment(environment);
+    server->start(QStringLiteral(KOVOSERVER_BINARY), {});
+    EXPECT_TRUE(server->waitForStarted(kWaitMs));
+    return server;
+  }
+
+  // Every daily log file's text, in name order.
+  std::string logText() const {
+    std::string text;
+    const QDir logFolder(folder_.filePath("Log"));
+    for (const QString& name : logFolder.entryList({"*.Txt"}, QDir::Files, QDir::Name)) {
+      QFile file(logFolder.filePath(name));
+      if (file.open(QIODevice::ReadOnly)) text += file.readAll().toStdString();
+    }
+    return text;
+  }
+
+  int count(const std::string& what) const {
+    const std::string text = logText();
+    int found = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+      ++found;
+    }
+    return found;
+  }
+
+  bool waitForCount(const std::string& what, int expected) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (count(what) < expected) {
+      if (timer.elapsed() > kWaitMs) return false;
+      QThread::msleep(50);
+    }
+    return true;
+  }
+
+  bool hasLogFolder() const { return QDir(folder_.filePath("Log")).exists(); }
+
+ private:
+  QTemporaryDir folder_;
+  QString lock_;
+};
+
+class ServerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    application();
+    ASSERT_TRUE(lockFolder_.isValid());
+    database_.connection().exec(
+        "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, UP_TRANSPORT) VALUES "
+        "('127.0.0.1', 'KOVO01', '20043', '0', '0')");
+  }
+
+  void stop(QProcess& server) {
+    server.terminate();
+    if (!server.waitForFinished(kWaitMs)) {
+      server.kill();
+      server.waitForFinished();
+      ADD_FAILURE() << "the server did not end on SIGTERM";
+    }
+  }
+
+  QString lock() const { return lockFolder_.filePath("KovoServer.lock"); }
+
+  TestDatabase database_;
+  QTemporaryDir lockFolder_;
+};
+
+TEST_F(ServerProcessTest, SigtermClosesInOrderWithTheEndBannerLast) {
+  ProgramFolder folder(database_.settings(), lock());
+  auto server = folder.start();
+  ASSERT_TRUE(folder.waitForCount(logging::kStartBanner, 1)) << folder.logText();
+  // A stand-alone start registers the object service.
+  EXPECT_TRUE(readRegistration(folder.registry().toStdString(), app::kProgramId).has_value());
+
+  server->terminate();
+  ASSERT_TRUE(server->waitForFinished(kWaitMs));
+  EXPECT_EQ(server->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(server->exitCode(), 0);
+  const std::string log = folder.logText();
+  EXPECT_TRUE(log.ends_with(std::string(logging::kEndBanner) + "]\r\n")) << log;
+  EXPECT_EQ(folder.count(logging::kEndBanner), 1);
+}
+
+TEST_F(ServerProcessTest, SecondCopyIsRefusedAndTouchesNothingUntilTheFirstEnds) {
+  database_.connection().exec(
+      "INSERT INTO startcms (BANKID, FIRMID, SENDID, RECVID, RECEIVEDATE, RECEIVETIME, OPENSTAT) "
+      "VALUES ('03', 'F1', 'KOVO01', 'R1', '20000101', '080000', 'Y')");
+  const auto startcms = [&] {
+    db::Result rows = database_.connection().query(
+        "SELECT BANKID, FIRMID, RECEIVEDATE, RECEIVETIME, OPENSTAT FROM startcms ORDER BY 1, 2, 3");
+    std::string all;
+    while (rows.next()) {
+      for (std::size_t i = 0; i < rows.fieldCount(); ++i) all += rows.value(i) + "|";
+      all += "\n";
+    }
+    return all;
+  };
+
+  ProgramFolder firstFolder(database_.settings(), lock());
+  auto first = firstFolder.start();
+  ASSERT_TRUE(firstFolder.waitForCount(logging::kStartBanner, 1));
+  const std::string rowsBefore = startcms();
+
+  // The second copy has a program folder of its own: any start-up there would leave a log.
+  ProgramFolder secondFolder(database_.settings(), lock());
+  auto second = secondFolder.start();
+  ASSERT_TRUE(second->waitForFinished(kWaitMs));
+  EXPECT_EQ(second->exitCode(), 1);
+  const std::string shown = second->readAllStandardError().toStdString();
+  EXPECT_NE(shown.find("현재 KOVOSERVER 가 구동 중입니다. 작업관리자에서 KovoServer를 작업종료 "
+                       "시킨후 다시 실행 하세요."),
+            std::string::npos)
+      << shown;
+  EXPECT_FALSE(secondFolder.hasLogFolder());
+  EXPECT_EQ(startcms(), rowsBefore);
+  EXPECT_EQ(first->state(), QProcess::Running);
+
+  // Killed, the first copy leaves no lock behind: a new start runs.
+  first->kill();
+  first->waitForFinished(kWaitMs);
+  auto third = firstFolder.start();
+  EXPECT_TRUE(firstFolder.waitForCount(logging::kStartBanner, 2)) << firstFolder.logText();
+  stop(*third);
+}
+
+}  // namespace
+}  // namespace kovo

@@ -1,0 +1,110 @@
+// The program's switches and what they are tied to: registration entries and the automation
+// lifetime.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "platform/ini.h"
+#include "platform/registry.h"
+#include "server/app/automation_lifetime.h"
+#include "server/app/command_line.h"
+#include "server/app/registration.h"
+
+namespace kovo::app {
+namespace {
+
+TEST(CommandLineTest, ReadsSwitchesAfterDashOrSlashInAnyCase) {
+  struct Case {
+    QStringList arguments;
+    StartMode expected;
+  };
+  const Case cases[] = {
+      {{}, StartMode::kStandAlone},
+      {{"-REGSERVER"}, StartMode::kRegister},
+      {{"/regserver"}, StartMode::kRegister},
+      {{"-RegServer"}, StartMode::kRegister},
+      {{"/UNREGSERVER"}, StartMode::kUnregister},
+      {{"-unregserver"}, StartMode::kUnregister},
+      {{"-Automation"}, StartMode::kAutomation},
+      {{"/EMBEDDING"}, StartMode::kAutomation},
+      {{"-embedding", "-regserver"}, StartMode::kAutomation},
+      {{"-regserver", "-unregserver"}, StartMode::kRegister},
+      // Only the whole argument counts.
+      {{"REGSERVER"}, StartMode::kStandAlone},
+      {{"--regserver"}, StartMode::kStandAlone},
+      {{"-regserverx"}, StartMode::kStandAlone},
+      {{"-reg"}, StartMode::kStandAlone},
+      {{"\\regserver"}, StartMode::kStandAlone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseCommandLine(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
+  }
+}
+
+TEST(RegistrationTest, WritesReadsAndRemovesTheEntry) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string path = folder.filePath("sub/dir/registry.ini").toStdString();
+
+  const Registration written =
+      ServerRegistration("/opt/kovo/KovoServer", ServiceAddress{"10.1.2.3", 31000});
+  writeRegistration(path, written);
+  const auto read = readRegistration(path, kProgramId);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, written);
+  EXPECT_EQ(read->classId, "{A6E1AD17-48D2-41F3-9036-1C6280BF663D}");
+  const std::vector<std::pair<std::string, std::string>> classValues = {{"Sockets", "1"},
+                                                                        {"Web", "1"}};
+  EXPECT_EQ(read->classValues, classValues);
+  EXPECT_FALSE(readRegistration(path, "Other.Program").has_value());
+
+  removeRegistration(path);
+  EXPECT_FALSE(readRegistration(path, kProgramId).has_value());
+  EXPECT_NO_THROW(removeRegistration(path));  // already gone
+}
+
+TEST(RegistrationTest, ServiceAddressComesFromSectionComWithLoopbackDefaults) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  IniFile config(folder.filePath("config.ini").toStdString());
+  ServiceAddress service = ReadServiceAddress(config);
+  EXPECT_EQ(service.address, "127.0.0.1");
+  EXPECT_EQ(service.port, 20211);
+
+  config.writeString("COM", "ADDRESS", "0.0.0.0");
+  config.writeString("COM", "PORT", "20300");
+  service = ReadServiceAddress(config);
+  EXPECT_EQ(service.address, "0.0.0.0");
+  EXPECT_EQ(service.port, 20300);
+}
+
+TEST(RegistrationTest, AnUnwritableStoreThrows) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // A file where the folder should be.
+  std::ofstream(folder.filePath("blocker").toStdString()) << "x";
+  const std::string path = folder.filePath("blocker/registry.ini").toStdString();
+  EXPECT_THROW(writeRegistration(path, ServerRegistration("/p", {"127.0.0.1", 1})),
+               std::runtime_error);
+}
+
+TEST(AutomationLifetimeTest, OnlyAnAutomationCopyEndsWithItsLastClient) {
+  for (const bool automation : {true, false}) {
+    int ends = 0;
+    AutomationLifetime lifetime(automation, [&ends] { ++ends; });
+    lifetime.ObjectCreated();
+    lifetime.ObjectCreated();
+    lifetime.ObjectReleased();
+    EXPECT_EQ(ends, 0);
+    lifetime.ObjectReleased();
+    EXPECT_EQ(ends, automation ? 1 : 0);
+    lifetime.ObjectReleased();  // a release too many ends nothing twice
+    EXPECT_EQ(ends, automation ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace kovo::app

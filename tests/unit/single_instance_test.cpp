@@ -1,0 +1,80 @@
+// One copy per session: the lock, the raise request, and the lock's end with its holder.
+
+#include "platform/single_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <fstream>
+#include <memory>
+
+namespace kovo {
+namespace {
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "single_instance_test";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
+  return *app;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    application();
+    ASSERT_TRUE(folder_.isValid());
+    lockPath_ = folder_.filePath("KovoServer.lock").toStdString();
+  }
+
+  QTemporaryDir folder_;
+  std::string lockPath_;
+};
+
+TEST_F(SingleInstanceTest, SecondHolderIsRefusedAndRaisesTheFirst) {
+  SingleInstance first(lockPath_);
+  ASSERT_FALSE(first.AlreadyRunning());
+  EXPECT_TRUE(first.holdsLock());
+  QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+
+  SingleInstance second(lockPath_);
+  EXPECT_TRUE(second.AlreadyRunning());
+  EXPECT_FALSE(second.holdsLock());
+  EXPECT_TRUE(raised.wait(2000));
+  EXPECT_EQ(raised.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, TheLockEndsWithItsHolderAndAStaleSocketIsNoObstacle) {
+  auto first = std::make_unique<SingleInstance>(lockPath_);
+  ASSERT_FALSE(first->AlreadyRunning());
+  first.reset();
+  // What a killed holder leaves behind.
+  std::ofstream(lockPath_ + ".sock") << "stale";
+
+  SingleInstance next(lockPath_);
+  EXPECT_FALSE(next.AlreadyRunning());
+  QSignalSpy raised(&next, &SingleInstance::raiseRequested);
+  EXPECT_TRUE(SingleInstance(lockPath_).AlreadyRunning());
+  EXPECT_TRUE(raised.wait(2000));
+}
+
+TEST_F(SingleInstanceTest, AnUnusableLockFileLetsTheCopyRun) {
+  SingleInstance instance(folder_.filePath("missing/folder/lock").toStdString());
+  EXPECT_FALSE(instance.AlreadyRunning());
+  EXPECT_FALSE(instance.holdsLock());
+}
+
+TEST_F(SingleInstanceTest, LockPathComesFromTheEnvironment) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("KOVO_INSTANCE_LOCK", "/somewhere/own.lock");
+  EXPECT_EQ(SingleInstance::defaultLockPath(), "/somewhere/own.lock");
+  qunsetenv("KOVO_INSTANCE_LOCK");
+  qputenv("XDG_RUNTIME_DIR", "/run/user/77");
+  EXPECT_EQ(SingleInstance::defaultLockPath(), "/run/user/77/KovoServer.lock");
+  qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+}  // namespace
+}  // namespace kovo
