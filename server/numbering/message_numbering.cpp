@@ -16,10 +16,15 @@ MessageNumbering::MessageNumbering(db::Connection& connection, Log& log, BusyFla
 
 bool MessageNumbering::TakeFlagWithin(int waitMs) {
   // The holder is another thread (an object-service client), so a short sleep lets it finish.
+  // The wait is measured on the injected clock; a wall-clock bound as well keeps a clock that
+  // does not move (a set test clock) from holding the main thread for ever.
   const qint64 deadline = clock().ticksMs() + waitMs;
+  const auto wallDeadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs) * 10;
   for (;;) {
     if (flag_.TryTake()) return true;
     if (clock().ticksMs() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= wallDeadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
