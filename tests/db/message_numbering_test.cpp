@@ -84,7 +84,9 @@ TEST_F(MessageNumberingTest, TroubleBetweenReadAndUpdateGivesMinusOneAndFreesThe
     EXPECT_EQ(numbering.GetNextDescNo(1), -1);
     EXPECT_TRUE(flag_.IsFree());
     EXPECT_EQ(!log.lines().empty(), c.logged);
-    if (!c.counterAfter.empty()) EXPECT_EQ(Counter(), c.counterAfter);
+    if (!c.counterAfter.empty()) {
+      EXPECT_EQ(Counter(), c.counterAfter);
+    }
   }
 }
 

@@ -1,0 +1,27 @@
+#include "server/dispatch/install_handlers.h"
+
+#include "server/dispatch/recv_dispatcher.h"
+#include "server/handlers/message_handler.h"
+#include "server/handlers/transfer_answer_handlers.h"
+
+namespace kovo::dispatch {
+
+void InstallTransferAnswerHandlers(RecvDispatcher& dispatcher,
+                                   handlers::TransferAnswerHandlers& handlers) {
+  using handlers::BindHandler;
+  using handlers::TransferAnswerHandlers;
+  dispatcher.SetHandler("ProcRecvGIche",
+                        BindHandler(handlers, &TransferAnswerHandlers::ProcRecvGIche));
+  dispatcher.SetHandler("ProcRecvJIche_102",
+                        BindHandler(handlers, &TransferAnswerHandlers::ProcRecvJIche_102));
+  dispatcher.SetHandler("ProcRecvJIche_103",
+                        BindHandler(handlers, &TransferAnswerHandlers::ProcRecvJIche_103));
+  dispatcher.SetHandler("ProcRecv610100",
+                        BindHandler(handlers, &TransferAnswerHandlers::ProcRecv610100));
+  dispatcher.SetHandler("ProcRecv611100",
+                        BindHandler(handlers, &TransferAnswerHandlers::ProcRecv611100));
+  dispatcher.SetHandler("ProcRecv612100",
+                        BindHandler(handlers, &TransferAnswerHandlers::ProcRecv612100));
+}
+
+}  // namespace kovo::dispatch

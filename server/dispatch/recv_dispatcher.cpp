@@ -1,0 +1,174 @@
+#include "server/dispatch/recv_dispatcher.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "platform/db.h"
+#include "platform/text.h"
+#include "server/clients/client_link.h"
+#include "server/core/shared_settings.h"
+#include "server/database/server_database.h"
+#include "server/links/send_queue.h"
+#include "server/logging/log.h"
+#include "server/logging/received_files.h"
+#include "server/protocol/whole_number.h"
+
+namespace kovo::dispatch {
+namespace {
+
+constexpr int kBodyOffset = protocol::Message::kHeaderSize;
+constexpr int kBodyWidth = protocol::Message::kSize - protocol::Message::kHeaderSize;
+
+bool IsOurService(const std::string& service) { return service == "QX2" || service == "VAS"; }
+
+}  // namespace
+
+RecvDispatcher::RecvDispatcher(database::ServerDatabase& database, Log& log,
+                               SharedSettings& settings, clients::ClientLink& clients,
+                               logging::ReceivedFiles& receivedFiles, SendQueue& sendQueue)
+    : database_(database),
+      log_(log),
+      settings_(settings),
+      clients_(clients),
+      receivedFiles_(receivedFiles),
+      sendQueue_(sendQueue) {
+  SetHandler(kCommonNoticeHandler, [this](const protocol::Message& message) {
+    settings_.gbCommMsg = message.read(kBodyOffset, kBodyWidth);
+    return true;
+  });
+}
+
+void RecvDispatcher::SetHandler(std::string_view name, handlers::MessageHandler handler) {
+  const auto table = DispatchTable();
+  if (std::none_of(table.begin(), table.end(),
+                   [&](const DispatchRule& rule) { return rule.handler == name; })) {
+    throw std::invalid_argument("no received message is dispatched to " + std::string(name));
+  }
+  handlers_[std::string(name)] = std::move(handler);
+}
+
+bool RecvDispatcher::HasHandler(std::string_view name) const {
+  const auto found = handlers_.find(name);
+  return found != handlers_.end() && found->second;
+}
+
+void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
+                                     const std::function<void()>& entryRemoved) {
+  const std::size_t count = recvList.size();
+  // A database that cannot commit cannot take the answers either; they wait for the next batch.
+  if (!Commit("before batch")) return;
+  for (std::size_t i = 0; i < count && !recvList.empty(); ++i) {
+    ProcessMessage(recvList.front());
+    recvList.pop_front();
+    if (entryRemoved) entryRemoved();
+  }
+  if (!Commit("after batch")) return;
+  clients_.SendNoticesAtEndOfBatch();
+}
+
+void RecvDispatcher::ProcessMessage(const std::string& entry) {
+  // The entry as a whole message: a shorter one blank-filled, a longer one cut.
+  std::string work(protocol::Message::kSize, ' ');
+  std::copy_n(entry.begin(), std::min(entry.size(), work.size()), work.begin());
+  const protocol::Message message = *protocol::Message::fromReceived(work);
+
+  log_.AddLog(std::string(message.headerBytes()));
+  if (!IsOurService(message.service())) {
+    log_.AddLog("Packet Error : Not QX2 OR VAS");
+    log_.AddLog("RecvList : " + entry);
+    log_.AddLog("CopyData : " + work);
+    return;
+  }
+  const int code = static_cast<int>(protocol::WholeNumberOr(message.messageCode(), 0));
+  Dispatch(message, code);
+}
+
+void RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
+  const DispatchRule* rule = FindDispatchRule(code);
+  if (rule == nullptr) {
+    static const std::string unknown = "Window Message 내 업무구분코드 오류"_cp949;
+    log_.AddLog(unknown);
+    return;
+  }
+  const bool handled = RunHandler(*rule, message);
+  if (!handled) return;
+  if (rule->armSendQueue) sendQueue_.ApplyArmingRule();
+  NoteClients(*rule, message);
+  if (rule->save == SaveRule::kWhenHandled && settings_.gbSR_MODE == 1) Save(code, message);
+}
+
+bool RecvDispatcher::RunHandler(const DispatchRule& rule, const protocol::Message& message) {
+  const auto found = handlers_.find(rule.handler);
+  if (found == handlers_.end() || !found->second) {
+    log_.AddLog(message.messageCode() + " handler not available : " + std::string(rule.handler));
+    return false;
+  }
+  // One message that breaks its handler must not hold back the rest of the batch.
+  try {
+    return found->second(message);
+  } catch (const std::exception& error) {
+    log_.AddLog(message.messageCode() + " handler error, message not handled : " +
+                std::string(rule.handler) + " : " + error.what());
+  } catch (...) {
+    log_.AddLog(message.messageCode() + " handler error, message not handled : " +
+                std::string(rule.handler) + " : unknown exception");
+  }
+  return false;
+}
+
+void RecvDispatcher::NoteClients(const DispatchRule& rule, const protocol::Message& message) {
+  const std::string code = message.messageCode();
+  switch (rule.notice) {
+    case NoticeRule::kNone:
+      return;
+    case NoticeRule::kAll:
+      clients_.AddClientAlert(code, "ALL");
+      return;
+    case NoticeRule::kOwner:
+    case NoticeRule::kOwnerWithUser:
+      break;
+  }
+
+  const std::string seqNo = message.seqNo();
+  // Outside input written bare into the look-up.
+  if (!db::isDigits(seqNo)) {
+    log_.AddLog("Client Alert SeqNo not digits, no notice : " + code + " : " + seqNo);
+    return;
+  }
+  std::string sql;
+  std::string userId;
+  try {
+    sql = std::string(rule.ownerQuery) + seqNo + " and SendDate = '" +
+          database_.Mydb1().escape(message.sendDate()) + "'";
+    db::Result& result = database_.OpenSelectSql(sql);
+    if (result.next()) userId = result.value(rule.ownerColumn);
+  } catch (const std::exception& error) {
+    log_.AddLog("Client Alert owner look-up error : " + code + " : " + error.what());
+    log_.AddLog(sql);
+    return;
+  }
+  if (rule.notice == NoticeRule::kOwnerWithUser && userId.empty()) return;
+  clients_.AddClientAlert(code, userId);
+}
+
+void RecvDispatcher::Save(int code, const protocol::Message& message) {
+  try {
+    receivedFiles_.SaveFile(code, message.bytes());
+  } catch (const std::exception& error) {
+    log_.AddLog("SaveFile Error : " + message.messageCode() + " : " + message.seqNo() + " : " +
+                error.what());
+  }
+}
+
+bool RecvDispatcher::Commit(std::string_view where) {
+  try {
+    database_.ExecUpdateSql("Commit");
+    return true;
+  } catch (const std::exception& error) {
+    log_.AddLog("ProcessRecvList Commit Error (" + std::string(where) + ") : " + error.what());
+    return false;
+  }
+}
+
+}  // namespace kovo::dispatch

@@ -1,0 +1,80 @@
+#pragma once
+// Processing of a received batch (ProcessRecvList): every message goes, in arrival order, to
+// the handler its message code names in the dispatch table; the rule of its line then decides
+// the client notice, the saved file and the send arming. "Commit" runs before the first
+// message and after the last; then the notices go out unless the notice timer sends them.
+//
+// A message is always removed from the list once it has had its turn, whatever became of it:
+//  - a service other than "QX2" or "VAS" is dropped with three log lines;
+//  - a code the table does not take is logged ("Window Message 내 업무구분코드 오류");
+//  - a handler not bound yet is logged ("<code> handler not available : <name>"), not handled;
+//  - an exception out of a handler is logged with the code and its text, not handled.
+// The owner look-up writes the answer's message number bare, so a number that is not all
+// digits is logged and gets no notice (no statement runs); its date is escaped. A look-up or
+// file error is logged and the batch goes on. If the opening "Commit" fails the batch is left
+// in the list for the next close; if the closing one fails it is logged and the notices wait.
+//
+// Main thread only; every reference must outlive the object.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "server/dispatch/dispatch_table.h"
+#include "server/handlers/message_handler.h"
+#include "server/links/receive_batch.h"
+#include "server/protocol/message.h"
+
+namespace kovo {
+class Log;
+class SendQueue;
+struct SharedSettings;
+namespace database {
+class ServerDatabase;
+}
+namespace clients {
+class ClientLink;
+}
+namespace logging {
+class ReceivedFiles;
+}
+}  // namespace kovo
+
+namespace kovo::dispatch {
+
+class RecvDispatcher final : public links::BatchProcessor {
+ public:
+  // Reads gbSR_MODE at every message; writes gbCommMsg for the common notice.
+  RecvDispatcher(database::ServerDatabase& database, Log& log, SharedSettings& settings,
+                 clients::ClientLink& clients, logging::ReceivedFiles& receivedFiles,
+                 SendQueue& sendQueue);
+
+  // Binds `handler` to every table line that names `name` (replacing an earlier binding).
+  // Throws std::invalid_argument when no line names it.
+  void SetHandler(std::string_view name, handlers::MessageHandler handler);
+  bool HasHandler(std::string_view name) const;
+
+  void ProcessRecvList(links::ReceivedMessages& recvList,
+                       const std::function<void()>& entryRemoved) override;
+
+  // One message of a batch (header logged, service checked, dispatched, saved).
+  void ProcessMessage(const std::string& entry);
+
+ private:
+  void Dispatch(const protocol::Message& message, int code);
+  // The handler's answer; false, logged, when it is missing or throws.
+  bool RunHandler(const DispatchRule& rule, const protocol::Message& message);
+  void NoteClients(const DispatchRule& rule, const protocol::Message& message);
+  void Save(int code, const protocol::Message& message);
+  bool Commit(std::string_view where);
+
+  database::ServerDatabase& database_;
+  Log& log_;
+  SharedSettings& settings_;
+  clients::ClientLink& clients_;
+  logging::ReceivedFiles& receivedFiles_;
+  SendQueue& sendQueue_;
+  std::map<std::string, handlers::MessageHandler, std::less<>> handlers_;
+};
+
+}  // namespace kovo::dispatch

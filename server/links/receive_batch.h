@@ -1,0 +1,25 @@
+#pragma once
+// The hand-over from the upstream receive link to whoever processes what it received: when
+// the network closes a connection, the link passes its list of received messages on.
+
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace kovo::links {
+
+// Received messages in arrival order, each exactly 300 bytes with NULs already blanked.
+using ReceivedMessages = std::deque<std::string>;
+
+class BatchProcessor {
+ public:
+  virtual ~BatchProcessor() = default;
+
+  // Processes the entries of `recvList` from the front, removing each once it is done and then
+  // calling `entryRemoved`. May leave entries behind when it cannot go on (they wait for the
+  // next batch). Must not throw.
+  virtual void ProcessRecvList(ReceivedMessages& recvList,
+                               const std::function<void()>& entryRemoved) = 0;
+};
+
+}  // namespace kovo::links

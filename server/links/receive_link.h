@@ -1,0 +1,112 @@
+#pragma once
+// The upstream receive link: the network connects to the receive port (ServerConfig RecvPort)
+// and writes 300-byte messages one after another on one connection. Every complete message is
+// answered at once with "1111" (service "QX2" or "VAS") or "2222" (any other service) and kept
+// in RecvList. When the network closes the connection, the whole list goes to the batch
+// processor inside that close event.
+//
+// All connections feed one assembly buffer (the network delivers on one connection at a time).
+// A read takes at most the bytes that complete the current message; what follows waits in the
+// connection for the next read. A message left incomplete when the connection that began it
+// closes is discarded with a log line, so it is never completed by another connection's bytes.
+//
+// Owned by the main window and used on the main thread only. The status label texts and the
+// socket log lines are signals carrying cp949 text, for the window to show.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "server/links/receive_batch.h"
+
+namespace kovo {
+class Log;
+struct ServerConfig;
+}  // namespace kovo
+
+namespace kovo::links {
+
+class ReceiveLink : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMessageSize = 300;
+
+  // `config` is read when the link opens (its RecvPort). `processor` gets every batch.
+  ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& processor,
+              QObject* parent = nullptr);
+  ~ReceiveLink() override;
+
+  // --- ServerSocket ---
+  // Listens on config.RecvPort on every address. False when the port cannot be opened (in use,
+  // say); errorString() says why.
+  bool Open();
+  QString errorString() const { return ServerSocket_.errorString(); }
+  bool isListening() const { return ServerSocket_.isListening(); }
+  quint16 serverPort() const { return ServerSocket_.serverPort(); }
+  // Shut-down: stops listening and drops every connection without processing; what waits in
+  // RecvList stays there.
+  void Close();
+
+  // What a socket timeout on a connection starts: the send link's Enable_SendTimer.
+  void SetSendTimerStarter(std::function<void()> starter) {
+    sendTimerStarter_ = std::move(starter);
+  }
+
+  // --- assembly state ---
+  // RecvPos counts from 1 (1 when empty); RecvRemain is what the message still lacks.
+  int RecvPos() const { return RecvPos_; }
+  int RecvRemain() const { return RecvRemain_; }
+  const ReceivedMessages& RecvList() const { return RecvList_; }
+  int RecvCount() const { return RecvCount_; }
+
+  // --- socket events (public so tests can raise them) ---
+  // Reads what `socket` has, one message at a time, answering each complete one.
+  void ServerSocketClientRead(QTcpSocket* socket);
+  // The network closed `socket`: the batch is processed now.
+  void ServerSocketClientDisconnect(QTcpSocket* socket);
+  // Logs "Server Socket Error : " + the Qt error number, then: NetworkError and
+  // SocketResourceError (the aborted-connection and no-buffer cases) close the connection;
+  // SocketTimeoutError starts the send timer; any other error is logged with its text and the
+  // socket layer closes the connection as it does for that error. The peer closing its end
+  // (RemoteHostClosedError) is the normal end of a delivery, reported by the close event only.
+  void ServerSocketClientError(QTcpSocket* socket, QAbstractSocket::SocketError error);
+
+ signals:
+  // New text of the status labels (cp949).
+  void lbRcvCntChanged(const QByteArray& text);      // complete messages received since start
+  void lbRcvWaitCntChanged(const QByteArray& text);  // entries waiting in RecvList
+  void lbRcvDetailChanged(const QByteArray& text);   // time and kind of the last valid message
+  void lbRcvStatChanged(const QByteArray& text);     // its state: normal or its response code
+  // A line for the socket log Memo2 (cp949).
+  void socketLogLine(const QByteArray& line);
+
+ private:
+  void ServerSocketAccept();
+  // The buffer holds a whole message: count it, keep it, answer it, empty the buffer.
+  void MessageComplete(QTcpSocket* socket);
+  void ResetRecvBuf();
+  void EmitWaitCount();
+
+  Log& log_;
+  const ServerConfig& config_;
+  BatchProcessor& processor_;
+  std::function<void()> sendTimerStarter_;
+
+  QTcpServer ServerSocket_;
+  std::array<char, kMessageSize> RecvBuf_{};
+  int RecvPos_ = 1;
+  int RecvRemain_ = kMessageSize;
+  // The connection whose bytes are in the buffer while a message is incomplete.
+  QPointer<QTcpSocket> partialFrom_;
+  ReceivedMessages RecvList_;
+  int RecvCount_ = 0;
+};
+
+}  // namespace kovo::links

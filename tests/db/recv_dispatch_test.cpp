@@ -1,0 +1,332 @@
+// Processing of a received batch against a test database: handlers by message code, the
+// client notices, the common notice, saved files, the arming rule, and what happens to a
+// message that its handler cannot take.
+
+#include "server/dispatch/recv_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "server/clients/client_link.h"
+#include "server/core/server_config.h"
+#include "server/dispatch/install_handlers.h"
+#include "server/links/receive_link.h"
+#include "server/links/send_queue.h"
+#include "server/logging/received_files.h"
+#include "tests/db/answer_handler_fixture.h"
+#include "tests/peers/client_peer.h"
+#include "tests/peers/upstream_delivery.h"
+
+namespace kovo::dispatch {
+namespace {
+
+using handlers::Answer;
+using handlers::kToday;
+
+bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+
+class RecvDispatchTest : public handlers::AnswerHandlerTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (QCoreApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "recv_dispatch_test";
+      static char* argv[] = {name, nullptr};
+      new QCoreApplication(argc, argv);
+    }
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    settings_.gbExePath = folder_.path().toStdString() + "/";
+    config_.Up_TransPort = 0;
+    config_.RecvPort = 0;
+    ASSERT_TRUE(clients_.Open());
+    InstallTransferAnswerHandlers(dispatcher_, handlers_);
+  }
+
+  // Processes these messages as one batch.
+  void Process(const std::vector<std::string>& messages) {
+    links::ReceivedMessages list(messages.begin(), messages.end());
+    int removed = 0;
+    dispatcher_.ProcessRecvList(list, [&] { ++removed; });
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(removed, static_cast<int>(messages.size()));
+  }
+
+  std::vector<std::string> Alerts() { return clients_.clientAlertList().entries(); }
+
+  bool Logged(const std::string& utf8) const {
+    const auto lines = LogLines();
+    return std::find(lines.begin(), lines.end(), utf8) != lines.end();
+  }
+
+  std::vector<std::string> RecvFiles() const {
+    std::vector<std::string> names;
+    for (const QString& name : QDir(folder_.path() + "/Recv").entryList(QDir::Files)) {
+      names.push_back(name.toStdString());
+    }
+    return names;
+  }
+
+  std::uint64_t Commits() {
+    db::Result result = database_.Mydb1().query("SHOW SESSION STATUS LIKE 'Com_commit'");
+    result.next();
+    return std::stoull(result.value(1));
+  }
+
+  std::unique_ptr<peers::ClientPeer> LoginAs(const std::string& userId) {
+    auto peer = std::make_unique<peers::ClientPeer>();
+    peer->ConnectTo("127.0.0.1", clients_.serverPort());
+    EXPECT_TRUE(WaitFor([&] { return peer->connected(); }));
+    peer->Login(userId, '0');
+    EXPECT_TRUE(WaitFor([&] { return peer->frames().size() >= 2; }));
+    return peer;
+  }
+
+  QTemporaryDir folder_;
+  ServerConfig config_;
+  clients::ClientLink clients_{log_, settings_, config_};
+  logging::ReceivedFiles receivedFiles_{log_, settings_};
+  SendQueue sendQueue_;
+  RecvDispatcher dispatcher_{database_, log_, settings_, clients_, receivedFiles_, sendQueue_};
+};
+
+TEST_F(RecvDispatchTest, ABatchDeliveredAndClosedRunsInArrivalOrderBetweenTwoCommits) {
+  struct Call {
+    std::string code;
+    std::uint64_t commits;
+  };
+  std::vector<Call> calls;
+  auto record = [&](const protocol::Message& message) {
+    calls.push_back({message.messageCode(), Commits()});
+    return true;
+  };
+  for (const char* name : {"ProcRecvGIche", "ProcRecvJIche_102", "ProcRecv610100"}) {
+    dispatcher_.SetHandler(name, record);
+  }
+  links::ReceiveLink link(log_, config_, dispatcher_);
+  ASSERT_TRUE(link.Open());
+
+  const std::uint64_t before = Commits();
+  peers::UpstreamDelivery network;
+  network.Deliver(
+      "127.0.0.1", link.serverPort(),
+      {{Answer("0112100", "000001", "0000").bytes(), Answer("0110100", "000002", "0000").bytes(),
+        Answer("0610100", "000003", "0000").bytes()}});
+  ASSERT_TRUE(
+      WaitFor([&] { return network.done() && link.RecvList().empty() && calls.size() == 3; }));
+  EXPECT_TRUE(network.ok());
+  EXPECT_EQ(network.replies(), std::vector<std::string>(3, "1111"));
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].code, "0112100");
+  EXPECT_EQ(calls[1].code, "0110100");
+  EXPECT_EQ(calls[2].code, "0610100");
+  for (const Call& call : calls) EXPECT_EQ(call.commits, before + 1) << call.code;
+  EXPECT_EQ(Commits(), before + 2);
+}
+
+// Two answers approved by the same user give one notice, sent at the end of the batch or left
+// for the notice timer.
+TEST_F(RecvDispatchTest, OneNoticePerUserAtTheEndOfTheBatchOrForTheTimer) {
+  for (const int notiTime : {0, 5}) {
+    SCOPED_TRACE(notiTime);
+    Exec("DELETE FROM GICHE");
+    for (int seqNo : {1, 2}) {
+      Exec("INSERT INTO GICHE (SendDate, SeqNo, sr_flag, UserId, CFMID) VALUES ('" +
+           std::string(kToday) + "', " + std::to_string(seqNo) + ", '1', 'clerk', 'kim')");
+    }
+    settings_.gbCLIENT_NOTI_TIME = notiTime;
+    auto kim = LoginAs("kim");
+    log_.clear();
+
+    Process({Answer("0110100", "000001", "0000").bytes(),
+             Answer("0111100", "000002", "0000").bytes(),
+             Answer("0110100", "000002", "0000").bytes()});
+
+    EXPECT_EQ(ReadRow("GICHE", kToday, 1, {"sr_flag"})["sr_flag"], "4");
+    EXPECT_EQ(ReadRow("GICHE", kToday, 2, {"sr_flag"})["sr_flag"], "4");
+    EXPECT_TRUE(Logged("Client Alert Message ADD : [0110100-kim]"));
+    EXPECT_TRUE(Logged("Client Alert Message ADD : [0111100-kim]"));
+    const std::vector<std::string> expected = {"0110100kim", "0111100kim"};
+    if (notiTime == 0) {
+      EXPECT_TRUE(Alerts().empty());
+      ASSERT_TRUE(WaitFor([&] { return kim->notices().size() >= 2; }));
+      QTest::qWait(30);
+      ASSERT_EQ(kim->notices().size(), 2u);
+      EXPECT_EQ(kim->notices()[0].code, "0110100");
+      EXPECT_EQ(kim->notices()[1].code, "0111100");
+    } else {
+      EXPECT_EQ(Alerts(), expected);
+      QTest::qWait(30);
+      EXPECT_TRUE(kim->notices().empty());
+      clients_.clientAlertList().Clear();
+    }
+    kim->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return clients_.PersonList().empty(); }));
+  }
+}
+
+TEST_F(RecvDispatchTest, TheCommonNoticeKeepsItsBodyAndTellsEveryone) {
+  settings_.gbSR_MODE = 1;
+  settings_.gbCLIENT_NOTI_TIME = 5;
+  protocol::Message notice = Answer("9000880", "000009", "0000");
+  const std::string body = "공지 사항"_cp949 + std::string(171, ' ');
+  notice.writeText(120, 180, body);
+  notice.writeText(292, 3, "END");  // trailing text after blanks, then blanks again
+
+  Process({notice.bytes()});
+
+  EXPECT_EQ(settings_.gbCommMsg, notice.bytes().substr(120));
+  EXPECT_EQ(settings_.gbCommMsg.size(), 180u);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"9000880ALL"});
+  EXPECT_TRUE(RecvFiles().empty());
+}
+
+TEST_F(RecvDispatchTest, WhatIsSavedInAutomaticMode) {
+  settings_.gbSR_MODE = 1;
+  settings_.gbCLIENT_NOTI_TIME = 5;
+  InsertRow("GICHE", kToday, 1);
+  InsertRow("GICHE", kToday, 2);
+  const std::string before = TableDump("GICHE");
+  protocol::Message handled = Answer("0610100", "000001", "0000");
+  handled.writeText(handlers::kInquiredTransferNumber, "000009");
+  // A number that would change what the statement does: the handler refuses it.
+  const protocol::Message injected = Answer("0110100", "0 OR 1", "0000");
+  const protocol::Message unknownCode = Answer("0999999", "000003", "0000");
+
+  Process({handled.bytes(), injected.bytes(), unknownCode.bytes()});
+
+  EXPECT_EQ(TableDump("GICHE"), before);
+  EXPECT_TRUE(Logged("Window Message 내 업무구분코드 오류"));
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"0610100"});  // no ICHERESULT row: no owner
+  const auto files = RecvFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].substr(0, 7), "G_IcR_2");
+  QFile file(folder_.path() + "/Recv/" + QString::fromStdString(files[0]));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), handled.bytes() + "\r\n");
+
+  // Not in automatic mode: nothing is saved.
+  settings_.gbSR_MODE = 0;
+  handled.setSeqNo("000004");
+  Process({handled.bytes()});
+  EXPECT_EQ(RecvFiles().size(), 1u);
+}
+
+TEST_F(RecvDispatchTest, AMessageItsHandlerCannotTakeDoesNotStopTheBatch) {
+  settings_.gbSR_MODE = 1;
+  settings_.gbCLIENT_NOTI_TIME = 5;
+  Exec("INSERT INTO GICHE (SendDate, SeqNo, CFMID) VALUES ('" + std::string(kToday) +
+       "', 2, 'kim')");
+  dispatcher_.SetHandler("ProcRecvGIche", [](const protocol::Message& message) -> bool {
+    if (message.seqNo() == "000001") throw std::runtime_error("boom");
+    return true;
+  });
+
+  Process({Answer("0110100", "000001", "0000").bytes(),
+           Answer("0610300", "000005", "0000").bytes(),  // handler not bound yet
+           Answer("0110100", "000002", "0000").bytes()});
+
+  EXPECT_TRUE(Logged("0110100 handler error, message not handled : ProcRecvGIche : boom"));
+  EXPECT_TRUE(Logged("0610300 handler not available : ProcRecv610300"));
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"0110100kim"});
+  ASSERT_EQ(RecvFiles().size(), 1u);  // the second answer only
+  QFile file(folder_.path() + "/Recv/" + QString::fromStdString(RecvFiles()[0]));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString().substr(65, 6), "000002");
+
+  EXPECT_THROW(dispatcher_.SetHandler("ProcRecvNothing", {}), std::invalid_argument);
+}
+
+TEST_F(RecvDispatchTest, TheOwnerLookUpTakesOnlyDigitsAndEscapesTheDate) {
+  settings_.gbCLIENT_NOTI_TIME = 5;
+  dispatcher_.SetHandler("ProcRecv310400", [](const protocol::Message&) { return true; });
+  dispatcher_.SetHandler("ProcRecvGIche", [](const protocol::Message&) { return true; });
+  Exec("INSERT INTO VAS_TRSUM (SendDate, SeqNo, UserId) VALUES ('" + std::string(kToday) +
+       "', 1, ''), ('" + std::string(kToday) + "', 2, 'lee')");
+  protocol::Message quotedDate = Answer("0110100", "000003", "0000");
+  quotedDate.setSendDate("2024'--\\");
+
+  Process({Answer("0310400", "000001", "0000").bytes(),  // empty user id: no notice
+           Answer("0310400", "000002", "0000").bytes(),
+           Answer("0110100", "0 OR 1", "0000").bytes(),  // handled, yet no look-up
+           quotedDate.bytes()});
+
+  EXPECT_TRUE(Logged("Client Alert SeqNo not digits, no notice : 0110100 : 0 OR 1"));
+  for (const std::string& line : LogLines()) {
+    EXPECT_EQ(line.find("look-up error"), std::string::npos) << line;
+  }
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"0310400lee", "0110100"}));
+}
+
+TEST_F(RecvDispatchTest, ServiceOtherThanOursIsDroppedWithItsPacketErrorLines) {
+  const protocol::Message wrong = [] {
+    protocol::Message message = Answer("0110100", "000001", "0000");
+    message.setService("ABC");
+    return message;
+  }();
+  InsertRow("GICHE", kToday, 1);
+  const std::string before = TableDump("GICHE");
+  log_.clear();
+
+  Process({wrong.bytes()});
+
+  const std::vector<std::string> expected = {
+      wrong.bytes().substr(0, 120), "Packet Error : Not QX2 OR VAS", "RecvList : " + wrong.bytes(),
+      "CopyData : " + wrong.bytes()};
+  EXPECT_EQ(log_.lines(), expected);
+  EXPECT_EQ(TableDump("GICHE"), before);
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(RecvDispatchTest, AHandledVirtualAccountTotalsRequestAppliesTheArmingRule) {
+  int armed = 0;
+  sendQueue_.SetArmingRule([&] { ++armed; });
+  for (const bool handled : {false, true}) {
+    dispatcher_.SetHandler("ProcRecv300400", [&](const protocol::Message&) {
+      sendQueue_.Append(std::string(300, ' '));
+      return handled;
+    });
+    Process({Answer("0300400", "000001", "0000").bytes()});
+  }
+  EXPECT_EQ(armed, 1);
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(RecvDispatchTest, FailuresAroundTheHandlersAreLogged) {
+  settings_.gbSR_MODE = 1;
+  dispatcher_.SetHandler("ProcRecv200300", [](const protocol::Message&) { return true; });
+  // Recv/ cannot be made under a file.
+  QFile blocker(folder_.path() + "/blocked");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  settings_.gbExePath = blocker.fileName().toStdString() + "/";
+  Process(
+      {Answer("0200300", "000001", "0000").bytes(), Answer("0200300", "000002", "0000").bytes()});
+  int saveErrors = 0;
+  for (const std::string& line : LogLines())
+    saveErrors += line.starts_with("SaveFile Error : 0200300");
+  EXPECT_EQ(saveErrors, 2);
+
+  // A database that cannot commit leaves the batch waiting.
+  database_.Mydb1().disconnect();
+  links::ReceivedMessages list = {Answer("0200300", "000003", "0000").bytes()};
+  dispatcher_.ProcessRecvList(list, [] {});
+  EXPECT_EQ(list.size(), 1u);
+  const auto lines = LogLines();
+  EXPECT_TRUE(lines.back().starts_with("ProcessRecvList Commit Error (before batch) : "));
+}
+
+}  // namespace
+}  // namespace kovo::dispatch

@@ -1,0 +1,300 @@
+// The upstream receive link over loopback, with the network's delivering side: assembly of
+// messages however they are cut, the replies, the labels and socket log, the hand-over of the
+// batch at the close, and a message cut short by its connection's close.
+
+#include "server/links/receive_link.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "server/core/server_config.h"
+#include "server/protocol/message.h"
+#include "tests/peers/upstream_delivery.h"
+#include "tests/support/recording_log.h"
+
+namespace kovo::links {
+namespace {
+
+using peers::UpstreamDelivery;
+
+bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+
+// Keeps every batch it is given and empties the list, as the dispatcher does.
+class RecordingProcessor final : public BatchProcessor {
+ public:
+  void ProcessRecvList(ReceivedMessages& recvList,
+                       const std::function<void()>& entryRemoved) override {
+    batches.emplace_back(recvList.begin(), recvList.end());
+    while (!recvList.empty()) {
+      recvList.pop_front();
+      entryRemoved();
+    }
+  }
+  std::vector<std::vector<std::string>> batches;
+};
+
+std::string Message(std::string_view service, std::string_view code, std::string_view seqNo,
+                    std::string_view response = "0000") {
+  protocol::Message message;
+  message.setService(service);
+  message.writeText(58, 7, code);
+  message.writeText(65, 6, seqNo);
+  message.setSendDate("20240305");
+  message.writeText(85, 4, response);
+  message.writeText(120, 10, "BODY" + std::string(seqNo));
+  return message.bytes();
+}
+
+std::string Answer(std::string_view seqNo, std::string_view response = "0000") {
+  return Message("QX2", "0110100", seqNo, response);
+}
+
+class ReceiveLinkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QCoreApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "receive_link_test";
+      static char* argv[] = {name, nullptr};
+      new QCoreApplication(argc, argv);
+    }
+  }
+
+  void SetUp() override {
+    config_.RecvPort = 0;  // any free port
+    ASSERT_TRUE(link_.Open()) << link_.errorString().toStdString();
+    auto record = [](std::vector<std::string>& into) {
+      return [&into](const QByteArray& text) { into.push_back(text.toStdString()); };
+    };
+    QObject::connect(&link_, &ReceiveLink::lbRcvCntChanged, record(rcvCnt_));
+    QObject::connect(&link_, &ReceiveLink::lbRcvWaitCntChanged, record(rcvWaitCnt_));
+    QObject::connect(&link_, &ReceiveLink::lbRcvDetailChanged, record(rcvDetail_));
+    QObject::connect(&link_, &ReceiveLink::lbRcvStatChanged, record(rcvStat_));
+    QObject::connect(&link_, &ReceiveLink::socketLogLine, record(memo2_));
+  }
+
+  // Delivers the plan, and waits for its batch when the plan closes the connection.
+  void Deliver(UpstreamDelivery& peer, UpstreamDelivery::Plan plan) {
+    const std::size_t batches = processor_.batches.size();
+    const bool closes = plan.closeAtEnd;
+    peer.Deliver("127.0.0.1", link_.serverPort(), std::move(plan));
+    ASSERT_TRUE(WaitFor([&] { return peer.done(); }));
+    EXPECT_TRUE(peer.ok()) << (peer.problems().empty() ? "" : peer.problems().front());
+    if (closes) {
+      ASSERT_TRUE(WaitFor([&] { return processor_.batches.size() > batches; }));
+    }
+  }
+
+  std::unique_ptr<UpstreamDelivery> Connect() {
+    auto peer = std::make_unique<UpstreamDelivery>();
+    peer->ConnectTo("127.0.0.1", link_.serverPort());
+    EXPECT_TRUE(WaitFor([&] { return peer->connected(); }));
+    return peer;
+  }
+
+  ManualClock clock_{QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15))};
+  ScopedClock useClock_{clock_};
+  RecordingLog log_;
+  ServerConfig config_;
+  RecordingProcessor processor_;
+  ReceiveLink link_{log_, config_, processor_};
+  std::vector<std::string> rcvCnt_, rcvWaitCnt_, rcvDetail_, rcvStat_, memo2_;
+};
+
+TEST_F(ReceiveLinkTest, MessagesAreAssembledHoweverTheyAreCut) {
+  using Split = UpstreamDelivery::Split;
+  struct Case {
+    const char* name;
+    Split split;
+    int messages;
+  } cases[] = {
+      {"whole", Split::kWhole, 3},
+      {"100 + 200", Split::kHundredThenRest, 2},
+      {"600 at once", Split::kTwoAtOnce, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t batch = processor_.batches.size();
+    std::vector<std::string> messages;
+    for (int i = 1; i <= c.messages; ++i) messages.push_back(Answer("00000" + std::to_string(i)));
+    UpstreamDelivery peer;
+    Deliver(peer, {messages, c.split, true});
+    // One "1111" for every message (the peer checks each) and one entry each, in order.
+    EXPECT_EQ(peer.replies(), std::vector<std::string>(messages.size(), "1111"));
+    ASSERT_EQ(processor_.batches.size(), batch + 1);
+    EXPECT_EQ(processor_.batches.back(), messages);
+    EXPECT_EQ(link_.RecvPos(), 1);
+    EXPECT_EQ(link_.RecvRemain(), 300);
+  }
+  EXPECT_EQ(link_.RecvCount(), 9);
+  EXPECT_EQ(rcvCnt_.back(), "9");
+}
+
+TEST_F(ReceiveLinkTest, ALone299BytesGetNoReply) {
+  auto peer = Connect();
+  peer->Write(Answer("000001").substr(0, 299));
+  ASSERT_TRUE(WaitFor([&] { return link_.RecvPos() == 300; }));
+  EXPECT_EQ(link_.RecvRemain(), 1);
+  QTest::qWait(50);
+  EXPECT_TRUE(peer->replies().empty());
+  EXPECT_TRUE(peer->pendingBytes().empty());
+  EXPECT_TRUE(link_.RecvList().empty());
+  EXPECT_EQ(link_.RecvCount(), 0);
+}
+
+TEST_F(ReceiveLinkTest, RepliesLabelsAndSocketLogOfEachMessage) {
+  std::string withNuls = Answer("000003", "0010");
+  withNuls[40] = '\0';
+  withNuls[299] = '\0';
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string reply;
+    std::string stored;  // the list entry
+    std::string stat;    // lbRcvStat afterwards; "" when not changed
+  } cases[] = {
+      {"normal", Answer("000001"), "1111", Answer("000001"), "정상처리"_cp949},
+      {"VAS", Message("VAS", "0200300", "000002"), "1111", Message("VAS", "0200300", "000002"),
+       "정상처리"_cp949},
+      {"NULs, response 0010", withNuls, "1111", Answer("000003", "0010"), "0010"},
+      {"service ABC", Message("ABC", "0110100", "000004"), "2222",
+       Message("ABC", "0110100", "000004"), ""},
+  };
+  const std::string received = "업체서버 <------ NORVA-SERVER : 전문수신"_cp949;
+  const std::string ackSent = "업체서버 ------> NORVA-SERVER : ACK 전송"_cp949;
+  auto peer = Connect();
+  int count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    memo2_.clear();
+    rcvStat_.clear();
+    rcvDetail_.clear();
+    peer->Write(c.message);
+    ++count;
+    ASSERT_TRUE(WaitFor([&] { return peer->replies().size() == static_cast<size_t>(count); }));
+    EXPECT_EQ(peer->replies().back(), c.reply);
+    EXPECT_EQ(link_.RecvList().back(), c.stored);
+    EXPECT_EQ(rcvCnt_.back(), std::to_string(count));
+    EXPECT_EQ(rcvWaitCnt_.back(), std::to_string(count));  // kept, also when refused
+    EXPECT_EQ(memo2_, (std::vector<std::string>{received, ackSent}));
+    if (c.stat.empty()) {
+      EXPECT_TRUE(rcvStat_.empty());
+      EXPECT_TRUE(rcvDetail_.empty());
+      EXPECT_EQ(log_.lines(), std::vector<std::string>{"Client Read Error Packet : " + c.stored});
+    } else {
+      EXPECT_EQ(rcvStat_, std::vector<std::string>{c.stat});
+      ASSERT_EQ(rcvDetail_.size(), 1u);
+      EXPECT_EQ(rcvDetail_[0].substr(0, 20), "2024-03-05 14:30:15 ");
+      EXPECT_TRUE(log_.lines().empty());
+    }
+  }
+}
+
+TEST_F(ReceiveLinkTest, TheCloseHandsTheBatchOverOnceInArrivalOrder) {
+  const std::vector<std::string> messages = {Answer("000001"), Message("ABC", "0110100", "000002"),
+                                             Answer("000003")};
+  UpstreamDelivery peer;
+  Deliver(peer, {messages, UpstreamDelivery::Split::kWhole, true});
+  ASSERT_EQ(processor_.batches.size(), 1u);
+  EXPECT_EQ(processor_.batches[0], messages);
+  EXPECT_TRUE(link_.RecvList().empty());
+  EXPECT_EQ(rcvWaitCnt_.back(), "0");
+  EXPECT_EQ(memo2_.back(), "업체서버 <--X--> NORVA-SERVER : TCP-CLOSE - 수신전문갯수:3"_cp949);
+
+  // A connection that stays open leaves its messages waiting, each answered.
+  UpstreamDelivery open;
+  Deliver(open, {{Answer("000004")}, UpstreamDelivery::Split::kWhole, false});
+  EXPECT_EQ(open.replies(), std::vector<std::string>{"1111"});
+  EXPECT_EQ(link_.RecvList().size(), 1u);
+  EXPECT_EQ(processor_.batches.size(), 1u);
+}
+
+TEST_F(ReceiveLinkTest, AMessageCutShortByItsCloseIsDiscarded) {
+  auto first = Connect();
+  first->Write(Answer("000001").substr(0, 150));
+  ASSERT_TRUE(WaitFor([&] { return link_.RecvPos() == 151; }));
+  first->Close();
+  ASSERT_TRUE(WaitFor([&] { return processor_.batches.size() == 1; }));
+  EXPECT_TRUE(processor_.batches[0].empty());
+  const auto lines = log_.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 48), "Incomplete message discarded at close : 150 byte");
+  EXPECT_EQ(link_.RecvPos(), 1);
+
+  // The next connection's message stands on its own.
+  UpstreamDelivery second;
+  Deliver(second, {{Answer("000002")}, UpstreamDelivery::Split::kWhole, true});
+  ASSERT_EQ(processor_.batches.size(), 2u);
+  EXPECT_EQ(processor_.batches[1], std::vector<std::string>{Answer("000002")});
+}
+
+TEST_F(ReceiveLinkTest, APortInUseCannotBeOpened) {
+  ServerConfig taken;
+  taken.RecvPort = link_.serverPort();
+  RecordingProcessor processor;
+  ReceiveLink second(log_, taken, processor);
+  EXPECT_FALSE(second.Open());
+  EXPECT_FALSE(second.errorString().isEmpty());
+  EXPECT_FALSE(second.isListening());
+}
+
+TEST_F(ReceiveLinkTest, SocketErrorsAreLoggedAndHandledByKind) {
+  using Error = QAbstractSocket::SocketError;
+  struct Case {
+    Error error;
+    std::vector<std::string> lines;  // leading lines of the log
+    bool closesConnection;
+    bool startsSendTimer;
+  } cases[] = {
+      {Error::NetworkError, {"Server Socket Error : 7"}, true, false},
+      {Error::SocketResourceError, {"Server Socket Error : 4"}, true, false},
+      {Error::SocketTimeoutError, {"Server Socket Error : 5"}, false, true},
+      {Error::UnknownSocketError,
+       {"Server Socket Error : -1", "Server Socket Error not cleared : "},
+       false,
+       false},
+      {Error::RemoteHostClosedError, {}, false, false},
+  };
+  int sendTimerStarts = 0;
+  link_.SetSendTimerStarter([&] { ++sendTimerStarts; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    log_.clear();
+    sendTimerStarts = 0;
+    auto peer = Connect();
+    QTcpSocket* socket = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      for (QTcpSocket* s : link_.findChildren<QTcpSocket*>()) {
+        if (s->state() == QAbstractSocket::ConnectedState) socket = s;
+      }
+      return socket != nullptr;
+    }));
+    link_.ServerSocketClientError(socket, c.error);
+    auto lines = log_.lines();
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].substr(0, c.lines[i].size()), c.lines[i]);
+    }
+    EXPECT_EQ(sendTimerStarts, c.startsSendTimer ? 1 : 0);
+    if (c.closesConnection) {
+      EXPECT_TRUE(WaitFor([&] { return peer->closed(); }));
+    } else {
+      QTest::qWait(20);
+      EXPECT_FALSE(peer->closed());
+    }
+    peer->Close();
+    ASSERT_TRUE(WaitFor([&] { return link_.findChildren<QTcpSocket*>().empty(); }));
+  }
+}
+
+}  // namespace
+}  // namespace kovo::links
