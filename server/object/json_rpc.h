@@ -1,0 +1,43 @@
+#pragma once
+// JSON-RPC 2.0 over one object: one request line in, one answer line out.
+//
+//   {"jsonrpc":"2.0","id":1,"method":"Max_seqno","params":[10]}
+//   {"jsonrpc":"2.0","id":1,"result":0}
+//   {"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"..."}}
+//
+// Method names match without regard to letter case, as automation names do; params is an array
+// in the interface's order (absent or [] for none). A batch (an array of requests) is answered
+// with an array. A request without an id is a notification: it runs and gets no answer.
+
+#include <QByteArray>
+#include <QJsonValue>
+
+#include "server/object/kvserver.h"
+
+namespace kovo::object {
+
+namespace rpc {
+inline constexpr int kParseError = -32700;
+inline constexpr int kInvalidRequest = -32600;
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kInvalidParams = -32602;
+inline constexpr int kCallFailed = -32000;  // the object's own error: a statement failed, ...
+}  // namespace rpc
+
+class JsonRpcEndpoint {
+ public:
+  explicit JsonRpcEndpoint(TKVSERVER& object) : object_(object) {}
+
+  // The answer to one line (compact UTF-8 JSON, no line feed), or empty when nothing is to be
+  // answered (notifications only, or a blank line).
+  QByteArray Answer(const QByteArray& line);
+
+ private:
+  // The answer object, or Undefined for a notification.
+  QJsonValue AnswerRequest(const QJsonValue& request);
+  QJsonValue Call(const QString& method, const QJsonArray& params);
+
+  TKVSERVER& object_;
+};
+
+}  // namespace kovo::object

@@ -1,0 +1,132 @@
+#include "server/object/kvserver.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "server/core/busy_flags.h"
+#include "server/database/connect_db.h"
+#include "server/numbering/number_range_reservation.h"
+
+namespace kovo::object {
+namespace {
+
+// Routes the numbering's log lines through the hand-over: the server's log belongs to the main
+// thread and may be gone by the time a late object thread writes.
+class HandoverLog final : public Log {
+ public:
+  explicit HandoverLog(MainThreadHandover& handover) : handover_(handover) {}
+  void AddLog(const std::string& text) override { handover_.AddLog(text); }
+
+ private:
+  MainThreadHandover& handover_;
+};
+
+}  // namespace
+
+db::Settings DefaultObjectSettings() {
+  return db::Settings{"localhost", "3306", "kovoms", "root", ""};
+}
+
+TKVSERVER::TKVSERVER(std::shared_ptr<MainThreadHandover> handover)
+    : handover_(std::move(handover)), Mydb_(DefaultObjectSettings()) {}
+
+bool TKVSERVER::RemoteDataModuleCreate() {
+  if (database::ConnectDB(Mydb_, "")) return true;
+  const std::string message =
+      "데이타 베이스와 접속할수 없습니다.\r\n데이타베이스 환경설정을 확인하세요!"_cp949;
+  handover_->AddLog(message);
+  handover_->ShowMessage(message);
+  return false;
+}
+
+db::Result TKVSERVER::cms_select1(const std::string& ssql) { return Mydb_.query(ssql); }
+
+db::Result TKVSERVER::cms_select2(const std::string& ssql) { return cms_select1(ssql); }
+
+void TKVSERVER::cms_insert1(const std::string& ssql) { Mydb_.exec(ssql); }
+
+void TKVSERVER::cms_insert2(const std::string& ssql) { Mydb_.exec(ssql); }
+
+std::string TKVSERVER::cms_time() {
+  const QDateTime now = clock().now();
+  return dateText(now) + timeText(now);
+}
+
+int TKVSERVER::cms_senddesc(const std::string& upcode, const std::string& userid,
+                            const std::string& SrtNo, const std::string& EndNo,
+                            const std::string& time) {
+  if (!gbSendLock.TryTake()) return -1;
+  BusyFlagHold hold(gbSendLock);
+  try {
+    const bool built = handover_->Run<bool>([&](MainThreadWork& work) {
+      return work.CreatSendData(upcode, userid, SrtNo, EndNo, time);
+    });
+    return built ? 1 : 0;
+  } catch (const HandoverClosed&) {
+    return 0;  // shutting down: nothing was built
+  } catch (...) {
+    handover_->AddLog("CreatSendData Procedure Internal Error : " + upcode + ":" + userid + ":" +
+                      SrtNo + ":" + EndNo);
+    return 0;
+  }
+}
+
+int TKVSERVER::Max_seqno(int rangeseqno) {
+  HandoverLog log(*handover_);
+  return numbering::ReserveNumberRange(Mydb_, rangeseqno, log, gbDescLock);
+}
+
+std::string TKVSERVER::Get_BankState(const std::string& Bankid, const std::string& Firmid,
+                                     int flag) {
+  switch (flag) {
+    case 1: {
+      const auto state = handover_->Run<std::optional<char>>(
+          [&](MainThreadWork& work) { return work.BankOpenState(Bankid, Firmid); });
+      return state ? std::string(1, *state) : std::string("Error");
+    }
+    case 2:
+      handover_->Do([](MainThreadWork& work) { work.OpenAllBanks(); });
+      return "";
+    case 3:
+      handover_->Do([&](MainThreadWork& work) { work.OpenBank(Bankid, Firmid); });
+      return "";
+    default:
+      return "";
+  }
+}
+
+std::string TKVSERVER::Get_Comm_Msg(int flag) {
+  switch (flag) {
+    case 1:
+      return handover_->Run<std::string>([](MainThreadWork& work) { return work.CommonNotice(); });
+    case 2:
+      return handover_->Run<std::string>([](MainThreadWork& work) { return work.SmsId(); });
+    default:
+      return "";
+  }
+}
+
+const std::vector<std::string>& TKVSERVER::AS_GetProviderNames() {
+  static const std::vector<std::string> names = {"dspselect1", "dspinsert1", "dspinsert2",
+                                                 "dspselect2"};
+  return names;
+}
+
+db::Result TKVSERVER::AS_GetRecords(std::string_view ProviderName, const std::string& CommandText) {
+  const auto sameName = [ProviderName](const std::string& name) {
+    return std::ranges::equal(name, ProviderName, [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) ==
+             std::tolower(static_cast<unsigned char>(b));
+    });
+  };
+  if (std::ranges::none_of(AS_GetProviderNames(), sameName))
+    throw std::invalid_argument("Provider not found: " + std::string(ProviderName));
+  if (CommandText.empty()) throw std::invalid_argument("a statement is needed");
+  return Mydb_.query(CommandText);
+}
+
+}  // namespace kovo::object

@@ -1,0 +1,108 @@
+#include "server/object/object_service.h"
+
+#include <QDeadlineTimer>
+
+#include "platform/ini.h"
+#include "platform/program_folder.h"
+#include "platform/text.h"
+#include "server/app/registration.h"
+#include "server/object/object_session.h"
+
+namespace kovo::object {
+
+// Hands every incoming connection, still unopened, to a session thread.
+class ObjectService::Listener final : public QTcpServer {
+ public:
+  explicit Listener(ObjectService& service) : service_(service) {}
+
+ protected:
+  void incomingConnection(qintptr socketDescriptor) override { service_.Accept(socketDescriptor); }
+
+ private:
+  ObjectService& service_;
+};
+
+ObjectService::ObjectService(MainThreadWork& work, Log& log, QObject* parent)
+    : QObject(parent),
+      handover_(MainThreadHandover::Create(work, log)),
+      server_(std::make_unique<Listener>(*this)) {}
+
+ObjectService::~ObjectService() { Stop(); }
+
+bool ObjectService::Start() {
+  const app::ServiceAddress service = app::ReadServiceAddress(IniFile(configIniPath()));
+  const QString name = text::toQString(service.address).trimmed();
+  const int port = service.port;
+  // A name that is not an address must not fall back to listening everywhere.
+  QHostAddress address(name);
+  if (name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+    address = QHostAddress(QHostAddress::LocalHost);
+  }
+  if (address.isNull()) {
+    error_ = "COM ADDRESS is not an IP address: " + name;
+    return false;
+  }
+  if (port < 0 || port > 65535) {
+    error_ = QString("COM PORT is out of range: %1").arg(port);
+    return false;
+  }
+  return Start(address, static_cast<quint16>(port));
+}
+
+bool ObjectService::Start(const QHostAddress& address, quint16 port) {
+  if (stopped_) {
+    error_ = "the object service has been stopped";
+    return false;
+  }
+  if (!server_->listen(address, port)) {
+    error_ = server_->errorString();
+    return false;
+  }
+  error_.clear();
+  return true;
+}
+
+void ObjectService::Accept(qintptr socketDescriptor) {
+  auto* session = new ObjectSession(socketDescriptor, handover_, this);
+  connect(session, &QThread::finished, this, [this, session] { Finished(session); });
+  sessions_.append(session);
+  session->start();
+  emit objectCreated();
+}
+
+void ObjectService::Finished(ObjectSession* session) {
+  if (!sessions_.removeOne(session)) return;
+  session->wait();  // past finished(): only the thread's last steps are left
+  session->deleteLater();
+  emit objectReleased();
+  if (sessions_.isEmpty()) emit lastObjectReleased();
+}
+
+void ObjectService::Stop(int waitMs) {
+  if (stopped_) return;
+  stopped_ = true;
+  server_->close();
+  // Sessions first: one that the refused hand-over wakes then ends without answering.
+  const QList<ObjectSession*> sessions = std::exchange(sessions_, {});
+  for (ObjectSession* session : sessions) {
+    session->disconnect(this);
+    session->RequestEnd();
+  }
+  handover_->Close();
+  const QDeadlineTimer deadline(waitMs);
+  for (ObjectSession* session : sessions) {
+    if (session->wait(deadline)) {
+      delete session;
+    } else {
+      // Busy in a statement: it ends on its own and is deleted then.
+      session->setParent(nullptr);
+      connect(session, &QThread::finished, session, &QObject::deleteLater);
+      if (session->isFinished()) {
+        session->wait();
+        delete session;
+      }
+    }
+  }
+}
+
+}  // namespace kovo::object

@@ -1,0 +1,66 @@
+#pragma once
+// The object service: a TCP listener on the address of config.ini section COM (ADDRESS, default
+// "127.0.0.1"; PORT, default 20211) that gives every client connection a TKVSERVER object on a
+// thread of its own, speaking JSON-RPC 2.0, one request per line.
+//
+// Main thread. The work objects' calls need from the server's own state runs on this thread
+// through `work`; `log` gets the objects' log lines. Both must outlive Stop() (not the threads:
+// Stop() cuts them off). The main thread never waits for an object's thread, except Stop(),
+// which gives the threads a bounded time to end after every hand-over has been refused.
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <memory>
+
+#include "server/logging/log.h"
+#include "server/object/main_thread_handover.h"
+#include "server/object/main_thread_work.h"
+
+namespace kovo::object {
+
+class ObjectSession;
+
+class ObjectService final : public QObject {
+  Q_OBJECT
+
+ public:
+  ObjectService(MainThreadWork& work, Log& log, QObject* parent = nullptr);
+  ~ObjectService() override;
+
+  // Listens on config.ini's address. False (with errorString()) when it cannot.
+  bool Start();
+  // Listens on this address; port 0 picks a free one (see port()).
+  bool Start(const QHostAddress& address, quint16 port);
+  // Stops listening, refuses further hand-overs, ends every client's session and waits for the
+  // sessions at most `waitMs` altogether; a session still busy after that (in a database
+  // statement) ends on its own later. Emits no objectReleased for them. Runs once.
+  void Stop(int waitMs = 5000);
+
+  bool listening() const { return server_->isListening(); }
+  quint16 port() const { return server_->serverPort(); }
+  QString errorString() const { return error_; }
+  int liveObjects() const { return static_cast<int>(sessions_.size()); }
+
+ signals:
+  // A client connected and got its object / its object is gone.
+  void objectCreated();
+  void objectReleased();
+  // The last live object is gone: a copy started for automation ends now.
+  void lastObjectReleased();
+
+ private:
+  class Listener;
+  void Accept(qintptr socketDescriptor);
+  void Finished(ObjectSession* session);
+
+  std::shared_ptr<MainThreadHandover> handover_;
+  std::unique_ptr<QTcpServer> server_;
+  QList<ObjectSession*> sessions_;
+  bool stopped_ = false;
+  QString error_;
+};
+
+}  // namespace kovo::object

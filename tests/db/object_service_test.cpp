@@ -1,0 +1,522 @@
+// The object service over loopback: clients on threads of their own call a service whose main
+// thread runs an event loop, as the server's does; each object has its own connection to a
+// fresh test database.
+
+#include "server/object/object_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "server/core/busy_flags.h"
+#include "server/numbering/message_numbering.h"
+#include "server/object/client/object_client.h"
+#include "server/object/json_rpc.h"
+#include "server/object/object_session.h"
+#include "tests/support/recording_log.h"
+#include "tests/support/test_database.h"
+
+namespace kovo::object {
+namespace {
+
+constexpr int kCallTimeoutMs = 20000;
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "object_service_test";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
+  return *app;
+}
+
+// The server's state as the objects see it. Records every call and whether it ran on the main
+// thread; `duringSend` runs inside CreatSendData.
+class FakeWork final : public MainThreadWork {
+ public:
+  bool CreatSendData(const std::string& upcode, const std::string& userid, const std::string& SrtNo,
+                     const std::string& EndNo, const std::string& time) override {
+    Record("CreatSendData " + upcode + ":" + userid + ":" + SrtNo + ":" + EndNo + ":" + time);
+    sendLockHeld = !gbSendLock.IsFree();
+    if (sendThrows) throw std::runtime_error("builder failed");
+    return sendResult;
+  }
+  std::optional<char> BankOpenState(const std::string& Bankid, const std::string& Firmid) override {
+    Record("BankOpenState " + Bankid + ":" + Firmid);
+    const auto found = banks.find({Bankid, Firmid});
+    if (found == banks.end()) return std::nullopt;
+    return found->second;
+  }
+  void OpenAllBanks() override { Record("OpenAllBanks"); }
+  void OpenBank(const std::string& Bankid, const std::string& Firmid) override {
+    Record("OpenBank " + Bankid + ":" + Firmid);
+  }
+  std::string CommonNotice() override {
+    Record("CommonNotice");
+    return notice;
+  }
+  std::string SmsId() override {
+    Record("SmsId");
+    return smsId;
+  }
+
+  std::vector<std::string> Calls() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(calls_, {});
+  }
+  bool allOnMainThread() const { return allOnMainThread_; }
+
+  bool sendResult = true;
+  bool sendThrows = false;
+  bool sendLockHeld = false;
+  std::map<std::pair<std::string, std::string>, char> banks;
+  std::string notice;
+  std::string smsId;
+
+ private:
+  void Record(const std::string& call) {
+    std::lock_guard lock(mutex_);
+    if (QThread::currentThread() != application().thread()) allOnMainThread_ = false;
+    calls_.push_back(call);
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+  std::atomic<bool> allOnMainThread_{true};
+};
+
+// A client that speaks raw lines, for what the client library never sends.
+class LineClient {
+ public:
+  bool Connect(quint16 port) {
+    socket_.connectToHost("127.0.0.1", port);
+    return socket_.waitForConnected(kCallTimeoutMs);
+  }
+  void Send(const QByteArray& bytes) {
+    socket_.write(bytes);
+    while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(kCallTimeoutMs)) {
+    }
+  }
+  // The next answer line, or "(closed)" when the server closed the connection first, or
+  // "(none)" when nothing came within `waitMs`.
+  QByteArray ReadLine(int waitMs = kCallTimeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!socket_.canReadLine()) {
+      if (socket_.state() != QAbstractSocket::ConnectedState) return "(closed)";
+      if (timer.elapsed() > waitMs) return "(none)";
+      socket_.waitForReadyRead(50);
+    }
+    return socket_.readLine().trimmed();
+  }
+
+ private:
+  QTcpSocket socket_;
+};
+
+class ObjectServiceTest : public ::testing::Test {
+ protected:
+  ObjectServiceTest() : clock_(QDateTime(QDate(2024, 3, 15), QTime(9, 0))), useClock_(clock_) {
+    application();
+    const db::Settings server = TestDatabase::serverSettings();
+    folder_.writeDatabaseSection({{"HOST", server.host},
+                                  {"PORT", server.port},
+                                  {"NAME", db_.name()},
+                                  {"USER", server.user}});
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(service_.Start(QHostAddress(QHostAddress::LocalHost), 0))
+        << service_.errorString().toStdString();
+  }
+  void TearDown() override { service_.Stop(); }
+
+  // Runs `clientWork` on a thread of its own while this (the main) thread serves events.
+  template <typename F>
+  auto WhileServing(F clientWork) -> decltype(clientWork()) {
+    auto result = std::async(std::launch::async, std::move(clientWork));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        60000));
+    return result.get();
+  }
+
+  // Runs `calls` with a client connected to the service, on the calling thread.
+  template <typename F>
+  auto ClientCalls(F calls) {
+    ObjectClient client(kCallTimeoutMs);
+    if (!client.Connect("127.0.0.1", service_.port())) {
+      throw std::runtime_error("cannot connect: " + client.errorString().toStdString());
+    }
+    return calls(client);
+  }
+  // The same on a thread of its own, while this thread serves.
+  template <typename F>
+  auto WithClient(F calls) {
+    return WhileServing([this, calls] { return ClientCalls(calls); });
+  }
+
+  std::string Counter() {
+    db::Result result =
+        db_.connection().query("select maxdescno from descalloc where descdate = '20240315'");
+    return result.next() ? result.value(0) : "(no row)";
+  }
+
+  TestDatabase db_;
+  TestConfigFolder folder_;
+  ManualClock clock_;
+  ScopedClock useClock_;
+  FakeWork work_;
+  RecordingLog log_;
+  ObjectService service_{work_, log_};
+};
+
+TEST_F(ObjectServiceTest, MaxSeqnoReservesRangesOfToday) {
+  db_.connection().exec("insert into descalloc values (40, '20240314')");
+  const auto [first, second] = WithClient([](ObjectClient& client) {
+    const int a = client.Max_seqno(10);
+    return std::pair(a, client.Max_seqno(5));
+  });
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 10);
+  EXPECT_EQ(Counter(), "15");
+  EXPECT_TRUE(gbDescLock.IsFree());
+
+  // Numbering busy: -1 at once, the counter stays.
+  ASSERT_TRUE(gbDescLock.TryTake());
+  EXPECT_EQ(WithClient([](ObjectClient& client) { return client.Max_seqno(5); }), -1);
+  EXPECT_FALSE(gbDescLock.IsFree());
+  gbDescLock.Release();
+  EXPECT_EQ(Counter(), "15");
+}
+
+// Two clients and the server's own numbering draw numbers at once: every number is handed out
+// exactly once and the counter ends at the total.
+TEST_F(ObjectServiceTest, ConcurrentReservationsNeverOverlap) {
+  constexpr int kRangesPerClient = 15;
+  constexpr int kRangeSize = 3;
+  constexpr int kOwnNumbers = 15;
+  const auto reserve = [this] {
+    return ClientCalls([](ObjectClient& client) {
+      std::vector<std::pair<int, int>> ranges;
+      for (int attempt = 0; attempt < 5000 && ranges.size() < kRangesPerClient; ++attempt) {
+        const int before = client.Max_seqno(kRangeSize);
+        if (before >= 0) ranges.emplace_back(before + 1, before + kRangeSize);
+      }
+      return ranges;
+    });
+  };
+  auto first = std::async(std::launch::async, reserve);
+  auto second = std::async(std::launch::async, reserve);
+
+  // Meanwhile the main thread numbers its own messages on its own connection.
+  RecordingLog ownLog;
+  numbering::MessageNumbering own(db_.connection(), ownLog);
+  std::vector<std::pair<int, int>> ranges;
+  const auto finished = [](auto& future) {
+    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  int ownNumbers = 0;
+  while (!finished(first) || !finished(second) || ownNumbers < kOwnNumbers) {
+    if (ownNumbers < kOwnNumbers) {
+      if (const int number = own.GetNextDescNo(1); number > 0) {
+        ranges.emplace_back(number, number);
+        ++ownNumbers;
+      }
+    }
+    QTest::qWait(1);
+  }
+  for (auto* client : {&first, &second}) {
+    const auto clientRanges = client->get();
+    EXPECT_EQ(clientRanges.size(), static_cast<std::size_t>(kRangesPerClient));
+    ranges.insert(ranges.end(), clientRanges.begin(), clientRanges.end());
+  }
+
+  std::sort(ranges.begin(), ranges.end());
+  int expectedNext = 1;
+  for (const auto& [low, high] : ranges) {
+    EXPECT_EQ(low, expectedNext) << "gap or overlap at " << low;
+    expectedNext = high + 1;
+  }
+  EXPECT_EQ(Counter(), std::to_string(2 * kRangesPerClient * kRangeSize + kOwnNumbers));
+}
+
+TEST_F(ObjectServiceTest, SendDescHandsTheRangeToTheMainThreadUnderTheSendLock) {
+  struct Case {
+    const char* label;
+    bool lockTaken;
+    bool result;
+    bool throws;
+    int expected;
+    std::vector<std::string> calls;
+    std::vector<std::string> log;
+  };
+  const std::string call = "CreatSendData 0011000:김철수:1:25:143000";
+  const Case cases[] = {
+      {"busy", true, true, false, -1, {}, {}},
+      {"built", false, true, false, 1, {call}, {}},
+      {"failed", false, false, false, 0, {call}, {}},
+      {"raised",
+       false,
+       true,
+       true,
+       0,
+       {call},
+       {"CreatSendData Procedure Internal Error : 0011000:김철수:1:25"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    work_.sendResult = c.result;
+    work_.sendThrows = c.throws;
+    work_.sendLockHeld = false;
+    log_.clear();
+    if (c.lockTaken) {
+      ASSERT_TRUE(gbSendLock.TryTake());
+    }
+    // Numbers where texts are expected arrive as their decimal text.
+    const int result = WithClient([](ObjectClient& client) {
+      return client.Call("cms_senddesc", {"0011000", "김철수", 1, "25", 143000}).toInt();
+    });
+    if (c.lockTaken) {
+      EXPECT_FALSE(gbSendLock.IsFree()) << "the object freed a flag it had not taken";
+      gbSendLock.Release();
+    }
+    EXPECT_EQ(result, c.expected);
+    std::vector<std::string> expectedCalls;
+    for (const std::string& line : c.calls) expectedCalls.push_back(text::toCp949(line));
+    EXPECT_EQ(work_.Calls(), expectedCalls);
+    if (!c.calls.empty()) {
+      EXPECT_TRUE(work_.sendLockHeld);
+    }
+    EXPECT_TRUE(gbSendLock.IsFree());
+    QTest::qWait(20);  // log lines are posted to the main thread
+    std::vector<std::string> expectedLog;
+    for (const std::string& line : c.log) expectedLog.push_back(text::toCp949(line));
+    EXPECT_EQ(log_.lines(), expectedLog);
+  }
+  EXPECT_TRUE(work_.allOnMainThread());
+}
+
+TEST_F(ObjectServiceTest, BankStateAndCommonMessagesComeFromTheMainThread) {
+  work_.banks[{"03", "F001"}] = 'Y';
+  work_.banks[{"04", "F002"}] = 'E';
+  work_.notice = "공지 사항"_cp949;
+  struct Case {
+    const char* method;
+    QJsonArray params;
+    QString expected;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"Get_BankState", {"03", "F001", 1}, "Y", {"BankOpenState 03:F001"}},
+      {"Get_BankState", {"04", "F002", "1"}, "E", {"BankOpenState 04:F002"}},
+      {"Get_BankState", {"03", "F002", 1}, "Error", {"BankOpenState 03:F002"}},
+      {"Get_BankState", {"03", "F001", 2}, "", {"OpenAllBanks"}},
+      {"Get_BankState", {"03", "F001", 3}, "", {"OpenBank 03:F001"}},
+      {"Get_BankState", {"03", "F001", 4}, "", {}},
+      {"Get_Comm_Msg", {1}, "공지 사항", {"CommonNotice"}},
+      {"Get_Comm_Msg", {2}, "", {"SmsId"}},  // before any SMS login answer
+      {"Get_Comm_Msg", {"9"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " +
+                 QJsonDocument(c.params).toJson(QJsonDocument::Compact).toStdString());
+    const QJsonValue result =
+        WithClient([&c](ObjectClient& client) { return client.Call(c.method, c.params); });
+    EXPECT_EQ(result, QJsonValue(c.expected));
+    EXPECT_EQ(work_.Calls(), c.calls);
+  }
+  EXPECT_TRUE(work_.allOnMainThread());
+}
+
+// Korean text crosses the wire as UTF-8 and is cp949 in the database; a failed statement is an
+// error that leaves the object usable.
+TEST_F(ObjectServiceTest, StatementsRunOnTheObjectsConnection) {
+  db_.connection().exec("create table obj_rows (name varchar(20), amount int, note varchar(5))");
+  const auto [error, packet, sameAsSelect2, time] = WithClient([](ObjectClient& client) {
+    std::optional<ObjectCallError> failure;
+    try {
+      client.cms_select1("selec * from obj_rows");
+    } catch (const ObjectCallError& e) {
+      failure = e;
+    }
+    client.cms_insert1("insert into obj_rows values ('홍길동 ''甲''', 1500, null)");
+    client.cms_insert2("insert into obj_rows values ('B', -7, 'x')");
+    const QString select = "select name, amount, note from obj_rows order by amount desc";
+    const QJsonValue first = client.Call("cms_select1", {select});
+    const bool same = client.Call("cms_select2", {select}) == first &&
+                      client.Call("AS_GetRecords", {"DSPSELECT2", select}) == first;
+    return std::tuple(failure, first, same, client.cms_time());
+  });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code(), rpc::kCallFailed);
+  EXPECT_NE(std::string(error->what()).find("SQL syntax"), std::string::npos) << error->what();
+
+  db::Result stored = db_.connection().query("select name from obj_rows where amount = 1500");
+  ASSERT_TRUE(stored.next());
+  EXPECT_EQ(stored.value(0), "홍길동 '甲'"_cp949);
+
+  const QJsonObject expected = QJsonDocument::fromJson(R"({
+      "fields": [{"name": "name", "type": "string", "size": 20},
+                 {"name": "amount", "type": "integer", "size": 11},
+                 {"name": "note", "type": "string", "size": 5}],
+      "rows": [["홍길동 '甲'", "1500", null], ["B", "-7", "x"]]})")
+                                   .object();
+  EXPECT_EQ(packet.toObject(), expected);
+  EXPECT_TRUE(sameAsSelect2);
+  EXPECT_EQ(time, "20240315090000");
+}
+
+// What a client library never sends: each bad line gets its error and the connection goes on.
+TEST_F(ObjectServiceTest, BadRequestsAreAnsweredAndKeepTheConnection) {
+  const auto answers = WhileServing([this] {
+    LineClient client;
+    std::vector<QByteArray> lines;
+    if (!client.Connect(service_.port())) return lines;
+    const QByteArray requests[] = {
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"cms_time\"\n",
+        "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"cms_timer\",\"params\":[]}\n",
+        "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"Max_seqno\",\"params\":[\"ten\"]}\n",
+        "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"Max_seqno\",\"params\":[]}\n",
+        "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"cms_select1\",\"params\":[true]}\n",
+        "{\"jsonrpc\":\"2.0\",\"id\":6,\"params\":[]}\n",
+        "{\"jsonrpc\":\"2.0\",\"method\":\"cms_time\"}\n",  // a notification: no answer
+        "{\"jsonrpc\":\"2.0\",\"id\":\"x\",\"method\":\"CMS_TIME\"}\r\n",
+        "[{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"Get_Comm_Msg\",\"params\":[5]},7]\n",
+    };
+    for (const QByteArray& request : requests) client.Send(request);
+    for (int i = 0; i < 8; ++i) lines.push_back(client.ReadLine());
+    lines.push_back(client.ReadLine(300));
+    return lines;
+  });
+  const std::vector<QByteArray> expected = {
+      R"({"error":{"code":-32700,)",
+      R"({"error":{"code":-32601,"message":"Method not found: cms_timer"},"id":2,)",
+      R"({"error":{"code":-32602,)",
+      R"({"error":{"code":-32602,"message":"Invalid params: Max_seqno expects 1, got 0"},"id":4,)",
+      R"({"error":{"code":-32602,)",
+      R"({"error":{"code":-32600,"message":"Invalid Request"},"id":6,)",
+      R"({"id":"x","jsonrpc":"2.0","result":"20240315090000"})",
+      R"([{"id":7,"jsonrpc":"2.0","result":""},{"error":{"code":-32600,)",
+      "(none)",
+  };
+  ASSERT_EQ(answers.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(answers[i].startsWith(expected[i])) << answers[i].toStdString();
+  }
+}
+
+// A line past the limit closes only its own connection; a client that leaves in the middle of a
+// call disturbs nobody; the last object to go fires the automation hook.
+TEST_F(ObjectServiceTest, ConnectionsEndOnTheirOwn) {
+  QSignalSpy created(&service_, &ObjectService::objectCreated);
+  QSignalSpy released(&service_, &ObjectService::objectReleased);
+  QSignalSpy last(&service_, &ObjectService::lastObjectReleased);
+
+  const auto [flooded, leaver, stayer] = WhileServing([this] {
+    ObjectClient stayer(kCallTimeoutMs);
+    stayer.Connect("127.0.0.1", service_.port());
+    stayer.cms_time();
+
+    LineClient flooder;
+    flooder.Connect(service_.port());
+    flooder.Send(QByteArray(ObjectSession::kMaxLineBytes + 1, 'x'));
+    const QByteArray flooded = flooder.ReadLine();
+
+    LineClient leaver;
+    leaver.Connect(service_.port());
+    leaver.Send(R"j({"jsonrpc":"2.0","id":1,"method":"cms_select1","params":["select sleep(1)"]})j"
+                "\n");
+    // Gone before the answer.
+    return std::tuple(flooded, leaver.ReadLine(100), stayer.Max_seqno(4));
+  });
+  EXPECT_EQ(flooded, "(closed)");
+  EXPECT_EQ(leaver, "(none)");
+  EXPECT_EQ(stayer, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 10000));
+  EXPECT_EQ(created.size(), 3);
+  EXPECT_EQ(released.size(), 3);
+  EXPECT_EQ(last.size(), 1);
+}
+
+// Stop() does not wait for a main-thread call it refuses: the waiting object gives up, its
+// client sees the connection close and the work is never run.
+TEST_F(ObjectServiceTest, StopRefusesPendingHandOvers) {
+  std::atomic<bool> connected = false;
+  std::promise<void> goOn;
+  auto client = std::async(std::launch::async, [&, go = goOn.get_future()] {
+    LineClient line;
+    line.Connect(service_.port());
+    line.Send(R"({"jsonrpc":"2.0","id":1,"method":"cms_time"})"
+              "\n");
+    connected = line.ReadLine() != "(closed)";
+    go.wait();
+    line.Send(R"({"jsonrpc":"2.0","id":2,"method":"Get_Comm_Msg","params":[1]})"
+              "\n");
+    return line.ReadLine();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connected.load(); }, 10000));
+  // From here this thread serves nothing until Stop().
+  goOn.set_value();
+  QThread::msleep(300);  // the object posts its hand-over meanwhile
+
+  QElapsedTimer timer;
+  timer.start();
+  service_.Stop();
+  EXPECT_LT(timer.elapsed(), 3000);
+  EXPECT_EQ(client.get(), "(closed)");
+  EXPECT_TRUE(work_.Calls().empty());
+}
+
+TEST(ObjectServiceWithoutDatabaseTest, ObjectLivesOnWithoutAConnection) {
+  application();
+  TestConfigFolder folder;
+  folder.writeDatabaseSection({{"HOST", "127.0.0.1"}, {"PORT", "1"}, {"NAME", "KOVOMS"}});
+  FakeWork work;
+  RecordingLog log;
+  ObjectService service(work, log);
+  ASSERT_TRUE(service.Start(QHostAddress(QHostAddress::LocalHost), 0));
+
+  auto calls = std::async(std::launch::async, [&service] {
+    ObjectClient client(kCallTimeoutMs);
+    client.Connect("127.0.0.1", service.port());
+    int code = 0;
+    try {
+      client.cms_select1("select 1");
+    } catch (const ObjectCallError& error) {
+      code = error.code();
+    }
+    return std::pair(code, client.cms_time().size());
+  });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return calls.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+  const auto [code, timeSize] = calls.get();
+  EXPECT_EQ(code, rpc::kCallFailed);
+  EXPECT_EQ(timeSize, 14);
+  QTest::qWait(20);
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{
+                "데이타 베이스와 접속할수 없습니다.\r\n데이타베이스 환경설정을 확인하세요!"_cp949});
+  service.Stop();
+}
+
+}  // namespace
+}  // namespace kovo::object
