@@ -13,8 +13,10 @@
 #include "server/app/automation_lifetime.h"
 #include "server/app/command_line.h"
 #include "server/app/registration.h"
+#include "server/app/server_object_work.h"
 #include "server/app/termination_signals.h"
 #include "server/logging/daily_log_file.h"
+#include "server/object/object_service.h"
 #include "server/window/main_window.h"
 
 namespace kovo::app {
@@ -117,6 +119,21 @@ int RunProgram(int argc, char* argv[]) {
   // with the last one.
   AutomationLifetime automation(mode == StartMode::kAutomation,
                                 [&FrmMain] { FrmMain.CloseConfirmed(); });
+
+  // The object service is there before the window starts, as its clients may be: until the
+  // server runs, what they ask of its state is refused (numbering answers busy meanwhile).
+  ServerObjectWork objectWork(FrmMain.core());
+  object::ObjectService objectService(objectWork, FrmMain.core().log());
+  QObject::connect(&objectService, &object::ObjectService::objectCreated,
+                   [&automation] { automation.ObjectCreated(); });
+  QObject::connect(&objectService, &object::ObjectService::objectReleased,
+                   [&automation] { automation.ObjectReleased(); });
+  if (!objectService.Start()) {
+    const std::string line =
+        "Object service not started : " + text::fromQString(objectService.errorString());
+    FrmMain.core().log().AddLog(line);
+    writeToStandardError(line);
+  }
 
   FrmMain.FormCreate();
   if (desktop) FrmMain.show();

@@ -1,24 +1,28 @@
 #include "server/app/server_core.h"
 
-#include <algorithm>
 #include <climits>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/ini.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
+#include "server/banks/load_bank_list.h"
+#include "server/banks/reset_bank_day.h"
 #include "server/core/busy_flags.h"
+#include "server/core/options.h"
 #include "server/database/connect_db.h"
+#include "server/dispatch/install_handlers.h"
 #include "server/protocol/whole_number.h"
 
 namespace kovo::app {
 namespace {
 
 constexpr int kDailyClockMs = 1000;
-constexpr int kAliveCheckMs = 180 * 1000;
 
 // A number column read as an integer: NULL or empty is 0, anything but a whole number is an
 // error that ends the step reading it.
@@ -30,6 +34,14 @@ int IntegerColumn(const db::Result& row, std::string_view name) {
     throw db::Error("'" + value + "' is not a valid integer value");
   }
   return static_cast<int>(*number);
+}
+
+// A listening port from table config; one that no socket can have is an error of the step.
+void CheckPort(const char* link, int port) {
+  if (port < 0 || port > 65535) {
+    throw std::runtime_error(std::string(link) + " port " + std::to_string(port) +
+                             " is out of range");
+  }
 }
 
 }  // namespace
@@ -44,10 +56,26 @@ std::string MainCaption(const std::string& NorvaID) {
 }
 
 ServerCore::ServerCore(QObject* parent)
-    : QObject(parent), log_(settings_), receivedFiles_(log_, settings_) {
+    : QObject(parent),
+      log_(settings_),
+      receivedFiles_(log_, settings_),
+      numbering_(database_.Mydb1(), log_),
+      bankServices_{database_, log_, SendQueue_, config_, numbering_},
+      builders_(database_, log_, SendQueue_, config_, settings_),
+      clientLink_(log_, settings_, config_),
+      transferAnswerHandlers_(database_, log_, settings_, autoSms_),
+      dispatcher_(database_, log_, settings_, clientLink_, receivedFiles_, SendQueue_),
+      receiveLink_(log_, config_, dispatcher_),
+      sendLink_(database_, log_, SendQueue_, settings_, config_),
+      controlMessages_(bankServices_, BankList),
+      businessDayCommands_(database_, SendQueue_, controlMessages_) {
+  dispatch::InstallTransferAnswerHandlers(dispatcher_, transferAnswerHandlers_);
+  // A socket timeout on the receive link starts the send link's timer.
+  receiveLink_.SetSendTimerStarter([this] { sendLink_.Enable_SendTimer(); });
   Timer1.setInterval(kDailyClockMs);
-  SendTimer.setSingleShot(true);
-  chkAliveTimer.setInterval(kAliveCheckMs);
+  connect(&Timer1, &QTimer::timeout, this, [this] {
+    if (dailyClock_) dailyClock_->Timer1Timer();
+  });
 }
 
 ServerCore::~ServerCore() = default;
@@ -84,7 +112,8 @@ void ServerCore::Start(ServerScreen& screen) {
       {11, goesOn([&] { ReadOptions(); })},
       {12, goesOn([&] { ResetBankDay(); })},
       {13, goesOn([&] { OpenListeners(); })},
-      {14, goesOn([&] { ResetCounters(); })},
+      // The links' counters start at 0 with the links and are never reset.
+      {14, goesOn([] {})},
       {15, goesOn([&] { CreateSendQueue(); })},
       // Qt's tool tips keep their own timing; only the numbering flag is left of this step.
       {16, goesOn([&] { numberingBusy.reset(); })},
@@ -111,6 +140,7 @@ void ServerCore::Start(ServerScreen& screen) {
   numberingBusy.reset();
   if (failedStep_ != 0) {
     state_ = State::kStartEnded;
+    StopLinks();
     // As the class library would: the error's text in a box, and start-up ends here.
     if (error) dialogs().message(*error);
     return;
@@ -135,12 +165,8 @@ void ServerCore::SetProgramFolderAndDay() {
   settings_.gbToday = todayText();
 }
 
-void ServerCore::CreateLists() {
-  BankList.Clear();
-  RecvList.clear();
-  ClientAlertList.clear();
-  buffers = LinkBuffers{};
-}
+// The other lists belong to the links, which start with them empty.
+void ServerCore::CreateLists() { BankList.Clear(); }
 
 void ServerCore::LogStartBanner() { log_.AddLog(logging::kStartBanner); }
 
@@ -159,16 +185,13 @@ void ServerCore::ReadNetworkConfig(ServerScreen& screen) {
   config.TransTime = row.value("TransTime");
   config.RecvTime = row.value("RecvTime");
   config.Up_TransPort = IntegerColumn(row, "Up_TransPort");
-  // The links take their address and ports from here when they open.
+  // The links, the builders and the bank routines read their settings from here.
   config_ = std::move(config);
   settings_.gbCaption = MainCaption(config_.NorvaID);
   screen.ShowCaption(settings_.gbCaption);
 }
 
-void ServerCore::LoadTradingBanks() {
-  // Joins with the bank records: LoadBankList, one TConfig per distinct row of table bank,
-  // each with today's last deposit notice number.
-}
+void ServerCore::LoadTradingBanks() { banks::LoadBankList(database_, log_, BankList); }
 
 void ServerCore::ShowBankGrid(ServerScreen& screen) {
   screen.ShowBankGridHeadings();
@@ -176,50 +199,78 @@ void ServerCore::ShowBankGrid(ServerScreen& screen) {
 }
 
 void ServerCore::ReadOptions() {
-  // Joins with the options: ReadOptionsAtStartup fills the option variables, seeds the missing
-  // rows of table opt and tells whether chkAliveTimer runs.
+  switch (ReadOptionsAtStartup(database_, settings_, log_)) {
+    case AliveCheckState::Enable:
+      clientLink_.SetAliveCheck(true);
+      break;
+    case AliveCheckState::Disable:
+      clientLink_.SetAliveCheck(false);
+      break;
+    case AliveCheckState::Unchanged:
+      break;
+  }
 }
 
-void ServerCore::ResetBankDay() {
-  // Joins with the bank records: today's STARTCMS rows 'N' for every bank whose service is not
-  // "VAS", and those banks' last notice numbers of today reloaded.
-}
+void ServerCore::ResetBankDay() { banks::ResetBankDay(bankServices_, BankList); }
 
+// Port 0 is what a missing config row leaves the receive link with: no port to listen on, so
+// that link stays closed (and the client link too, were a row to say 0 for it).
 void ServerCore::OpenListeners() {
-  // Joins with the links: the upstream receive listener on config().RecvPort, then the client
-  // listener on config().Up_TransPort.
-}
-
-void ServerCore::ResetCounters() {
-  SentCount = 0;
-  RecvCount = 0;
+  CheckPort("ServerSocket", config_.RecvPort);
+  CheckPort("PersonServer", config_.Up_TransPort);
+  if (config_.RecvPort == 0) {
+    log_.AddLog("ServerSocket not opened : no receive port in table config");
+  } else if (!receiveLink_.Open()) {
+    throw std::runtime_error("ServerSocket port " + std::to_string(config_.RecvPort) + " : " +
+                             receiveLink_.errorString().toStdString());
+  }
+  if (config_.Up_TransPort == 0) {
+    log_.AddLog("PersonServer not opened : no client port in table config");
+  } else if (!clientLink_.Open()) {
+    throw std::runtime_error("PersonServer port " + std::to_string(config_.Up_TransPort) + " : " +
+                             clientLink_.errorString().toStdString());
+  }
 }
 
 void ServerCore::CreateSendQueue() { SendQueue_.Clear(); }
 
 void ServerCore::ReadOptionSection() {
-  // Joins with the options: ReadOptionSection(IniFile(settingsFilePath()), settings()) reads
-  // gbCLIENT_NOTI_TIME and gbSEND_SOCK_TIME from section OPTION.
-  if (settings_.gbCLIENT_NOTI_TIME > 0) {
-    const int seconds = std::min(settings_.gbCLIENT_NOTI_TIME, INT_MAX / 1000);
-    ClientMsgTimer.setInterval(seconds * 1000);
-    ClientMsgTimer.start();
-  } else {
-    ClientMsgTimer.stop();
-  }
+  kovo::ReadOptionSection(IniFile(settingsFilePath_), settings_);
+  clientLink_.ApplyClientNotiTime();
 }
 
-void ServerCore::SendOpenAll() {
-  // Joins with the daily clock's control messages: the business-open message 0800100 queued
-  // for every bank record.
-}
+void ServerCore::SendOpenAll() { controlMessages_.SendOpenAll(); }
 
-// The send link installs the rule: it arms SendTimer when messages wait and the link is closed.
-void ServerCore::ArmSendTimer() { SendQueue_.ApplyArmingRule(); }
+// Arms SendTimer when messages wait and the send link is closed.
+void ServerCore::ArmSendTimer() { sendLink_.ApplyArmingRule(); }
 
 void ServerCore::ClearCurrentRecvFiles() { receivedFiles_.ClearCurrentRecvFiles(); }
 
-void ServerCore::StartDailyClock() { Timer1.start(); }
+// The clock takes the time it is made at as the start of its day: the opens already went out.
+void ServerCore::StartDailyClock() {
+  dailyClock_ = std::make_unique<schedule::DailyClock>(
+      bankServices_, BankList, businessDayCommands_, settings_, [this] { log_.FlushLogFile(); });
+  dailyClock_->SetSocketLog(socketLog_);
+  connect(dailyClock_.get(), &schedule::DailyClock::clockTextChanged, this,
+          &ServerCore::clockTextChanged);
+  Timer1.start();
+}
+
+void ServerCore::SetSocketLog(schedule::DailyClock::SocketLog socketLog) {
+  socketLog_ = std::move(socketLog);
+  if (dailyClock_) dailyClock_->SetSocketLog(socketLog_);
+}
+
+bool ServerCore::CreatSendData(const std::string& upcode, const std::string& userId,
+                               const std::string& SrtNo, const std::string& EndNo,
+                               const std::string& sendTime) {
+  if (!running()) {
+    log_.AddLog("SEND DATA refused, server not running : " + upcode + ":" + userId + ":" + SrtNo +
+                ":" + EndNo);
+    return false;
+  }
+  return builders_.CreatSendData(upcode, userId, SrtNo, EndNo, sendTime);
+}
 
 bool ServerCore::ConfirmClose(const ServerScreen& screen) {
   const std::string title = "프로그램종료"_cp949;
@@ -238,40 +289,52 @@ bool ServerCore::ConfirmClose(const ServerScreen& screen) {
 void ServerCore::ShutDown() {
   if (state_ == State::kClosed) return;
   state_ = State::kClosed;
-  CloseClientListener();  // 3
-  FreePersonList();       // 4
+  CloseClientLink();      // 3, 4
   StopTimers();           // 5
-  ResetBankDay();         // 6: today's STARTCMS rows 'N' again
-  BankList.Clear();       // 7
-  ClientAlertList.clear();
-  RecvList.clear();  // 8
+  ResetBankDayAtClose();  // 6: today's STARTCMS rows 'N' again
+  DropLists();            // 7, 8
   // 9: written to the daily file before AddLog returns.
   log_.AddLog(logging::kEndBanner);
   SendQueue_.Clear();  // 10: messages still waiting are dropped; their rows keep SR_Flag '1'
   database_.Mydb1().disconnect();
   database_.MybackupDB().disconnect();  // 11
-  CloseLinks();
 }
 
-void ServerCore::CloseClientListener() {
-  // Joins with the client link: close the client listener (every client connection drops).
-}
+// Closing the listener drops every client connection and frees every TPerson of PersonList.
+void ServerCore::CloseClientLink() { clientLink_.Close(); }
 
-void ServerCore::FreePersonList() {
-  // Joins with the client link: free every TPerson of PersonList and empty it.
-}
-
-// Timer1 as the close asks, and the other four with it, so that nothing fires on the lists
-// emptied below.
+// Timer1 as the close asks, and every other timer with the links' sockets, so that no event
+// arrives on the lists emptied below: the client link's timers went with its close; the
+// receive link stops listening and drops its connections unprocessed; the send link stops its
+// timer and drops the connection it may have open.
 void ServerCore::StopTimers() {
-  for (QTimer* timer : {&Timer1, &SendTimer, &chkAliveTimer, &ClientMsgTimer, &AutoSendTimer}) {
-    timer->stop();
+  Timer1.stop();
+  AutoSendTimer.stop();
+  receiveLink_.Close();
+  sendLink_.Close();
+}
+
+// The close goes on in order when the day reset fails (a lost connection, say): the end banner
+// and the release of the connections still follow, and the failure is logged.
+void ServerCore::ResetBankDayAtClose() {
+  try {
+    ResetBankDay();
+  } catch (const std::exception& error) {
+    log_.AddLog(std::string("ResetBankDay at close failed : ") + error.what());
   }
 }
 
-void ServerCore::CloseLinks() {
-  // Joins with the links: the upstream receive listener and the send link close here, so no
-  // socket event arrives after the lists are gone.
+void ServerCore::DropLists() {
+  BankList.Clear();                       // 7
+  clientLink_.clientAlertList().Clear();  // 8
+  receiveLink_.ClearRecvList();
+}
+
+void ServerCore::StopLinks() {
+  clientLink_.Close();
+  receiveLink_.Close();
+  sendLink_.Close();
+  AutoSendTimer.stop();
 }
 
 }  // namespace kovo::app

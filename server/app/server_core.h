@@ -1,44 +1,45 @@
 #pragma once
 // The server without its window: the database connections, the shared settings, the running
-// log, the network settings of table config, the in-memory lists, the counters and the timers,
-// with the start-up and shut-down that create and release them in order. The main window owns
-// one and shows its state; tests drive it with a recording ServerScreen.
+// log, the network settings of table config, the bank records, the message numbering, the
+// request builders, the three links with the receive dispatcher and its handlers, the control
+// messages and the daily clock, with the start-up and shut-down that set them going and stop
+// them in order. The main window owns one and shows its state; tests drive it with a recording
+// ServerScreen.
 //
 // Start() runs the start-up steps in order. A refused database connection ends it after the
 // settings window; an error that a later step raises ends it at that step, shown as a message
-// box with the error's text; both leave what was done in place and the daily clock and the
-// links off, so no timer or socket event finds a half-made server. ShutDown() releases
-// everything in order; afterwards no event uses the lists. Main thread only.
+// box with the error's text. Both leave the daily clock off and close the links again, so no
+// timer or socket event works on a half-made server; what the steps wrote stays. ShutDown()
+// stops everything in order; afterwards no event uses the lists. Main thread only.
 
+#include <QByteArray>
 #include <QObject>
 #include <QTimer>
-#include <array>
-#include <deque>
+#include <memory>
 #include <string>
 
 #include "server/app/server_screen.h"
 #include "server/banks/bank_list.h"
+#include "server/banks/bank_services.h"
+#include "server/builders/request_builders.h"
+#include "server/clients/client_link.h"
+#include "server/control/business_day_commands.h"
+#include "server/control/control_messages.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
+#include "server/dispatch/recv_dispatcher.h"
+#include "server/handlers/auto_sms.h"
+#include "server/handlers/transfer_answer_handlers.h"
+#include "server/links/receive_link.h"
+#include "server/links/send_link.h"
 #include "server/links/send_queue.h"
 #include "server/logging/received_files.h"
 #include "server/logging/server_log.h"
+#include "server/numbering/message_numbering.h"
+#include "server/schedule/daily_clock.h"
 
 namespace kovo::app {
-
-// Receive and acknowledgement assembly of the upstream links: the buffers and their fill
-// state (positions count from 1).
-struct LinkBuffers {
-  static constexpr int kRecvSize = 300;
-  static constexpr int kAckSize = 22;
-  std::array<char, kRecvSize> RecvBuf{};
-  int RecvPos = 1;
-  int RecvRemain = kRecvSize;
-  std::array<char, kAckSize> AckBuf{};
-  int AckPos = 1;
-  int AckRemain = kAckSize;
-};
 
 class ServerCore : public QObject {
   Q_OBJECT
@@ -67,6 +68,15 @@ class ServerCore : public QObject {
   // The start-up step that ended start-up early (2 for a refused connection), 0 otherwise.
   int failedStep() const { return failedStep_; }
 
+  // The send dispatcher of the client programs' requests: builds and queues the messages of one
+  // range of request rows (RequestBuilders::CreatSendData). False, with a log line, while the
+  // server is not running: nothing would send what it queued, and the rows stay waiting.
+  bool CreatSendData(const std::string& upcode, const std::string& userId, const std::string& SrtNo,
+                     const std::string& EndNo, const std::string& sendTime);
+
+  // What the daily clock may do to the window's socket log; kept for a clock made later.
+  void SetSocketLog(schedule::DailyClock::SocketLog socketLog);
+
   database::ServerDatabase& database() { return database_; }
   SharedSettings& settings() { return settings_; }
   logging::ServerLog& log() { return log_; }
@@ -74,24 +84,32 @@ class ServerCore : public QObject {
   const ServerConfig& config() const { return config_; }
   const std::string& settingsFilePath() const { return settingsFilePath_; }
 
-  // The lists the window's handlers work on. PersonList (the client users) joins with the
-  // client link; LogList is the running log's (log().LogList()).
+  // The trading-bank records the window's grid and the handlers work on.
   banks::BankList BankList;
-  std::deque<std::string> RecvList;
-  std::deque<std::string> ClientAlertList;
   SendQueue& sendQueue() { return SendQueue_; }
-  LinkBuffers buffers;
-  int SentCount = 0;
-  int RecvCount = 0;
+  numbering::MessageNumbering& numbering() { return numbering_; }
+  banks::BankServices& bankServices() { return bankServices_; }
 
-  // The daily clock (1 s), the send timer (one shot), the client alive check (180 s), the
-  // client-notice timer and the automatic-send timer. Their handlers come with their links;
-  // all are stopped until start-up has run in full (Timer1) or their step enables them.
+  // The links own their lists, buffers, counters and timers: PersonList, cb_UserList,
+  // ClientAlertList, chkAliveTimer and ClientMsgTimer (client link); RecvList, RecvBuf and
+  // RecvCount (receive link); AckBuf, SentCount and SendTimer (send link).
+  clients::ClientLink& clientLink() { return clientLink_; }
+  links::ReceiveLink& receiveLink() { return receiveLink_; }
+  links::SendLink& sendLink() { return sendLink_; }
+  dispatch::RecvDispatcher& dispatcher() { return dispatcher_; }
+  control::ControlMessages& controlMessages() { return controlMessages_; }
+  control::BusinessDayCommands& businessDayCommands() { return businessDayCommands_; }
+  // The daily clock, made once start-up has run in full; nullptr before.
+  schedule::DailyClock* dailyClock() { return dailyClock_.get(); }
+
+  // The daily clock's one-second tick, running once start-up has run in full; and the
+  // automatic-send timer of the retried sends, not armed by anything yet.
   QTimer Timer1;
-  QTimer SendTimer;
-  QTimer chkAliveTimer;
-  QTimer ClientMsgTimer;
   QTimer AutoSendTimer;
+
+ signals:
+  // The daily clock's status-bar text (cp949).
+  void clockTextChanged(const QByteArray& text);
 
  private:
   // One method per start-up step; the number is the step's.
@@ -106,7 +124,6 @@ class ServerCore : public QObject {
   void ReadOptions();                            // 11
   void ResetBankDay();                           // 12
   void OpenListeners();                          // 13
-  void ResetCounters();                          // 14
   void CreateSendQueue();                        // 15
   void ReadOptionSection();                      // 17
   void SendOpenAll();                            // 18
@@ -115,10 +132,13 @@ class ServerCore : public QObject {
   void StartDailyClock();
 
   // Shut-down steps.
-  void CloseClientListener();  // 3
-  void FreePersonList();       // 4
+  void CloseClientLink();      // 3 and 4
   void StopTimers();           // 5
-  void CloseLinks();
+  void ResetBankDayAtClose();  // 6
+  void DropLists();            // 7, 8
+
+  // Start-up ended early: nothing may listen, send or tick on what was only half made.
+  void StopLinks();
 
   database::ServerDatabase database_;
   SharedSettings settings_;
@@ -126,6 +146,20 @@ class ServerCore : public QObject {
   logging::ReceivedFiles receivedFiles_;
   ServerConfig config_;
   SendQueue SendQueue_;
+  numbering::MessageNumbering numbering_;
+  banks::BankServices bankServices_;
+  builders::RequestBuilders builders_;
+  clients::ClientLink clientLink_;
+  handlers::NullAutoSms autoSms_;
+  handlers::TransferAnswerHandlers transferAnswerHandlers_;
+  dispatch::RecvDispatcher dispatcher_;
+  links::ReceiveLink receiveLink_;
+  links::SendLink sendLink_;
+  control::ControlMessages controlMessages_;
+  control::BusinessDayCommands businessDayCommands_;
+  std::unique_ptr<schedule::DailyClock> dailyClock_;
+  schedule::DailyClock::SocketLog socketLog_;
+
   std::string settingsFilePath_;
   State state_ = State::kCreated;
   int failedStep_ = 0;

@@ -53,6 +53,8 @@ class ReceiveLink : public QObject {
   // Shut-down: stops listening and drops every connection without processing; what waits in
   // RecvList stays there.
   void Close();
+  // Shut-down, after Close(): drops the messages still waiting in RecvList unprocessed.
+  void ClearRecvList() { RecvList_.clear(); }
 
   // What a socket timeout on a connection starts: the send link's Enable_SendTimer.
   void SetSendTimerStarter(std::function<void()> starter) {

@@ -64,6 +64,14 @@ SendLink::~SendLink() {
   ClientSocket.abort();
 }
 
+void SendLink::Close() {
+  SendQueue_.SetArmingRule(nullptr);
+  SendTimer.stop();
+  // A close event would arm the timer again for what still waits.
+  ClientSocket.disconnect(this);
+  ClientSocket.abort();
+}
+
 void SendLink::Enable_SendTimer() { SendTimer.start(settings_.gbSEND_SOCK_TIME); }
 
 void SendLink::ApplyArmingRule() {

@@ -45,6 +45,11 @@ class SendLink : public QObject {
   // The arming rule: arms the timer when messages wait and no connection is open (or opening).
   void ApplyArmingRule();
 
+  // Shut-down: removes the queue's arming rule, stops SendTimer and drops the connection without
+  // acting on its close; the link sends nothing more. What waits in the queue is left to its
+  // owner.
+  void Close();
+
   bool HasOpenConnection() const;
   bool SendTimerActive() const { return SendTimer.isActive(); }
   int SentCount() const { return SentCount_; }

@@ -54,12 +54,52 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   buildControls();
   // Fonts settle when the controls are polished; lines added before that would keep the old.
   ensurePolished();
-  connect(&core_.log(), &logging::ServerLog::linesAdded, this, &TFrmMain::showLogLines);
+  connectServer();
 }
 
 TFrmMain::~TFrmMain() {
-  // screenLog_ is gone before core_ and its log: no line may reach showLogLines now.
+  // screenLog_ is gone before core_, and core_ before the controls: nothing the server does
+  // while it goes may reach them now.
   disconnect(&core_.log(), nullptr, this, nullptr);
+  disconnect(&core_.sendLink(), nullptr, this, nullptr);
+  disconnect(&core_.receiveLink(), nullptr, this, nullptr);
+  disconnect(&core_, nullptr, this, nullptr);
+  disconnect(&core_.clientLink().cb_UserList(), nullptr, this, nullptr);
+  core_.SetSocketLog({});
+}
+
+void TFrmMain::connectServer() {
+  connect(&core_.log(), &logging::ServerLog::linesAdded, this, &TFrmMain::showLogLines);
+
+  const auto showOn = [](QLabel* label) {
+    return [label](const QByteArray& text) { label->setText(qs(text.toStdString())); };
+  };
+  const links::SendLink* send = &core_.sendLink();
+  connect(send, &links::SendLink::lbSndCntChanged, this, showOn(lbSndCnt));
+  connect(send, &links::SendLink::lbSndWaitCntChanged, this, showOn(lbSndWaitCnt));
+  connect(send, &links::SendLink::lbSndDetailChanged, this, showOn(lbSndDetail));
+  connect(send, &links::SendLink::lbSndStatChanged, this, showOn(lbSndStat));
+  const links::ReceiveLink* receive = &core_.receiveLink();
+  connect(receive, &links::ReceiveLink::lbRcvCntChanged, this, showOn(lbRcvCnt));
+  connect(receive, &links::ReceiveLink::lbRcvWaitCntChanged, this, showOn(lbRcvWaitCnt));
+  connect(receive, &links::ReceiveLink::lbRcvDetailChanged, this, showOn(lbRcvDetail));
+  connect(receive, &links::ReceiveLink::lbRcvStatChanged, this, showOn(lbRcvStat));
+
+  const auto addSocketLine = [this](const QByteArray& line) {
+    Memo2->appendPlainText(qs(line.toStdString()));
+  };
+  connect(send, &links::SendLink::socketLogLine, this, addSocketLine);
+  connect(receive, &links::ReceiveLink::socketLogLine, this, addSocketLine);
+  core_.SetSocketLog({[this] { return Memo2->document()->isEmpty() ? 0 : Memo2->blockCount(); },
+                      [this] { Memo2->clear(); }});
+
+  clients::UserListModel* users = &core_.clientLink().cb_UserList();
+  cb_UserList->setModel(users);
+  connect(users, &clients::UserListModel::selectFirstItem, this,
+          [this] { cb_UserList->setCurrentIndex(0); });
+
+  connect(&core_, &app::ServerCore::clockTextChanged, this,
+          [this](const QByteArray& text) { statusPanels_[1]->setText(qs(text.toStdString())); });
 }
 
 void TFrmMain::buildControls() {
@@ -108,6 +148,10 @@ void TFrmMain::buildControls() {
   cb_UserList->setObjectName(QStringLiteral("cb_UserList"));
   cb_UserList->setMinimumWidth(160);
   users->addWidget(cb_UserList, 1);
+  btn_killUser = new QPushButton(qs("사용자 접속 해제"_cp949));
+  btn_killUser->setObjectName(QStringLiteral("btn_killUser"));
+  connect(btn_killUser, &QPushButton::clicked, this, &TFrmMain::btn_killUserClick);
+  users->addWidget(btn_killUser);
   panels->addLayout(users);
   panels->addStretch(1);
   top->addLayout(panels);
@@ -234,6 +278,13 @@ void TFrmMain::Minimise() {
 }
 
 int TFrmMain::ConnectedUserCount() const { return cb_UserList->count(); }
+
+void TFrmMain::btn_killUserClick() {
+  // The id's own bytes, not the text shown: an id that is not valid cp949 still comes back.
+  const QByteArray userId =
+      cb_UserList->currentData(clients::UserListModel::kUserIdRole).toByteArray();
+  core_.clientLink().btn_killUserClick(userId.toStdString());
+}
 
 void TFrmMain::showLogLines(const QStringList& lines) {
   if (screenLog_.Append(lines)) {

@@ -54,6 +54,14 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
   // Status bar panels 0 and 1 (cp949).
   std::string statusPanelText(int index) const;
 
+  // The send dispatcher, as the server's routines call it on the main window.
+  bool CreatSendData(const std::string& upcode, const std::string& userId, const std::string& SrtNo,
+                     const std::string& EndNo, const std::string& sendTime) {
+    return core_.CreatSendData(upcode, userId, SrtNo, EndNo, sendTime);
+  }
+  // The button "사용자 접속 해제": forces the user selected in cb_UserList off.
+  void btn_killUserClick();
+
   // Controls, under the names the handlers use.
   QLabel* lb_SMS = nullptr;
   QTableWidget* sgBankStat = nullptr;
@@ -66,6 +74,7 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
   QLabel* lbRcvDetail = nullptr;
   QLabel* lbRcvStat = nullptr;
   QComboBox* cb_UserList = nullptr;
+  QPushButton* btn_killUser = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QPlainTextEdit* Memo2 = nullptr;
   QPushButton* btn_AppClose = nullptr;
@@ -92,6 +101,8 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
 
  private:
   void buildControls();
+  // The server's objects to the controls that show them.
+  void connectServer();
   void showLogLines(const QStringList& lines);
   void runPendingClose();
 

@@ -1,10 +1,12 @@
-// The main window over a real database, offscreen: what start-up shows, the settings window on
-// a refused connection, the close questions, and a settings save that connects.
+// The main window over a real database, offscreen: what start-up shows, the links' state on the
+// controls, the settings window on a refused connection, the close questions, and a settings
+// save that connects.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,9 +17,14 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "server/logging/server_log.h"
+#include "server/protocol/message.h"
 #include "server/window/bank_grid.h"
 #include "server/window/database_settings_window.h"
 #include "server/window/main_window.h"
+#include "tests/peers/client_peer.h"
+#include "tests/peers/upstream_delivery.h"
+#include "tests/peers/upstream_peer.h"
+#include "tests/support/free_ports.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_database.h"
 
@@ -40,7 +47,9 @@ class MainWindowTest : public ::testing::Test {
     writeConfig(database_.settings().port);
     database_.connection().exec(
         "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, UP_TRANSPORT) VALUES "
-        "('10.0.0.9', 'KOVO01', '20043', '20044', '20005')");
+        "('127.0.0.1', 'KOVO01', '" +
+        std::to_string(upstreamPort_) + "', '" + std::to_string(recvPort_) + "', '" +
+        std::to_string(clientPort_) + "')");
   }
 
   void writeConfig(const std::string& port) {
@@ -52,6 +61,10 @@ class MainWindowTest : public ::testing::Test {
                                   {"PASSWORD", ""}});
   }
 
+  const std::vector<quint16> ports_ = (application(), FreePorts(3));
+  const quint16 recvPort_ = ports_.at(0);
+  const quint16 clientPort_ = ports_.at(1);
+  const quint16 upstreamPort_ = ports_.at(2);
   TestDatabase database_;
   TestConfigFolder folder_;
   ManualClock clock_;
@@ -80,6 +93,58 @@ TEST_F(MainWindowTest, StartUpShowsCaptionGridStatusAndLog) {
   EXPECT_EQ(window.Memo1->toPlainText().toStdString(),
             std::string("[ 2024:03:05 09:00:00 ][") + logging::kStartBanner + "]");
   EXPECT_EQ(text::fromQString(window.btn_AppClose->text()), "종    료"_cp949);
+}
+
+std::string Qs(const QLabel* label) { return text::fromQString(label->text()); }
+
+TEST_F(MainWindowTest, TheLinksAndTheClockShowOnTheControls) {
+  database_.connection().exec(
+      "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
+      "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
+  peers::UpstreamPeer network;
+  ASSERT_TRUE(network.Listen(upstreamPort_));
+  TFrmMain window;
+  window.FormCreate();
+  ASSERT_TRUE(window.core().running());
+
+  // Send link: the bank's open message goes out and is acknowledged.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Qs(window.lbSndCnt) == "1"; }, 5000));
+  EXPECT_EQ(Qs(window.lbSndWaitCnt), "0");
+  EXPECT_EQ(Qs(window.lbSndStat), "정상송신"_cp949);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return network.received().size() == 1; }, 5000));
+
+  // Receive link: a delivered message is counted and answered on the receive panel.
+  protocol::Message notice;
+  notice.setService("QX2");
+  notice.setMessageCode(9000880);
+  notice.setResponseCode("0000");
+  peers::UpstreamDelivery delivery;
+  delivery.Deliver("127.0.0.1", recvPort_, {{notice.bytes()}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delivery.done(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Qs(window.lbRcvCnt) == "1"; }, 5000));
+  EXPECT_EQ(Qs(window.lbRcvStat), "정상처리"_cp949);
+  EXPECT_TRUE(window.Memo2->toPlainText().contains(
+      text::toQString("업체서버 <------ NORVA-SERVER : 전문수신"_cp949)));
+
+  // Client link: the user appears selected in cb_UserList, and the operator's button drops it.
+  peers::ClientPeer user;
+  user.ConnectTo("127.0.0.1", clientPort_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return user.connected(); }, 5000));
+  user.Login("kim", '0');
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.cb_UserList->count() == 1; }, 5000));
+  EXPECT_EQ(window.cb_UserList->currentText(), QStringLiteral("kim"));
+  EXPECT_EQ(text::fromQString(window.btn_killUser->text()), "사용자 접속 해제"_cp949);
+  QTest::mouseClick(window.btn_killUser, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return user.closed(); }, 5000));
+  EXPECT_EQ(window.cb_UserList->count(), 0);
+  EXPECT_TRUE(window.core().clientLink().PersonList().empty());
+
+  // The daily clock: the time in status panel 1, and a socket log over 1000 lines cleared.
+  window.ShowStatusPanel(1, "");
+  for (int line = 0; line < 1001; ++line) window.Memo2->appendPlainText(QStringLiteral("x"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.statusPanelText(1).empty(); }, 3000));
+  EXPECT_EQ(window.statusPanelText(1), "2024년 03월 05일 09:00:00 AM"_cp949);
+  EXPECT_TRUE(window.Memo2->toPlainText().isEmpty());
 }
 
 TEST_F(MainWindowTest, RefusedConnectionShowsTheSettingsWindowAndCancelledEndsStartUp) {
@@ -160,7 +225,7 @@ TEST_F(MainWindowTest, ClosingAsksOnceOrTwiceAndNoKeepsTheServerRunning) {
     TFrmMain window;
     window.FormCreate();
     window.show();
-    if (c.userListed) window.cb_UserList->addItem(QStringLiteral("kim"));
+    if (c.userListed) window.core().clientLink().cb_UserList().Append("kim");
     bool closedSignal = false;
     QObject::connect(&window, &TFrmMain::closed, [&] { closedSignal = true; });
     dialogs_.clear();

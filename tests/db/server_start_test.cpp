@@ -1,9 +1,11 @@
-// The server's start-up and shut-down without a window: the order of the steps, the two
-// degraded ends, the numbering flag, and what the close releases.
+// The server's start-up and shut-down without a window: the order of the steps and what each
+// sets going, the degraded ends, the numbering flag, and what the close stops and releases.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,10 @@
 #include "server/app/server_core.h"
 #include "server/core/busy_flags.h"
 #include "server/logging/server_log.h"
+#include "server/protocol/message.h"
+#include "tests/peers/client_peer.h"
+#include "tests/peers/upstream_delivery.h"
+#include "tests/support/free_ports.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_database.h"
 
@@ -85,8 +91,26 @@ class ServerStartTest : public ::testing::Test {
     database_.connection().exec(
         "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, TRANSTIME, RECVTIME, OPT, "
         "UP_TRANSPORT) VALUES ('10.0.0.9', 'KOVO01', '" +
-        transport + "', '20044', '083000', '000000', " +
-        database_.connection().quote("하로빈"_cp949) + ", '20005')");
+        transport + "', '" + std::to_string(recvPort_) + "', '083000', '000000', " +
+        database_.connection().quote("하로빈"_cp949) + ", '" + std::to_string(clientPort_) + "')");
+  }
+
+  // A firm-banking bank: one record, one open message at start-up.
+  void insertBankRow() {
+    database_.connection().exec(
+        "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
+        "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
+  }
+
+  std::vector<std::string> startcms() {
+    db::Result rows =
+        database_.connection().query("SELECT BANKID, FIRMID, RECEIVEDATE, OPENSTAT FROM startcms");
+    std::vector<std::string> all;
+    while (rows.next()) {
+      all.push_back(rows.value(0) + "|" + rows.value(1) + "|" + rows.value(2) + "|" +
+                    rows.value(3));
+    }
+    return all;
   }
 
   std::string logText() const {
@@ -101,6 +125,9 @@ class ServerStartTest : public ::testing::Test {
     return start == std::string::npos ? text : text.substr(start + 2);
   }
 
+  const std::vector<quint16> ports_ = (application(), FreePorts(2));
+  const quint16 recvPort_ = ports_.at(0);
+  const quint16 clientPort_ = ports_.at(1);
   TestDatabase database_;
   TestConfigFolder folder_;
   ManualClock clock_;
@@ -112,6 +139,7 @@ class ServerStartTest : public ::testing::Test {
 
 TEST_F(ServerStartTest, FullStartRunsEveryStepInOrder) {
   insertConfigRow();
+  insertBankRow();
   ServerCore core;
   core.settings().gbSmsID = "OLD";
   core.Start(screen_);
@@ -128,8 +156,8 @@ TEST_F(ServerStartTest, FullStartRunsEveryStepInOrder) {
   EXPECT_EQ(config.NorvaID, "KOVO01");
   EXPECT_EQ(config.ServerIP, "10.0.0.9");
   EXPECT_EQ(config.Transport, 20043);
-  EXPECT_EQ(config.RecvPort, 20044);
-  EXPECT_EQ(config.Up_TransPort, 20005);
+  EXPECT_EQ(config.RecvPort, recvPort_);
+  EXPECT_EQ(config.Up_TransPort, clientPort_);
   EXPECT_EQ(config.Opt, "하로빈"_cp949);
   EXPECT_EQ(config.TransTime, "083000");
   EXPECT_EQ(config.RecvTime, "000000");
@@ -140,9 +168,63 @@ TEST_F(ServerStartTest, FullStartRunsEveryStepInOrder) {
   EXPECT_EQ(core.settings().gbSmsID, "");
   EXPECT_TRUE(gbDescLock.IsFree());
   EXPECT_TRUE(core.database().Mydb1().connected());
+
+  // 9 and 12: the bank's record, and its STARTCMS row of today 'N'.
+  ASSERT_EQ(core.BankList.size(), 1u);
+  EXPECT_EQ(core.BankList.at(0).FirmID, "FIRM0001");
+  EXPECT_EQ(startcms(), std::vector<std::string>{"20|FIRM0001|20240305|N"});
+  // 13: both listeners on the ports of table config.
+  EXPECT_TRUE(core.receiveLink().isListening());
+  EXPECT_EQ(core.receiveLink().serverPort(), recvPort_);
+  EXPECT_TRUE(core.clientLink().isListening());
+  EXPECT_EQ(core.clientLink().serverPort(), clientPort_);
+  // 18 and 20: the bank's open message waits, and the send timer is armed for it.
+  ASSERT_EQ(core.sendQueue().size(), 1u);
+  EXPECT_EQ(core.sendQueue().at(0).substr(56, 9), "200800100");
+  EXPECT_TRUE(core.sendLink().SendTimerActive());
+  // 17: CLIENT_NOTI_TIME 0, so notices go at the end of each batch; no SR_MODE row, no check.
+  EXPECT_FALSE(core.clientLink().ClientMsgTimer().isActive());
+  EXPECT_FALSE(core.clientLink().chkAliveTimer().isActive());
   EXPECT_TRUE(core.Timer1.isActive());
-  EXPECT_FALSE(core.ClientMsgTimer.isActive());  // CLIENT_NOTI_TIME 0
-  EXPECT_EQ(logText(), std::string("[ 2024:03:05 09:00:00 ][") + logging::kStartBanner + "]\r\n");
+  EXPECT_NE(core.dailyClock(), nullptr);
+  EXPECT_TRUE(logText().starts_with(std::string("[ 2024:03:05 09:00:00 ][") +
+                                    logging::kStartBanner + "]\r\n"));
+}
+
+TEST_F(ServerStartTest, OptionsSetTheClientTimers) {
+  struct Case {
+    const char* srMode;  // contents of the SR_MODE row; nullptr: no row
+    int clientNotiTime;
+    bool aliveCheck;
+    bool noticeTimer;
+  };
+  const Case cases[] = {
+      {"0", 0, true, false},
+      {"1", 5, false, true},
+      {nullptr, 3, false, true},
+  };
+  insertConfigRow();
+  for (const Case& c : cases) {
+    database_.connection().exec("DELETE FROM opt");
+    if (c.srMode != nullptr) {
+      database_.connection().exec(std::string("INSERT INTO opt VALUES ('SR_MODE', 0, '") +
+                                  c.srMode + "')");
+    }
+    const db::Settings& settings = database_.settings();
+    folder_.writeConfig("[DATABASE]\r\nHOST=" + settings.host + "\r\nPORT=" + settings.port +
+                        "\r\nNAME=" + settings.database + "\r\nUSER=" + settings.user +
+                        "\r\nPASSWORD=\r\n[OPTION]\r\nCLIENT_NOTI_TIME=" +
+                        std::to_string(c.clientNotiTime) + "\r\nSEND_SOCK_TIME=50\r\n");
+    ServerCore core;
+    core.Start(screen_);
+    ASSERT_TRUE(core.running());
+    EXPECT_EQ(core.clientLink().chkAliveTimer().isActive(), c.aliveCheck) << c.clientNotiTime;
+    EXPECT_EQ(core.clientLink().ClientMsgTimer().isActive(), c.noticeTimer);
+    if (c.noticeTimer) {
+      EXPECT_EQ(core.clientLink().ClientMsgTimer().interval(), c.clientNotiTime * 1000);
+    }
+    EXPECT_EQ(core.settings().gbSEND_SOCK_TIME, 50);
+  }
 }
 
 TEST_F(ServerStartTest, EmptyConfigTableShowsTheMessageAndStartUpGoesOn) {
@@ -160,6 +242,12 @@ TEST_F(ServerStartTest, EmptyConfigTableShowsTheMessageAndStartUpGoesOn) {
   EXPECT_EQ(core.config().Up_TransPort, 20001);  // built-in link settings
   EXPECT_EQ(core.config().Transport, 20043);
   EXPECT_EQ(core.config().RecvPort, 0);
+  // No receive port: that listener stays closed, and says so.
+  EXPECT_FALSE(core.receiveLink().isListening());
+  EXPECT_NE(logText().find("ServerSocket not opened : no receive port in table config"),
+            std::string::npos);
+  EXPECT_TRUE(core.clientLink().isListening());
+  EXPECT_EQ(core.clientLink().serverPort(), 20001);
 }
 
 TEST_F(ServerStartTest, RefusedConnectionOffersTheSettingsWindow) {
@@ -235,6 +323,56 @@ TEST_F(ServerStartTest, AnErrorInALaterStepEndsStartUpThereAndFreesNumbering) {
   }
 }
 
+TEST_F(ServerStartTest, AListenerThatCannotOpenEndsStartUpAtStep13) {
+  struct Case {
+    const char* name;
+    bool occupyReceivePort;
+    bool occupyClientPort;
+    std::string recvPort;  // "" for the free one
+    std::string shownText;
+  };
+  const Case cases[] = {
+      {"receive port in use", true, false, "", "ServerSocket port "},
+      {"client port in use", false, true, "", "PersonServer port "},
+      {"receive port out of range", false, false, "70000", "ServerSocket port 70000 is out"},
+  };
+  insertConfigRow();
+  insertBankRow();
+  for (const Case& c : cases) {
+    QTcpServer receiveHolder, clientHolder;
+    if (c.occupyReceivePort) {
+      ASSERT_TRUE(receiveHolder.listen(QHostAddress::Any, recvPort_));
+    }
+    if (c.occupyClientPort) {
+      ASSERT_TRUE(clientHolder.listen(QHostAddress::Any, clientPort_));
+    }
+    database_.connection().exec("UPDATE config SET RECVPORT = '" +
+                                (c.recvPort.empty() ? std::to_string(recvPort_) : c.recvPort) +
+                                "'");
+    database_.connection().exec("DELETE FROM startcms");
+    screen_.calls.clear();
+    dialogs_.clear();
+
+    ServerCore core;
+    core.Start(screen_);
+    EXPECT_EQ(core.state(), ServerCore::State::kStartEnded) << c.name;
+    EXPECT_EQ(core.failedStep(), 13) << c.name;
+    ASSERT_EQ(dialogs_.texts().size(), 1u) << c.name;
+    EXPECT_NE(dialogs_.texts()[0].find(c.shownText), std::string::npos) << dialogs_.texts()[0];
+    // The steps before stay done; nothing after runs, and no link is left open.
+    EXPECT_EQ(screen_.calls, (std::vector<std::string>{"HideLoginPanel", "ShowCaption",
+                                                       "ShowBankGridHeadings", "ShowBankStat"}))
+        << c.name;
+    EXPECT_EQ(startcms(), std::vector<std::string>{"20|FIRM0001|20240305|N"}) << c.name;
+    EXPECT_TRUE(core.sendQueue().empty()) << c.name;
+    EXPECT_FALSE(core.sendLink().SendTimerActive());
+    EXPECT_FALSE(core.receiveLink().isListening()) << c.name;
+    EXPECT_FALSE(core.clientLink().isListening()) << c.name;
+    EXPECT_FALSE(core.Timer1.isActive());
+    EXPECT_TRUE(gbDescLock.IsFree());
+  }
+}
+
 TEST_F(ServerStartTest, NumberingIsBusyWhileBanksAreMade) {
   insertConfigRow();
   ServerCore core;
@@ -245,30 +383,66 @@ TEST_F(ServerStartTest, NumberingIsBusyWhileBanksAreMade) {
   EXPECT_TRUE(gbDescLock.IsFree());
 }
 
-TEST_F(ServerStartTest, ShutDownReleasesEverythingOnceAndLogsTheEndBanner) {
+// A common notice whose batch is still open (the network has not closed its connection).
+std::string CommonNotice() {
+  protocol::Message message;
+  message.setService("QX2");
+  message.setSendFlag('2');
+  message.setMessageCode(9000880);
+  message.setSeqNo("1");
+  message.setSendDate("20240305");
+  message.writeText(120, 20, "NOTICE TEXT");
+  return message.bytes();
+}
+
+TEST_F(ServerStartTest, ShutDownStopsEverythingOnceAndLogsTheEndBanner) {
   insertConfigRow();
+  insertBankRow();
   ServerCore core;
   core.Start(screen_);
   ASSERT_TRUE(core.running());
-  core.RecvList.push_back(std::string(300, 'R'));
-  core.ClientAlertList.push_back("0110100kim");
-  core.sendQueue().Append(std::string(300, 'S'));
-  core.chkAliveTimer.start();
+  database_.connection().exec("UPDATE startcms SET OPENSTAT = 'Y'");
+
+  peers::ClientPeer user;
+  user.ConnectTo("127.0.0.1", clientPort_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return user.connected(); }, 5000));
+  user.Login("kim", '0');
+  ASSERT_TRUE(QTest::qWaitFor([&] { return core.clientLink().PersonList().size() == 1; }, 5000));
+  peers::UpstreamDelivery network;
+  network.Deliver("127.0.0.1", recvPort_, {{CommonNotice()}, {}, false});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return network.done(); }, 5000));
+  ASSERT_EQ(core.receiveLink().RecvList().size(), 1u);
+  core.clientLink().AddClientAlert("0110100", "kim");
+  core.clientLink().SetAliveCheck(true);
+  ASSERT_FALSE(core.sendQueue().empty());  // the open message
 
   clock_.set(QDateTime(QDate(2024, 3, 5), QTime(18, 30, 0)));
   core.ShutDown();
   EXPECT_EQ(core.state(), ServerCore::State::kClosed);
   EXPECT_EQ(lastLogLine(), std::string("[ 2024:03:05 18:30:00 ][") + logging::kEndBanner + "]");
-  EXPECT_TRUE(core.RecvList.empty());
-  EXPECT_TRUE(core.ClientAlertList.empty());
+  EXPECT_EQ(startcms(), std::vector<std::string>{"20|FIRM0001|20240305|N"});
+  EXPECT_FALSE(core.clientLink().isListening());
+  EXPECT_TRUE(core.clientLink().PersonList().empty());
+  EXPECT_TRUE(core.clientLink().cb_UserList().items().empty());
+  EXPECT_TRUE(core.clientLink().clientAlertList().empty());
+  EXPECT_FALSE(core.receiveLink().isListening());
+  EXPECT_TRUE(core.receiveLink().RecvList().empty());
   EXPECT_TRUE(core.sendQueue().empty());
   EXPECT_TRUE(core.BankList.empty());
   EXPECT_FALSE(core.database().Mydb1().connected());
   EXPECT_FALSE(core.database().MybackupDB().connected());
-  for (const QTimer* timer : {&core.Timer1, &core.SendTimer, &core.chkAliveTimer,
-                              &core.ClientMsgTimer, &core.AutoSendTimer}) {
-    EXPECT_FALSE(timer->isActive());
-  }
+  EXPECT_FALSE(core.Timer1.isActive());
+  EXPECT_FALSE(core.AutoSendTimer.isActive());
+  EXPECT_FALSE(core.sendLink().SendTimerActive());
+  EXPECT_FALSE(core.clientLink().chkAliveTimer().isActive());
+  EXPECT_FALSE(core.clientLink().ClientMsgTimer().isActive());
+
+  // The connections are gone and the waiting batch is never processed.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return user.closed() && network.closed(); }, 5000));
+  network.Close();
+  QTest::qWait(50);
+  EXPECT_EQ(core.settings().gbCommMsg, "");
+  EXPECT_FALSE(core.sendLink().SendTimerActive());
 
   const std::string logged = logText();
   core.ShutDown();

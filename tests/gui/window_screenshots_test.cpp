@@ -59,7 +59,7 @@ TEST(WindowScreenshots, MainWindowAndSettingsWindow) {
   window.core().BankList.Add({"04", "F0002", "RCV0400001", 'N', "국민은행"_cp949, "QX2"});
   window.core().BankList.Add({"11", "F0003", "RCV1100001", 'E', "농협"_cp949, "VAS"});
   window.ShowBankStat();
-  window.cb_UserList->addItem(QStringLiteral("KIM"));
+  window.core().clientLink().cb_UserList().Append("KIM");
   window.core().log().AddLog("사용자 접속 : KIM"_cp949);
   window.Memo2->appendPlainText(text::toQString("업체서버 <------ NORVA-SERVER : 전문수신"_cp949));
   window.lbSndDetail->setText(QStringLiteral("2024-03-05 09:00:01 "));

@@ -1,0 +1,292 @@
+// The road of a general transfer through the running server, over loopback: a client program
+// asks through the object service for its approved GICHE rows to go, the send link delivers
+// them to the network peer, which acknowledges; the network delivers the answers, the rows take
+// them, and the approving user's client is told. And what a shut-down leaves of queued work.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "server/app/server_core.h"
+#include "server/app/server_object_work.h"
+#include "server/object/client/object_client.h"
+#include "server/object/object_service.h"
+#include "server/protocol/message.h"
+#include "tests/peers/client_peer.h"
+#include "tests/peers/upstream_delivery.h"
+#include "tests/peers/upstream_peer.h"
+#include "tests/support/free_ports.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_database.h"
+
+namespace kovo::app {
+namespace {
+
+constexpr int kWaitMs = 10000;
+constexpr const char* kToday = "20240305";
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "transfer_road_test";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
+  return *app;
+}
+
+class NoScreen final : public ServerScreen {
+ public:
+  bool RunDatabaseSettings() override { return false; }
+  void HideLoginPanel() override {}
+  void ShowCaption(const std::string&) override {}
+  void ShowBankGridHeadings() override {}
+  void ShowBankStat() override {}
+  void ShowStatusPanel(int, const std::string&) override {}
+  void Minimise() override {}
+  int ConnectedUserCount() const override { return 0; }
+};
+
+// The network's answer to a general transfer: the header as the network fills it and the
+// fields the transfer answer takes into its row.
+std::string TransferAnswer(const std::string& seqNo, const std::string& response,
+                           const std::string& remain, const std::string& fee) {
+  protocol::Message message;
+  message.setService("QX2");
+  message.setSendFlag('2');
+  message.setSendId("NORVA");
+  message.setRecvId("KOVO000001");
+  message.setFirmId("FIRM0001");
+  message.setBankId("20");
+  message.setMessageCode(110100);
+  message.setSeqNo(seqNo);
+  message.setSendDate(kToday);
+  message.setSendTime("143000");
+  message.setResponseCode(response);
+  message.writeText(120, 15, "11122233344");
+  message.writeText(149, 2, "20");
+  message.writeText(151, 13, "0000000050000");
+  message.writeText(164, 1, "+");
+  message.writeText(165, 13, remain);
+  message.writeText(178, 2, "20");
+  message.writeText(180, 15, "55566677788");
+  message.writeText(195, 9, fee);
+  return message.bytes();
+}
+
+class TransferRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteConfigIni("20");
+    Exec(
+        "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, TRANSTIME, RECVTIME, OPT, "
+        "UP_TRANSPORT) VALUES ('127.0.0.1', 'KOVO000001', '" +
+        std::to_string(upstreamPort_) + "', '" + std::to_string(recvPort_) +
+        "', '083000', '000000', 'KOVO', '" + std::to_string(clientPort_) + "')");
+    for (const char* seqNo : {"1", "2"}) InsertGiche(seqNo);
+    ASSERT_TRUE(network_.Listen(upstreamPort_));
+  }
+
+  // config.ini: this database, and SEND_SOCK_TIME between two connections of the send link.
+  void WriteConfigIni(const std::string& sendSockTime) {
+    const db::Settings& settings = database_.settings();
+    folder_.writeConfig("[DATABASE]\r\nHOST=" + settings.host + "\r\nPORT=" + settings.port +
+                        "\r\nNAME=" + settings.database + "\r\nUSER=" + settings.user +
+                        "\r\nPASSWORD=\r\n[OPTION]\r\nSEND_SOCK_TIME=" + sendSockTime + "\r\n");
+  }
+
+  void Exec(const std::string& sql) { database_.connection().exec(sql); }
+
+  // A transfer approved by USER01, waiting to be sent today.
+  void InsertGiche(const std::string& seqNo) {
+    const std::map<std::string, std::string> row = {{"SendDate", kToday},
+                                                    {"SendTime", "093000"},
+                                                    {"Service", "QX2"},
+                                                    {"SeqNo", seqNo},
+                                                    {"SendID", "KOVO000001"},
+                                                    {"RecvID", "RECV000020"},
+                                                    {"FirmID", "FIRM0001"},
+                                                    {"BankID", "20"},
+                                                    {"USERID", "CLERK"},
+                                                    {"CFMID", "USER01"},
+                                                    {"sr_flag", "1"},
+                                                    {"up_gubuncode", "0100100"},
+                                                    {"MoBankNo", "11122233344"},
+                                                    {"PassWd", "1234"},
+                                                    {"Gubun", "20"},
+                                                    {"Price", "50000"},
+                                                    {"TRANS_BankID", "20"},
+                                                    {"BankNo", "55566677788"},
+                                                    {"Name", "홍길동"_cp949}};
+    std::string columns, values;
+    for (const auto& [column, value] : row) {
+      columns += (columns.empty() ? "`" : ", `") + column + "`";
+      values += (values.empty() ? "" : ", ") + database_.connection().quote(value);
+    }
+    Exec("INSERT INTO giche (" + columns + ") VALUES (" + values + ")");
+  }
+
+  // The row's columns joined with "|".
+  std::string Giche(int seqNo, const std::string& columns) {
+    db::Result row =
+        database_.connection().query("SELECT " + columns + " FROM giche WHERE SendDate = '" +
+                                     kToday + "' AND SeqNo = " + std::to_string(seqNo));
+    if (!row.next()) return "(no row)";
+    std::string all;
+    for (std::size_t i = 0; i < row.fieldCount(); ++i) all += (i == 0 ? "" : "|") + row.value(i);
+    return all;
+  }
+
+  // Runs `calls` with an object-service client on a thread of its own while this (the main)
+  // thread serves the server's events.
+  template <typename F>
+  auto WithObjectClient(quint16 port, F calls) {
+    auto result = std::async(std::launch::async, [port, calls] {
+      object::ObjectClient client(kWaitMs);
+      if (!client.Connect("127.0.0.1", port)) throw std::runtime_error("cannot connect");
+      return calls(client);
+    });
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        kWaitMs));
+    return result.get();
+  }
+
+  const std::vector<quint16> ports_ = (application(), FreePorts(3));
+  const quint16 recvPort_ = ports_.at(0);
+  const quint16 clientPort_ = ports_.at(1);
+  const quint16 upstreamPort_ = ports_.at(2);
+  TestDatabase database_;
+  TestConfigFolder folder_;
+  ManualClock clock_{QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15))};
+  ScopedClock useClock_{clock_};
+  ScriptedDialogs dialogs_;
+  ScopedDialogs useDialogs_{dialogs_};
+  peers::UpstreamPeer network_;
+  NoScreen screen_;
+};
+
+TEST_F(TransferRoadTest, ApprovedTransfersGoOutComeBackAnsweredAndTheApproverIsTold) {
+  ServerCore core;
+  core.Start(screen_);
+  ASSERT_TRUE(core.running()) << (dialogs_.texts().empty() ? "" : dialogs_.texts()[0]);
+  ServerObjectWork work(core);
+  object::ObjectService service(work, core.log());
+  ASSERT_TRUE(service.Start(QHostAddress::LocalHost, 0));
+
+  peers::ClientPeer approver;
+  approver.ConnectTo("127.0.0.1", clientPort_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return approver.connected(); }, kWaitMs));
+  approver.Login("USER01", '0');
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return core.clientLink().IsUserConnected("USER01"); }, kWaitMs));
+
+  // The client program hands its approved range to the server.
+  const int sent = WithObjectClient(service.port(), [](object::ObjectClient& client) {
+    return client.cms_senddesc("0100100", "USER01", "1", "2", "");
+  });
+  EXPECT_EQ(sent, 1);
+
+  // Each message goes out on its own connection and is acknowledged: the rows become '2'.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Giche(1, "sr_flag") == "2" && Giche(2, "sr_flag") == "2"; }, kWaitMs))
+      << Giche(1, "sr_flag") << Giche(2, "sr_flag");
+  const std::vector<std::string> received = network_.receivedBytes();
+  ASSERT_EQ(received.size(), 2u);
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    EXPECT_EQ(received[i].size(), 300u);
+    EXPECT_EQ(received[i].substr(58, 7), "0100100");
+    EXPECT_EQ(received[i].substr(65, 6), "00000" + std::to_string(i + 1));
+    EXPECT_EQ(received[i].substr(71, 8), kToday);
+  }
+  EXPECT_EQ(network_.connections().size(), 2u);
+  EXPECT_EQ(core.sendLink().SentCount(), 2);
+  EXPECT_TRUE(core.sendQueue().empty());
+
+  // The network delivers both answers on one connection and closes it.
+  peers::UpstreamDelivery delivery;
+  delivery.Deliver("127.0.0.1", recvPort_,
+                   {{TransferAnswer("1", "0000", "0000001234567", "  0000500"),
+                     TransferAnswer("2", "0133", "0000000000100", "  0000000")}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delivery.done(); }, kWaitMs));
+  EXPECT_TRUE(delivery.ok()) << (delivery.problems().empty() ? "" : delivery.problems()[0]);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !approver.notices().empty(); }, kWaitMs));
+
+  const std::string columns = "sr_flag, ErrCode, Sign, Remain, Fee, ReceiveDate, ReceiveTime";
+  EXPECT_EQ(Giche(1, columns), "4|0000|+|0000001234567|0000500|20240305|143015");
+  EXPECT_EQ(Giche(2, columns), "4|0133|+|0000000000100|0000000|20240305|143015");
+  // Two answers for one approver make one notice: STX "Q", the code, the id in 10, ETX.
+  QTest::qWait(50);
+  ASSERT_EQ(approver.notices().size(), 1u);
+  EXPECT_TRUE(approver.hasFrame("\x02Q0110100USER01    \x03"));
+  EXPECT_EQ(core.receiveLink().RecvCount(), 2);
+  EXPECT_TRUE(core.receiveLink().RecvList().empty());
+  EXPECT_TRUE(core.clientLink().clientAlertList().empty());
+
+  service.Stop();
+  core.ShutDown();
+}
+
+TEST_F(TransferRoadTest, ShutDownDropsQueuedMessagesAndTheirRowsStayWaiting) {
+  WriteConfigIni("60000");  // nothing goes out before the close
+  ServerCore core;
+  core.Start(screen_);
+  ASSERT_TRUE(core.running());
+  ASSERT_TRUE(core.CreatSendData("0100100", "USER01", "1", "2", ""));
+  ASSERT_EQ(core.sendQueue().size(), 2u);
+  ASSERT_TRUE(core.sendLink().SendTimerActive());
+
+  core.ShutDown();
+  EXPECT_TRUE(core.sendQueue().empty());
+  EXPECT_FALSE(core.sendLink().SendTimerActive());
+  QTest::qWait(100);
+  EXPECT_TRUE(network_.received().empty());
+  EXPECT_EQ(Giche(1, "sr_flag"), "1");
+  EXPECT_EQ(Giche(2, "sr_flag"), "1");
+  // Nothing more is built once the server is down; the rows wait for the next run.
+  EXPECT_FALSE(core.CreatSendData("0100100", "USER01", "1", "2", ""));
+  EXPECT_TRUE(core.sendQueue().empty());
+}
+
+TEST_F(TransferRoadTest, ObjectCallsWorkOnTheRunningServerOnly) {
+  Exec(
+      "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
+      "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N'), "
+      "('20', 'WOORI', 'FIRM0002', 'RECV000021', 'N')");
+  WriteConfigIni("60000");
+  ServerCore core;
+  ServerObjectWork work(core);
+  EXPECT_FALSE(work.CreatSendData("0100100", "USER01", "1", "2", ""));  // not started yet
+  core.Start(screen_);
+  ASSERT_TRUE(core.running());
+  core.sendQueue().Clear();  // the start-up's open messages
+  core.BankList.at(1).OpenStat = 'E';
+
+  EXPECT_EQ(work.BankOpenState("20", "FIRM0002"), 'E');
+  EXPECT_EQ(work.BankOpenState("20", "FIRM0003"), std::nullopt);
+  work.OpenBank("20", "FIRM0002");
+  ASSERT_EQ(core.sendQueue().size(), 1u);
+  EXPECT_EQ(core.sendQueue().at(0).substr(26, 10), "RECV000021");
+  EXPECT_EQ(core.sendQueue().at(0).substr(56, 9), "200800100");
+  work.OpenAllBanks();
+  EXPECT_EQ(core.sendQueue().size(), 3u);
+  core.settings().gbCommMsg = "NOTICE";
+  core.settings().gbSmsID = "SMS01";
+  EXPECT_EQ(work.CommonNotice(), "NOTICE");
+  EXPECT_EQ(work.SmsId(), "SMS01");
+
+  core.ShutDown();
+  EXPECT_EQ(work.BankOpenState("20", "FIRM0001"), std::nullopt);
+  work.OpenAllBanks();
+  work.OpenBank("20", "FIRM0001");
+  EXPECT_TRUE(core.sendQueue().empty());
+  EXPECT_FALSE(core.database().Mydb1().connected());  // the open command did not reconnect
+}
+
+}  // namespace
+}  // namespace kovo::app
