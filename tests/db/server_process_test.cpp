@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/text.h"
 #include "server/app/registration.h"
 #include "server/logging/server_log.h"
+#include "tests/support/free_ports.h"
 #include "tests/support/test_database.h"
 
 namespace kovo {
@@ -34,10 +36,13 @@ QCoreApplication& application() {
 // A program folder with config.ini for `database`, its own registry and a shared lock file.
 class ProgramFolder {
  public:
-  ProgramFolder(const db::Settings& database, const QString& lock) : lock_(lock) {
-    const std::string config = "[DATABASE]\r\nHOST=" + database.host + "\r\nPORT=" + database.port +
-                               "\r\nNAME=" + database.database + "\r\nUSER=" + database.user +
-                               "\r\nPASSWORD=\r\n";
+  // `objectPort` 0 leaves the object service on its default port.
+  ProgramFolder(const db::Settings& database, const QString& lock, quint16 objectPort = 0)
+      : lock_(lock) {
+    std::string config = "[DATABASE]\r\nHOST=" + database.host + "\r\nPORT=" + database.port +
+                         "\r\nNAME=" + database.database + "\r\nUSER=" + database.user +
+                         "\r\nPASSWORD=\r\n";
+    if (objectPort != 0) config += "[COM]\r\nPORT=" + std::to_string(objectPort) + "\r\n";
     QFile file(folder_.filePath("config.ini"));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(config.data(), static_cast<qint64>(config.size()));
@@ -46,7 +51,7 @@ class ProgramFolder {
   QString path() const { return folder_.path(); }
   QString registry() const { return folder_.filePath("registry.ini"); }
 
-  std::unique_ptr<QProcess> start() const {
+  std::unique_ptr<QProcess> start(const QStringList& arguments = {}) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KOVOSERVER_HOME", folder_.path());
     environment.insert("KOVO_REGISTRY", registry());
@@ -54,7 +59,7 @@ class ProgramFolder {
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     auto server = std::make_unique<QProcess>();
     server->setProcessEnvironment(environment);
-    server->start(QStringLiteral(KOVOSERVER_BINARY), {});
+    server->start(QStringLiteral(KOVOSERVER_BINARY), arguments);
     EXPECT_TRUE(server->waitForStarted(kWaitMs));
     return server;
   }
@@ -177,6 +182,47 @@ TEST_F(ServerProcessTest, SecondCopyIsRefusedAndTouchesNothingUntilTheFirstEnds)
   auto third = firstFolder.start();
   EXPECT_TRUE(firstFolder.waitForCount(logging::kStartBanner, 2)) << firstFolder.logText();
   stop(*third);
+}
+
+// One client of the object service: connects, makes one call, and leaves.
+void CallOnceAndLeave(quint16 port) {
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(client.waitForConnected(kWaitMs));
+  client.write("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"cms_time\",\"params\":[]}\n");
+  ASSERT_TRUE(client.waitForBytesWritten(kWaitMs));
+  QElapsedTimer timer;
+  timer.start();
+  while (!client.canReadLine() && timer.elapsed() < kWaitMs) client.waitForReadyRead(100);
+  EXPECT_NE(client.readLine().indexOf("\"result\""), -1);
+  client.disconnectFromHost();
+}
+
+// The object service listens before the window starts, so after the start banner it answers.
+TEST_F(ServerProcessTest, AutomationCopyEndsWithItsLastClientAndAHandStartedCopyDoesNot) {
+  struct Case {
+    QStringList arguments;
+    bool ends;
+  };
+  const Case cases[] = {{{"-AUTOMATION"}, true}, {{"/embedding"}, true}, {{}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(" ").toStdString());
+    const std::vector<quint16> ports = FreePorts(1);
+    ASSERT_EQ(ports.size(), 1u);
+    ProgramFolder folder(database_.settings(), lock(), ports[0]);
+    auto server = folder.start(c.arguments);
+    ASSERT_TRUE(folder.waitForCount(logging::kStartBanner, 1)) << folder.logText();
+    CallOnceAndLeave(ports[0]);
+    if (c.ends) {
+      ASSERT_TRUE(server->waitForFinished(kWaitMs)) << folder.logText();
+      EXPECT_EQ(server->exitCode(), 0);
+      EXPECT_EQ(folder.count(logging::kEndBanner), 1) << folder.logText();
+    } else {
+      EXPECT_FALSE(server->waitForFinished(1500));
+      EXPECT_EQ(server->state(), QProcess::Running);
+      stop(*server);
+    }
+  }
 }
 
 }  // namespace
