@@ -168,7 +168,13 @@ void ServerCore::SetProgramFolderAndDay() {
 // The other lists belong to the links, which start with them empty.
 void ServerCore::CreateLists() { BankList.Clear(); }
 
-void ServerCore::LogStartBanner() { log_.AddLog(logging::kStartBanner); }
+void ServerCore::LogStartBanner() {
+  log_.AddLog(logging::kStartBanner);
+  // Operators and the run script see which database the server works on (never the password).
+  const db::Settings& db = database_.Mydb1().settings();
+  log_.AddLog("Database connected : " + db.user + "@" + db.host + ":" + db.port + "/" +
+              db.database);
+}
 
 void ServerCore::ReadNetworkConfig(ServerScreen& screen) {
   db::Result row = database_.Mydb1().query("Select * from Config");

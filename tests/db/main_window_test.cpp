@@ -90,8 +90,11 @@ TEST_F(MainWindowTest, StartUpShowsCaptionGridStatusAndLog) {
   EXPECT_TRUE(window.sgBankStat->isColumnHidden(5));
   EXPECT_EQ(window.statusPanelText(0), "TKVSERVER");
   EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
-  EXPECT_EQ(window.Memo1->toPlainText().toStdString(),
-            std::string("[ 2024:03:05 09:00:00 ][") + logging::kStartBanner + "]");
+  // The banner first, then the database the server works on.
+  const std::string memo = window.Memo1->toPlainText().toStdString();
+  EXPECT_TRUE(memo.starts_with(std::string("[ 2024:03:05 09:00:00 ][") + logging::kStartBanner +
+                               "]\n[ 2024:03:05 09:00:00 ][Database connected : "))
+      << memo;
   EXPECT_EQ(text::fromQString(window.btn_AppClose->text()), "종    료"_cp949);
 }
 

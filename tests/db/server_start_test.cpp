@@ -318,8 +318,9 @@ TEST_F(ServerStartTest, AnErrorInALaterStepEndsStartUpThereAndFreesNumbering) {
     EXPECT_EQ(screen_.calls, std::vector<std::string>{"HideLoginPanel"});
     EXPECT_TRUE(gbDescLock.IsFree()) << "taken at step 4, must be freed on the early end";
     EXPECT_FALSE(core.Timer1.isActive());
-    EXPECT_EQ(lastLogLine(), std::string("[ 2024:03:05 09:00:00 ][") + logging::kStartBanner +
-                                 "]");  // steps before the failing one stay done
+    // Steps before the failing one stay done: the banner and the connection line are the last.
+    EXPECT_TRUE(lastLogLine().starts_with("[ 2024:03:05 09:00:00 ][Database connected : "))
+        << lastLogLine();
   }
 }
 
