@@ -104,7 +104,9 @@ CREATE TABLE IF NOT EXISTS `daesang_old` (
 
 -- Options. Column order is fixed: the start-up seeds insert without a column list.
 CREATE TABLE IF NOT EXISTS `opt` (
-  `id` VARCHAR(30),
+  -- Option names are found without regard to letter case (a lower-case virtual-account id is
+  -- still an option; the server itself tells SMS ids apart by case after reading them).
+  `id` VARCHAR(30) COLLATE latin1_general_ci,
   `value` INT,
   `contents` VARCHAR(255)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin;

@@ -149,6 +149,19 @@ TEST_F(OptionsTest, VacctModeRowAloneStopsTheVirtualAccountSeeds) {
   EXPECT_FALSE(settings_.gbVACCT_RESP_CANCEL);
 }
 
+// Option names are found in any letter case, so groups written in lower case get no seeds.
+TEST_F(OptionsTest, LowerCaseGroupsStopTheirSeeds) {
+  Insert({{"sms_su_worker", "0", "0212345678"}, {"vacct_resp_code", "0", "0000"}});
+  Read();
+
+  const std::vector<OptRow> expected = {{"sms_su_worker", "0", "0212345678"},
+                                        {"vacct_resp_code", "0", "0000"},
+                                        {"PASS_CHK", "0", ""}};
+  EXPECT_EQ(TableRows(), expected);
+  EXPECT_EQ(settings_.gbSMS_SU_WORKER, "");  // SMS ids are told apart by case
+  EXPECT_EQ(settings_.gbVACCT_RESP_CODE, "0000");
+}
+
 TEST_F(OptionsTest, RowsSetTheirVariables) {
   struct Case {
     const char* label;
@@ -188,7 +201,7 @@ TEST_F(OptionsTest, RowsSetTheirVariables) {
          s.gbSMS_TA_WORKER = "0311112222";
        }},
       {"SMS id in another letter case is ignored",
-       {{"SMS_auto_su_success", "1", ""}, {"SMS_Su_Worker", "0", "0212345678"}},
+       {{"sms_auto_su_success", "1", ""}, {"SMS_Su_Worker", "0", "0212345678"}},
        [](SharedSettings&) {}},
       {"virtual-account options",
        {{"VACCT_RESP_RECVER", "0", "하로빈상사"_cp949},
@@ -200,7 +213,7 @@ TEST_F(OptionsTest, RowsSetTheirVariables) {
          s.gbVACCT_RESP_CODE = "0000";
        }},
       {"virtual-account id in another letter case",
-       {{"VACCT_resp_recver", "0", "KIM"}, {"VACCT_Resp_Cancel", "1", ""}},
+       {{"vacct_resp_recver", "0", "KIM"}, {"Vacct_Resp_Cancel", "1", ""}},
        [](SharedSettings& s) {
          s.gbVACCT_RESP_RECVER = "KIM";
          s.gbVACCT_RESP_CANCEL = true;
