@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLocalServer>
@@ -24,10 +25,9 @@ std::string environment(const char* name) {
 
 std::string SingleInstance::defaultLockPath() {
   if (std::string path = environment("KOVO_INSTANCE_LOCK"); !path.empty()) return path;
-  if (std::string runtime = environment("XDG_RUNTIME_DIR"); !runtime.empty()) {
-    return runtime + "/KovoServer.lock";
-  }
-  return "/tmp/KovoServer-" + std::to_string(::getuid()) + ".lock";
+  // One place for the whole machine, whoever runs the server and from wherever.
+  if (::access("/run/lock", W_OK | X_OK) == 0) return "/run/lock/KovoServer.lock";
+  return "/tmp/KovoServer.lock";
 }
 
 SingleInstance::SingleInstance(std::string lockPath, QObject* parent)
@@ -41,8 +41,11 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::AlreadyRunning() {
   if (holdsLock()) return false;
   // Close-on-exec: a program the server starts must not keep the lock after the server ends.
-  const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Read-only is enough for flock, so copies of other users can take the same file; its
+  // creator makes it readable to them whatever its umask says.
+  const int fd = ::open(lockPath_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
+  ::fchmod(fd, 0644);
   int result;
   do {
     result = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -1,5 +1,5 @@
 #pragma once
-// One copy of the server per user session. The first copy takes an advisory lock (flock) on a
+// One copy of the server per machine. The first copy takes an advisory lock (flock) on a
 // lock file and keeps it for the life of its process; the system drops the lock when the
 // process ends, also when it is killed, so a new start after a crash runs normally. Only the
 // lock counts, never the file's content or existence.
@@ -7,8 +7,8 @@
 // The first copy also listens on a local socket beside the lock file ("<lock file>.sock"),
 // through which a later copy asks it to bring its main window to the front.
 //
-// Lock file: $KOVO_INSTANCE_LOCK, else $XDG_RUNTIME_DIR/KovoServer.lock, else
-// /tmp/KovoServer-<uid>.lock. Needs a QCoreApplication; main thread only.
+// Lock file: $KOVO_INSTANCE_LOCK, else /run/lock/KovoServer.lock, else /tmp/KovoServer.lock. Needs
+// a QCoreApplication; main thread only.
 
 #include <QObject>
 #include <string>

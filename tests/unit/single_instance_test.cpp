@@ -3,6 +3,7 @@
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -66,14 +67,30 @@ TEST_F(SingleInstanceTest, AnUnusableLockFileLetsTheCopyRun) {
   EXPECT_FALSE(instance.holdsLock());
 }
 
-TEST_F(SingleInstanceTest, LockPathComesFromTheEnvironment) {
+TEST_F(SingleInstanceTest, LockPathIsOneForTheMachineUnlessGiven) {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
   qputenv("KOVO_INSTANCE_LOCK", "/somewhere/own.lock");
   EXPECT_EQ(SingleInstance::defaultLockPath(), "/somewhere/own.lock");
   qunsetenv("KOVO_INSTANCE_LOCK");
+  // A user's own runtime folder does not move the lock: every session shares it.
   qputenv("XDG_RUNTIME_DIR", "/run/user/77");
-  EXPECT_EQ(SingleInstance::defaultLockPath(), "/run/user/77/KovoServer.lock");
+  const std::string shared = SingleInstance::defaultLockPath();
+  EXPECT_TRUE(shared == "/run/lock/KovoServer.lock" || shared == "/tmp/KovoServer.lock") << shared;
+  qputenv("XDG_RUNTIME_DIR", "/run/user/78");
+  EXPECT_EQ(SingleInstance::defaultLockPath(), shared);
   qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+// Copies run by other users open the same file read-only to lock it.
+TEST_F(SingleInstanceTest, LockFileIsReadableByEveryone) {
+  const QString path = folder_.filePath("shared.lock");
+  const mode_t previous = ::umask(077);
+  SingleInstance instance(path.toStdString());
+  EXPECT_FALSE(instance.AlreadyRunning());
+  ::umask(previous);
+  struct stat status {};
+  ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
 }  // namespace
