@@ -148,8 +148,10 @@ void ReceiveLink::ServerSocketClientDisconnect(QTcpSocket* socket) {
   emit socketLogLine(bytes(closeLine + std::to_string(RecvList_.size())));
 
   // The rest of this message will not come on this connection; the next connection begins a
-  // message of its own.
-  if (RecvPos_ > 1 && (partialFrom_ == socket || partialFrom_.isNull())) {
+  // message of its own. A whole message (the close came from inside its reply's write) is
+  // already in RecvList and is not a partial one.
+  if (RecvPos_ > 1 && RecvPos_ <= kMessageSize &&
+      (partialFrom_ == socket || partialFrom_.isNull())) {
     std::string partial(RecvBuf_.data(), static_cast<std::size_t>(RecvPos_ - 1));
     std::replace(partial.begin(), partial.end(), '\0', ' ');
     log_.AddLog("Incomplete message discarded at close : " + std::to_string(partial.size()) +

@@ -4,7 +4,11 @@
 
 #include "server/links/receive_link.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTest>
@@ -235,6 +239,33 @@ TEST_F(ReceiveLinkTest, AMessageCutShortByItsCloseIsDiscarded) {
   Deliver(second, {{Answer("000002")}, UpstreamDelivery::Split::kWhole, true});
   ASSERT_EQ(processor_.batches.size(), 2u);
   EXPECT_EQ(processor_.batches[1], std::vector<std::string>{Answer("000002")});
+}
+
+// The network resets its connection right after a whole message: the reply cannot be written,
+// and the socket layer reports the close from inside that write. The message is whole and is
+// processed; nothing may call it incomplete.
+TEST_F(ReceiveLinkTest, AResetMetByTheReplyKeepsTheWholeMessage) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(link_.serverPort());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(WaitFor([&] { return !link_.findChildren<QTcpSocket*>().empty(); }));
+  const std::string message = Answer("000001");
+  ASSERT_EQ(::send(fd, message.data(), message.size(), 0), 300);
+  const linger reset{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ::close(fd);  // both arrive before the link reads
+
+  ASSERT_TRUE(WaitFor([&] { return processor_.batches.size() == 1; }));
+  EXPECT_EQ(processor_.batches[0], std::vector<std::string>{message});
+  for (const std::string& line : log_.lines()) {
+    EXPECT_FALSE(line.starts_with("Incomplete message")) << line;
+  }
+  EXPECT_EQ(link_.RecvPos(), 1);
+  EXPECT_EQ(link_.RecvRemain(), 300);
 }
 
 TEST_F(ReceiveLinkTest, APortInUseCannotBeOpened) {
