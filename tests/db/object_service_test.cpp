@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -217,9 +218,16 @@ TEST_F(ObjectServiceTest, ConcurrentReservationsNeverOverlap) {
   const auto reserve = [this] {
     return ClientCalls([](ObjectClient& client) {
       std::vector<std::pair<int, int>> ranges;
-      for (int attempt = 0; attempt < 5000 && ranges.size() < kRangesPerClient; ++attempt) {
+      // Bounded by time, not by tries: a busy answer comes back far faster than a reservation
+      // takes, so a loaded machine would use up any count of tries while the other holds.
+      const QDeadlineTimer deadline(kCallTimeoutMs);
+      while (ranges.size() < kRangesPerClient && !deadline.hasExpired()) {
         const int before = client.Max_seqno(kRangeSize);
-        if (before >= 0) ranges.emplace_back(before + 1, before + kRangeSize);
+        if (before >= 0) {
+          ranges.emplace_back(before + 1, before + kRangeSize);
+        } else {
+          QThread::usleep(200);  // busy: ask again, as a client does
+        }
       }
       return ranges;
     });
