@@ -1,10 +1,12 @@
 #include "server/app/server_core.h"
 
+#include <chrono>
 #include <climits>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -99,9 +101,15 @@ void ServerCore::Start(ServerScreen& screen) {
       {1, goesOn([&] { ComputeSettingsFilePath(); })},
       {2, [&] { return ConnectDatabase(screen); }},
       {3, goesOn([&] { screen.HideLoginPanel(); })},
-      // Nothing else takes the flag this early; if something did, it keeps what it holds.
+      // An object-service client may be reserving numbers right now: wait for it as the
+      // numbering does (at most 2 s); if it still holds the flag, it keeps what it holds.
       {4, goesOn([&] {
-         if (gbDescLock.TryTake()) numberingBusy.emplace(gbDescLock);
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         while (!gbDescLock.TryTake()) {
+           if (std::chrono::steady_clock::now() >= deadline) return;
+           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         }
+         numberingBusy.emplace(gbDescLock);
        })},
       {5, goesOn([&] { SetProgramFolderAndDay(); })},
       {6, goesOn([&] { CreateLists(); })},

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -380,6 +381,26 @@ TEST_F(ServerStartTest, NumberingIsBusyWhileBanksAreMade) {
   bool freeDuringBankGrid = true;
   screen_.onBankGrid = [&] { freeDuringBankGrid = gbDescLock.IsFree(); };
   core.Start(screen_);
+  EXPECT_FALSE(freeDuringBankGrid);
+  EXPECT_TRUE(gbDescLock.IsFree());
+}
+
+// A client reserving numbers as the server starts: start-up waits for it, then holds the flag.
+TEST_F(ServerStartTest, NumberingWaitsForAClientThatHoldsTheFlag) {
+  insertConfigRow();
+  ASSERT_TRUE(gbDescLock.TryTake());
+  std::thread client([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    gbDescLock.Release();
+  });
+  ServerCore core;
+  bool freeDuringBankGrid = true;
+  screen_.onBankGrid = [&] {
+    client.join();  // the client has let go by now; the flag must be start-up's
+    freeDuringBankGrid = gbDescLock.IsFree();
+  };
+  core.Start(screen_);
+  if (client.joinable()) client.join();
   EXPECT_FALSE(freeDuringBankGrid);
   EXPECT_TRUE(gbDescLock.IsFree());
 }
