@@ -54,18 +54,7 @@ class BankRecordsTest : public ::testing::Test {
   void Exec(const std::vector<std::string>& statements) {
     for (const std::string& sql : statements) db_.connection().exec(sql);
   }
-  // Every row of `sql`, its values joined with "|".
-  std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> rows;
-    db::Result result = db_.connection().query(sql);
-    while (result.next()) {
-      std::string row;
-      for (std::size_t i = 0; i < result.fieldCount(); ++i)
-        row += (i == 0 ? "" : "|") + result.value(i);
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  std::vector<std::string> Rows(const std::string& sql) { return QueryRows(db_.connection(), sql); }
   void AddBank(const std::string& bank, const std::string& firm, const std::string& recv,
                const std::string& kind) {
     Exec({"insert into bank (BANKID, BankName, FIRMID, TR_GUBUNCODE, RECVID) values ('" + bank +

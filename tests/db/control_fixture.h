@@ -57,18 +57,7 @@ class ControlFixture : public ::testing::Test {
     }
     return kinds;
   }
-  // Every row of `sql`, its values joined with "|".
-  std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> rows;
-    db::Result result = db_.connection().query(sql);
-    while (result.next()) {
-      std::string row;
-      for (std::size_t i = 0; i < result.fieldCount(); ++i)
-        row += (i == 0 ? "" : "|") + result.value(i);
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  std::vector<std::string> Rows(const std::string& sql) { return QueryRows(db_.connection(), sql); }
 
   TestDatabase db_;
   ManualClock clock_;

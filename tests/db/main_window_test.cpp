@@ -26,23 +26,16 @@
 #include "tests/peers/upstream_peer.h"
 #include "tests/support/free_ports.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::window {
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "main_window_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
-
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    TestGuiApplication();
     clock_.set(QDateTime(QDate(2024, 3, 5), QTime(9, 0, 0)));
     writeConfig(database_.settings().port);
     database_.connection().exec(
@@ -61,7 +54,7 @@ class MainWindowTest : public ::testing::Test {
                                   {"PASSWORD", ""}});
   }
 
-  const std::vector<quint16> ports_ = (application(), FreePorts(3));
+  const std::vector<quint16> ports_ = (TestGuiApplication(), FreePorts(3));
   const quint16 recvPort_ = ports_.at(0);
   const quint16 clientPort_ = ports_.at(1);
   const quint16 upstreamPort_ = ports_.at(2);

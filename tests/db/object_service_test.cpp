@@ -34,20 +34,13 @@
 #include "server/object/json_rpc.h"
 #include "server/object/object_session.h"
 #include "tests/support/recording_log.h"
+#include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::object {
 namespace {
 
 constexpr int kCallTimeoutMs = 20000;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "object_service_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
 
 // The server's state as the objects see it. Records every call and whether it ran on the main
 // thread; `duringSend` runs inside CreatSendData.
@@ -95,7 +88,7 @@ class FakeWork final : public MainThreadWork {
  private:
   void Record(const std::string& call) {
     std::lock_guard lock(mutex_);
-    if (QThread::currentThread() != application().thread()) allOnMainThread_ = false;
+    if (QThread::currentThread() != TestCoreApplication().thread()) allOnMainThread_ = false;
     calls_.push_back(call);
   }
 
@@ -136,7 +129,7 @@ class LineClient {
 class ObjectServiceTest : public ::testing::Test {
  protected:
   ObjectServiceTest() : clock_(QDateTime(QDate(2024, 3, 15), QTime(9, 0))), useClock_(clock_) {
-    application();
+    TestCoreApplication();
     const db::Settings server = TestDatabase::serverSettings();
     folder_.writeDatabaseSection({{"HOST", server.host},
                                   {"PORT", server.port},
@@ -495,7 +488,7 @@ TEST_F(ObjectServiceTest, StopRefusesPendingHandOvers) {
 }
 
 TEST(ObjectServiceWithoutDatabaseTest, ObjectLivesOnWithoutAConnection) {
-  application();
+  TestCoreApplication();
   TestConfigFolder folder;
   folder.writeDatabaseSection({{"HOST", "127.0.0.1"}, {"PORT", "1"}, {"NAME", "KOVOMS"}});
   FakeWork work;

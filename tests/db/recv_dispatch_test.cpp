@@ -27,6 +27,7 @@
 #include "tests/db/answer_handler_fixture.h"
 #include "tests/peers/client_peer.h"
 #include "tests/peers/upstream_delivery.h"
+#include "tests/support/test_application.h"
 
 namespace kovo::dispatch {
 namespace {
@@ -38,14 +39,7 @@ bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(co
 
 class RecvDispatchTest : public handlers::AnswerHandlerTest {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "recv_dispatch_test";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { TestCoreApplication(); }
 
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());

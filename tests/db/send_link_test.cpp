@@ -23,6 +23,7 @@
 #include "server/protocol/message.h"
 #include "tests/peers/upstream_peer.h"
 #include "tests/support/recording_log.h"
+#include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::links {
@@ -84,14 +85,7 @@ std::string makeMessage(const std::string& code, int seqNo, const std::string& d
 
 class SendLinkTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "send_link_test";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);  // lives until the process ends
-    }
-  }
+  static void SetUpTestSuite() { TestCoreApplication(); }
 
   SendLinkTest() {
     database_.Mydb1().setSettings(db_.settings());

@@ -18,20 +18,13 @@
 #include "server/app/registration.h"
 #include "server/logging/server_log.h"
 #include "tests/support/free_ports.h"
+#include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
 namespace kovo {
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "server_process_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
 
 // A program folder with config.ini for `database`, its own registry and a shared lock file.
 class ProgramFolder {
@@ -104,7 +97,7 @@ class ProgramFolder {
 class ServerProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    TestCoreApplication();
     ASSERT_TRUE(lockFolder_.isValid());
     database_.connection().exec(
         "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, UP_TRANSPORT) VALUES "

@@ -22,18 +22,11 @@
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/free_ports.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::app {
 namespace {
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "server_start_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
 
 class RecordingScreen final : public ServerScreen {
  public:
@@ -74,7 +67,7 @@ const std::vector<std::string> kFullStartCalls = {"HideLoginPanel",
 class ServerStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    TestCoreApplication();
     clock_.set(QDateTime(QDate(2024, 3, 5), QTime(9, 0, 0)));
     useDatabase(database_.settings().port);
   }
@@ -126,7 +119,7 @@ class ServerStartTest : public ::testing::Test {
     return start == std::string::npos ? text : text.substr(start + 2);
   }
 
-  const std::vector<quint16> ports_ = (application(), FreePorts(2));
+  const std::vector<quint16> ports_ = (TestCoreApplication(), FreePorts(2));
   const quint16 recvPort_ = ports_.at(0);
   const quint16 clientPort_ = ports_.at(1);
   TestDatabase database_;

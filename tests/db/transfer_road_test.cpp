@@ -24,6 +24,7 @@
 #include "tests/peers/upstream_peer.h"
 #include "tests/support/free_ports.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::app {
@@ -31,14 +32,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 constexpr const char* kToday = "20240305";
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "transfer_road_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
 
 class NoScreen final : public ServerScreen {
  public:
@@ -133,13 +126,10 @@ class TransferRoadTest : public ::testing::Test {
 
   // The row's columns joined with "|".
   std::string Giche(int seqNo, const std::string& columns) {
-    db::Result row =
-        database_.connection().query("SELECT " + columns + " FROM giche WHERE SendDate = '" +
-                                     kToday + "' AND SeqNo = " + std::to_string(seqNo));
-    if (!row.next()) return "(no row)";
-    std::string all;
-    for (std::size_t i = 0; i < row.fieldCount(); ++i) all += (i == 0 ? "" : "|") + row.value(i);
-    return all;
+    const std::vector<std::string> rows =
+        QueryRows(database_.connection(), "SELECT " + columns + " FROM giche WHERE SendDate = '" +
+                                              kToday + "' AND SeqNo = " + std::to_string(seqNo));
+    return rows.empty() ? "(no row)" : rows.front();
   }
 
   // Runs `calls` with an object-service client on a thread of its own while this (the main)
@@ -157,7 +147,7 @@ class TransferRoadTest : public ::testing::Test {
     return result.get();
   }
 
-  const std::vector<quint16> ports_ = (application(), FreePorts(3));
+  const std::vector<quint16> ports_ = (TestCoreApplication(), FreePorts(3));
   const quint16 recvPort_ = ports_.at(0);
   const quint16 clientPort_ = ports_.at(1);
   const quint16 upstreamPort_ = ports_.at(2);

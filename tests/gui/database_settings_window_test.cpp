@@ -14,24 +14,17 @@
 #include "platform/text.h"
 #include "server/window/database_settings_window.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::window {
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "database_settings_window_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
-
 std::string utf8(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 class DatabaseSettingsWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { application(); }
+  void SetUp() override { TestGuiApplication(); }
 
   std::string configText() const {
     std::ifstream file(folder_.configIniPath(), std::ios::binary);

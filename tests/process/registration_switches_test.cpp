@@ -14,18 +14,12 @@
 #include "platform/single_instance.h"
 #include "server/app/registration.h"
 
+#include "tests/support/test_application.h"
+
 namespace kovo {
 namespace {
 
 constexpr int kFinishMs = 20000;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "registration_switches_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
 
 struct Finished {
   bool ended = false;
@@ -36,7 +30,7 @@ struct Finished {
 class RegistrationSwitchesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    TestCoreApplication();
     ASSERT_TRUE(folder_.isValid());
     registry_ = folder_.filePath("registry/registry.ini").toStdString();
     lock_ = folder_.filePath("KovoServer.lock").toStdString();

@@ -130,4 +130,16 @@ void TestConfigFolder::writeDatabaseSection(
   writeConfig(content);
 }
 
+std::vector<std::string> QueryRows(db::Connection& connection, const std::string& sql) {
+  std::vector<std::string> rows;
+  db::Result result = connection.query(sql);
+  while (result.next()) {
+    std::string row;
+    for (std::size_t i = 0; i < result.fieldCount(); ++i)
+      row += (i == 0 ? "" : "|") + result.value(i);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 }  // namespace kovo

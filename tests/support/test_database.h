@@ -38,6 +38,9 @@ class TestDatabase {
   db::Connection connection_;
 };
 
+// Every row of `sql`, each row's values joined with "|" (NULL as "").
+std::vector<std::string> QueryRows(db::Connection& connection, const std::string& sql);
+
 // A temporary program folder: KOVOSERVER_HOME points at it while the object lives (the earlier
 // value comes back afterwards) and the folder is removed at the end.
 class TestConfigFolder {

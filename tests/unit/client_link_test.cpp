@@ -16,6 +16,7 @@
 #include "server/clients/client_frames.h"
 #include "tests/peers/client_peer.h"
 #include "tests/support/recording_log.h"
+#include "tests/support/test_application.h"
 
 namespace kovo::clients {
 namespace {
@@ -63,14 +64,7 @@ bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(co
 
 class ClientLinkTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "client_link_test";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { TestCoreApplication(); }
 
   void SetUp() override {
     config_.Up_TransPort = 0;  // any free port

@@ -18,16 +18,10 @@
 #include "server/object/client/result_text.h"
 #include "server/object/client/server_locator.h"
 
+#include "tests/support/test_application.h"
+
 namespace kovo::object {
 namespace {
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "object_client_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
 
 // A port that nothing listens on (taken and given back).
 quint16 FreePort() {
@@ -39,7 +33,7 @@ quint16 FreePort() {
 class ServerLocatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    TestCoreApplication();
     ASSERT_TRUE(folder_.isValid());
     registry_ = folder_.filePath("registry.ini").toStdString();
     startedArguments_ = folder_.filePath("started");

@@ -23,6 +23,7 @@
 #include "server/protocol/message.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/recording_log.h"
+#include "tests/support/test_application.h"
 
 namespace kovo::links {
 namespace {
@@ -63,14 +64,7 @@ std::string Answer(std::string_view seqNo, std::string_view response = "0000") {
 
 class ReceiveLinkTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "receive_link_test";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { TestCoreApplication(); }
 
   void SetUp() override {
     config_.RecvPort = 0;  // any free port

@@ -18,20 +18,13 @@
 #include "server/logging/daily_log_file.h"
 #include "server/logging/screen_log.h"
 #include "server/protocol/msg_kind_names.h"
+#include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::logging {
 namespace {
 
 namespace fs = std::filesystem;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "server_log_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
 
 std::string readFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -203,7 +196,7 @@ TEST_F(ServerLogTest, PendingLinesGoToTheOldDaysFileWhenFlushedBeforeTheChange) 
 }
 
 TEST_F(ServerLogTest, LinesFromAnotherThreadArriveInOrderWhileTheLoopRuns) {
-  application();
+  TestCoreApplication();
   ServerLog log(settings_);
   watch(log);
   log.AddLog("main first");
@@ -234,7 +227,7 @@ TEST_F(ServerLogTest, LinesFromAnotherThreadArriveInOrderWhileTheLoopRuns) {
 }
 
 TEST_F(ServerLogTest, AnotherThreadDoesNotHangWhenNoLoopRuns) {
-  application();
+  TestCoreApplication();
   ServerLog log(settings_, ServerLog::Options{.handoverWait = std::chrono::milliseconds(100)});
   watch(log);
 

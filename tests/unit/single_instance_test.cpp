@@ -11,21 +11,15 @@
 #include <fstream>
 #include <memory>
 
+#include "tests/support/test_application.h"
+
 namespace kovo {
 namespace {
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "single_instance_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);  // lives until the process ends
-  return *app;
-}
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    TestCoreApplication();
     ASSERT_TRUE(folder_.isValid());
     lockPath_ = folder_.filePath("KovoServer.lock").toStdString();
   }
