@@ -4,14 +4,10 @@
 
 namespace kovo::app {
 
-ServiceAddress ReadServiceAddress(const IniFile& config) {
-  return ServiceAddress{config.readString("COM", "ADDRESS", "127.0.0.1"),
-                        config.readInteger("COM", "PORT", 20211)};
-}
-
-Registration ServerRegistration(const std::string& programPath, const ServiceAddress& service) {
+Registration ServerRegistration(const std::string& programPath,
+                                const object::ServiceAddress& service) {
   Registration registration;
-  registration.programId = kProgramId;
+  registration.programId = object::kProgramId;
   registration.classId = kClassId;
   registration.programPath = programPath;
   registration.address = service.address;
@@ -21,8 +17,9 @@ Registration ServerRegistration(const std::string& programPath, const ServiceAdd
 }
 
 void RegisterServer(const std::string& programPath) {
-  writeRegistration(registryPath(),
-                    ServerRegistration(programPath, ReadServiceAddress(IniFile(configIniPath()))));
+  writeRegistration(
+      registryPath(),
+      ServerRegistration(programPath, object::ReadServiceAddress(IniFile(configIniPath()))));
 }
 
 void UnregisterServer() { removeRegistration(registryPath()); }

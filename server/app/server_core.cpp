@@ -119,7 +119,10 @@ void ServerCore::Start(ServerScreen& screen) {
       {10, goesOn([&] { ShowBankGrid(screen); })},
       {11, goesOn([&] { ReadOptions(); })},
       {12, goesOn([&] { ResetBankDay(); })},
-      {13, goesOn([&] { OpenListeners(); })},
+      {13, goesOn([&] {
+         LogUnboundHandlers();
+         OpenListeners();
+       })},
       // The links' counters start at 0 with the links and are never reset.
       {14, goesOn([] {})},
       {15, goesOn([&] { CreateSendQueue(); })},
@@ -227,6 +230,14 @@ void ServerCore::ReadOptions() {
 
 void ServerCore::ResetBankDay() { banks::ResetBankDay(bankServices_, BankList); }
 
+void ServerCore::LogUnboundHandlers() {
+  const std::vector<std::string_view> unbound = dispatcher_.UnboundHandlers();
+  if (unbound.empty()) return;
+  std::string line = "Dispatch lines without a handler :";
+  for (std::string_view name : unbound) line.append(" ").append(name);
+  log_.AddLog(line);
+}
+
 // Port 0 is what a missing config row leaves the receive link with: no port to listen on, so
 // that link stays closed (and the client link too, were a row to say 0 for it).
 void ServerCore::OpenListeners() {
@@ -275,15 +286,13 @@ void ServerCore::SetSocketLog(schedule::DailyClock::SocketLog socketLog) {
   if (dailyClock_) dailyClock_->SetSocketLog(socketLog_);
 }
 
-bool ServerCore::CreatSendData(const std::string& upcode, const std::string& userId,
-                               const std::string& SrtNo, const std::string& EndNo,
-                               const std::string& sendTime) {
+bool ServerCore::CreatSendData(const SendRequest& request) {
   if (!running()) {
-    log_.AddLog("SEND DATA refused, server not running : " + upcode + ":" + userId + ":" + SrtNo +
-                ":" + EndNo);
+    log_.AddLog("SEND DATA refused, server not running : " + request.upcode + ":" + request.userId +
+                ":" + request.SrtNo + ":" + request.EndNo);
     return false;
   }
-  return builders_.CreatSendData(upcode, userId, SrtNo, EndNo, sendTime);
+  return builders_.CreatSendData(request);
 }
 
 bool ServerCore::ConfirmClose(const ServerScreen& screen) {
@@ -303,15 +312,15 @@ bool ServerCore::ConfirmClose(const ServerScreen& screen) {
 void ServerCore::ShutDown() {
   if (state_ == State::kClosed) return;
   state_ = State::kClosed;
-  CloseClientLink();      // 3, 4
-  StopTimers();           // 5
-  ResetBankDayAtClose();  // 6: today's STARTCMS rows 'N' again
-  DropLists();            // 7, 8
-  // 9: written to the daily file before AddLog returns.
+  CloseClientLink();
+  StopTimers();
+  ResetBankDayAtClose();  // today's STARTCMS rows 'N' again
+  DropLists();
+  // Written to the daily file before AddLog returns.
   log_.AddLog(logging::kEndBanner);
-  SendQueue_.Clear();  // 10: messages still waiting are dropped; their rows keep SR_Flag '1'
+  SendQueue_.Clear();  // messages still waiting are dropped; their rows keep SR_Flag '1'
   database_.Mydb1().disconnect();
-  database_.MybackupDB().disconnect();  // 11
+  database_.MybackupDB().disconnect();
 }
 
 // Closing the listener drops every client connection and frees every TPerson of PersonList.
@@ -339,8 +348,8 @@ void ServerCore::ResetBankDayAtClose() {
 }
 
 void ServerCore::DropLists() {
-  BankList.Clear();                       // 7
-  clientLink_.clientAlertList().Clear();  // 8
+  BankList.Clear();
+  clientLink_.clientAlertList().Clear();
   receiveLink_.ClearRecvList();
 }
 

@@ -3,8 +3,8 @@
 // log, the network settings of table config, the bank records, the message numbering, the
 // request builders, the three links with the receive dispatcher and its handlers, the control
 // messages and the daily clock, with the start-up and shut-down that set them going and stop
-// them in order. The main window owns one and shows its state; tests drive it with a recording
-// ServerScreen.
+// them in order. The program owns one; a screen (the main window with a desktop, a headless
+// stand-in without one) shows its state; tests drive it with a recording ServerScreen.
 //
 // Start() runs the start-up steps in order. A refused database connection ends it after the
 // settings window; an error that a later step raises ends it at that step, shown as a message
@@ -25,6 +25,7 @@
 #include "server/clients/client_link.h"
 #include "server/control/business_day_commands.h"
 #include "server/control/control_messages.h"
+#include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
@@ -33,7 +34,6 @@
 #include "server/handlers/transfer_answer_handlers.h"
 #include "server/links/receive_link.h"
 #include "server/links/send_link.h"
-#include "server/links/send_queue.h"
 #include "server/logging/received_files.h"
 #include "server/logging/server_log.h"
 #include "server/numbering/message_numbering.h"
@@ -71,10 +71,9 @@ class ServerCore : public QObject {
   // The send dispatcher of the client programs' requests: builds and queues the messages of one
   // range of request rows (RequestBuilders::CreatSendData). False, with a log line, while the
   // server is not running: nothing would send what it queued, and the rows stay waiting.
-  bool CreatSendData(const std::string& upcode, const std::string& userId, const std::string& SrtNo,
-                     const std::string& EndNo, const std::string& sendTime);
+  bool CreatSendData(const SendRequest& request);
 
-  // What the daily clock may do to the window's socket log; kept for a clock made later.
+  // What the daily clock may do to the screen's socket log; kept for a clock made later.
   void SetSocketLog(schedule::DailyClock::SocketLog socketLog);
 
   database::ServerDatabase& database() { return database_; }
@@ -90,7 +89,7 @@ class ServerCore : public QObject {
   numbering::MessageNumbering& numbering() { return numbering_; }
   banks::BankServices& bankServices() { return bankServices_; }
 
-  // The links own their lists, buffers, counters and timers: PersonList, cb_UserList,
+  // The links own their lists, buffers, counters and timers: PersonList, the listed users,
   // ClientAlertList, chkAliveTimer and ClientMsgTimer (client link); RecvList, RecvBuf and
   // RecvCount (receive link); AckBuf, SentCount and SendTimer (send link).
   clients::ClientLink& clientLink() { return clientLink_; }
@@ -112,30 +111,32 @@ class ServerCore : public QObject {
   void clockTextChanged(const QByteArray& text);
 
  private:
-  // One method per start-up step; the number is the step's.
-  void ComputeSettingsFilePath();                // 1
-  bool ConnectDatabase(ServerScreen& screen);    // 2
-  void SetProgramFolderAndDay();                 // 5
-  void CreateLists();                            // 6
-  void LogStartBanner();                         // 7
-  void ReadNetworkConfig(ServerScreen& screen);  // 8
-  void LoadTradingBanks();                       // 9
-  void ShowBankGrid(ServerScreen& screen);       // 10
-  void ReadOptions();                            // 11
-  void ResetBankDay();                           // 12
-  void OpenListeners();                          // 13
-  void CreateSendQueue();                        // 15
-  void ReadOptionSection();                      // 17
-  void SendOpenAll();                            // 18
-  void ArmSendTimer();                           // 20
-  void ClearCurrentRecvFiles();                  // 23
+  // The start-up steps that are more than one call, in their order.
+  void ComputeSettingsFilePath();
+  bool ConnectDatabase(ServerScreen& screen);
+  void SetProgramFolderAndDay();
+  void CreateLists();
+  void LogStartBanner();
+  void ReadNetworkConfig(ServerScreen& screen);
+  void LoadTradingBanks();
+  void ShowBankGrid(ServerScreen& screen);
+  void ReadOptions();
+  void ResetBankDay();
+  void OpenListeners();
+  void CreateSendQueue();
+  void ReadOptionSection();
+  void SendOpenAll();
+  void ArmSendTimer();
+  void ClearCurrentRecvFiles();
   void StartDailyClock();
+  // Lists the dispatch lines whose handler is not bound, in one log line.
+  void LogUnboundHandlers();
 
-  // Shut-down steps.
-  void CloseClientLink();      // 3 and 4
-  void StopTimers();           // 5
-  void ResetBankDayAtClose();  // 6
-  void DropLists();            // 7, 8
+  // Shut-down steps, in their order.
+  void CloseClientLink();
+  void StopTimers();
+  void ResetBankDayAtClose();
+  void DropLists();
 
   // Start-up ended early: nothing may listen, send or tick on what was only half made.
   void StopLinks();

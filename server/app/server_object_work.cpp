@@ -2,10 +2,8 @@
 
 namespace kovo::app {
 
-bool ServerObjectWork::CreatSendData(const std::string& upcode, const std::string& userid,
-                                     const std::string& SrtNo, const std::string& EndNo,
-                                     const std::string& time) {
-  return core_.CreatSendData(upcode, userid, SrtNo, EndNo, time);
+bool ServerObjectWork::CreatSendData(const SendRequest& request) {
+  return core_.CreatSendData(request);
 }
 
 std::optional<char> ServerObjectWork::BankOpenState(const std::string& Bankid,
@@ -18,7 +16,7 @@ std::optional<char> ServerObjectWork::BankOpenState(const std::string& Bankid,
 }
 
 void ServerObjectWork::OpenAllBanks() {
-  if (core_.running()) core_.businessDayCommands().btn_OpenJobClick();
+  if (core_.running()) core_.businessDayCommands().OpenBusinessDay();
 }
 
 void ServerObjectWork::OpenBank(const std::string& Bankid, const std::string& Firmid) {

@@ -17,8 +17,7 @@ class ServerObjectWork final : public object::MainThreadWork {
  public:
   explicit ServerObjectWork(ServerCore& core) : core_(core) {}
 
-  bool CreatSendData(const std::string& upcode, const std::string& userid, const std::string& SrtNo,
-                     const std::string& EndNo, const std::string& time) override;
+  bool CreatSendData(const SendRequest& request) override;
   std::optional<char> BankOpenState(const std::string& Bankid, const std::string& Firmid) override;
   void OpenAllBanks() override;
   void OpenBank(const std::string& Bankid, const std::string& Firmid) override;

@@ -11,17 +11,13 @@ inline constexpr char kNotOpen = 'N';
 inline constexpr char kOpen = 'Y';
 inline constexpr char kFailure = 'E';
 
-// Service of a virtual-account bank; every other bank is "QX2".
-inline constexpr const char* kVirtualAccountService = "VAS";
-inline constexpr const char* kFirmBankingService = "QX2";
-
 struct TConfig {
   std::string BankID;  // 2-digit bank code
   std::string FirmID;  // the company's firm id at that bank, as stored
   std::string RecvID;  // receiver id of messages to that bank
   char OpenStat = kNotOpen;
   std::string BankName;
-  std::string Service;   // "VAS" or "QX2"
+  std::string Service;   // protocol::kVirtualAccountService or kFirmBankingService
   int DepositMaxNo = 0;  // highest notice numbers received today, per notice kind
   int VDepositMaxNo = 0;
   int DraftMaxNo = 0;

@@ -1,10 +1,10 @@
 #pragma once
-// What the bank routines work on: objects the main window owns and hands to them.
+// What the bank routines work on: objects the server owns and hands to them.
 
+#include "server/core/log.h"
+#include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/database/server_database.h"
-#include "server/links/send_queue.h"
-#include "server/logging/log.h"
 #include "server/numbering/message_numbering.h"
 
 namespace kovo::banks {

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "server/banks/notice_number.h"
+#include "server/protocol/message.h"
 
 namespace kovo::banks {
 
@@ -20,8 +21,8 @@ void LoadBankList(database::ServerDatabase& database, Log& log, BankList& banks)
     record.RecvID = rows.value("RecvId");
     record.BankName = rows.value("BankName");
     record.OpenStat = kNotOpen;
-    record.Service =
-        rows.value("tr_gubuncode") == "Y" ? kVirtualAccountService : kFirmBankingService;
+    record.Service = rows.value("tr_gubuncode") == "Y" ? protocol::kVirtualAccountService
+                                                       : protocol::kFirmBankingService;
 
     db::Result& maximum = database.OpenSelectSql(
         "select         max(org_seqno) as maxno from             deposit      where bankid = '" +

@@ -2,8 +2,8 @@
 // Loading the trading-bank records at start-up.
 
 #include "server/banks/bank_list.h"
+#include "server/core/log.h"
 #include "server/database/server_database.h"
-#include "server/logging/log.h"
 
 namespace kovo::banks {
 

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "server/banks/notice_number.h"
 #include "server/protocol/field_table.h"
+#include "server/protocol/message.h"
 #include "server/protocol/whole_number.h"
 
 namespace kovo::banks {
@@ -54,7 +55,7 @@ constexpr NoticeKind kNoticeKinds[] = {
 
 // Virtual-account banks whose notices are never asked for again.
 bool SkipsReRequests(const TConfig& bank) {
-  if (bank.Service != kVirtualAccountService) return false;
+  if (bank.Service != protocol::kVirtualAccountService) return false;
   const auto code = protocol::ParseWholeNumber(bank.BankID);
   return code && (*code == 4 || *code == 11 || *code == 26);
 }
@@ -101,7 +102,7 @@ void RequestPrevDayNotices(BankServices& services, const TConfig& Bank) {
     const std::string bytes = protocol::AssembleFields(kPrevDayRequestLayout,
                                                        [&](std::string_view column) -> std::string {
                                                          if (column == "Service")
-                                                           return kFirmBankingService;
+                                                           return protocol::kFirmBankingService;
                                                          if (column == "SendFlag") return "1";
                                                          if (column == "SendID")
                                                            return services.config.NorvaID;

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "server/banks/notice_number.h"
 #include "server/banks/startcms_statements.h"
+#include "server/protocol/message.h"
 
 namespace kovo::banks {
 namespace {
@@ -60,7 +61,7 @@ void ReloadNoticeNumbers(database::ServerDatabase& database, TConfig& bank,
 
 void ResetBankDay(BankServices& services, BankList& banks) {
   for (TConfig& bank : banks.records()) {
-    if (bank.Service == kVirtualAccountService) continue;
+    if (bank.Service == protocol::kVirtualAccountService) continue;
     const QDateTime moment = clock().now();
     const std::string today = dateText(moment);
     ResetOpenStat(services, bank, today, timeText(moment));

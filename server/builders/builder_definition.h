@@ -10,21 +10,12 @@
 #include <string_view>
 
 #include "server/builders/text_pattern.h"
+#include "server/core/send_request.h"
 #include "server/core/shared_settings.h"
 #include "server/protocol/field_table.h"
 #include "server/protocol/message_field.h"
 
 namespace kovo::builders {
-
-// What a client (or the server itself) asks to send: the rows of one message code, one user and
-// a range of message numbers, or, for the builders that allow it, one send time.
-struct SendRequest {
-  std::string upcode;
-  std::string userId;
-  std::string SrtNo;
-  std::string EndNo;
-  std::string sendTime;
-};
 
 // Placeholders of statements. {SrtNo} and {EndNo} go in bare and are checked to be digits
 // first; the others are escaped and sit between quotes in the pattern.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/db.h"
 #include "platform/text.h"
 #include "server/builders/builder_table.h"
 #include "server/protocol/message.h"
@@ -15,16 +16,15 @@ RequestBuilders::RequestBuilders(database::ServerDatabase& database, Log& log, S
                                  const ServerConfig& config, const SharedSettings& settings)
     : database_(database), log_(log), queue_(queue), config_(config), settings_(settings) {}
 
-bool RequestBuilders::CreatSendData(const std::string& upcode, const std::string& userId,
-                                    const std::string& SrtNo, const std::string& EndNo,
-                                    const std::string& sendTime) {
-  log_.AddLog("Client ---> :" + upcode + ":" + userId + ":" + SrtNo + ":" + EndNo + ":" + sendTime);
-  const BuilderDefinition* builder = FindBuilder(protocol::WholeNumberOr(upcode, 0));
+bool RequestBuilders::CreatSendData(const SendRequest& request) {
+  log_.AddLog("Client ---> :" + request.upcode + ":" + request.userId + ":" + request.SrtNo + ":" +
+              request.EndNo + ":" + request.sendTime);
+  const BuilderDefinition* builder = FindBuilder(protocol::WholeNumberOr(request.upcode, 0));
   if (builder == nullptr) {
     log_.AddLog("SEND DATA 전문구분코드 ERROR"_cp949);
     return false;
   }
-  const bool built = Build(*builder, SendRequest{upcode, userId, SrtNo, EndNo, sendTime});
+  const bool built = Build(*builder, request);
   if (built) queue_.ApplyArmingRule();
   return built;
 }
@@ -36,7 +36,7 @@ bool RequestBuilders::Build(const BuilderDefinition& builder, const SendRequest&
   }
   const bool bySendTime =
       !builder.sendTimeStatement.empty() && request.SrtNo == "0" && request.EndNo == "0";
-  if (!bySendTime && !(protocol::IsDigits(request.SrtNo) && protocol::IsDigits(request.EndNo))) {
+  if (!bySendTime && !(db::isDigits(request.SrtNo) && db::isDigits(request.EndNo))) {
     log_.AddLog("SEND DATA 전문번호 ERROR : "_cp949 + request.SrtNo + ":" + request.EndNo);
     return false;
   }
@@ -114,7 +114,7 @@ std::string RequestBuilders::ExpandStatement(std::string_view pattern, const Sen
     if (name == "SrtNo" || name == "EndNo") {
       const std::string& number = name == "SrtNo" ? request.SrtNo : request.EndNo;
       // Build refuses other values first; a bare value that is not digits must never get here.
-      if (!protocol::IsDigits(number)) throw std::logic_error("message number is not digits");
+      if (!db::isDigits(number)) throw std::logic_error("message number is not digits");
       return number;
     }
     if (name == "userId") return connection.escape(request.userId);

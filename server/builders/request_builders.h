@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "server/builders/builder_definition.h"
+#include "server/core/log.h"
+#include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
-#include "server/links/send_queue.h"
-#include "server/logging/log.h"
 
 namespace kovo::builders {
 
@@ -33,8 +33,7 @@ class RequestBuilders {
   // True when a builder ran to the end of its selection; false when the code has no builder, the
   // request is refused, no row is selected, or the builder gave up on a row. After true the
   // send queue's arming rule is applied.
-  bool CreatSendData(const std::string& upcode, const std::string& userId, const std::string& SrtNo,
-                     const std::string& EndNo, const std::string& sendTime);
+  bool CreatSendData(const SendRequest& request);
 
   // Runs one builder description for a request; CreatSendData without the dispatch, the first
   // log line and the arming.

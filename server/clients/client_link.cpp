@@ -54,7 +54,7 @@ void ClientLink::Close() {
     socket->deleteLater();
   }
   PersonList_.clear();
-  cb_UserList_.Clear();
+  ClearListedUsers();
 }
 
 void ClientLink::PersonServerAccept() {
@@ -121,7 +121,7 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text) {
   TPerson* person = created.get();
   PersonList_.push_back(std::move(created));
   SendFrame(socket, Framed("CY"));
-  cb_UserList_.Append(userId);
+  ListUser(userId);
   log_.AddLog("사용자 접속 : "_cp949 + userId);
   log_.AddLog("rcvtext : " + text);
   log_.AddLog("userid  : " + userId);
@@ -180,7 +180,7 @@ bool ClientLink::RemoveUser(QTcpSocket* socket, int kind) {
 
 void ClientLink::DropPerson(TPerson* person, int kind) {
   const std::string userId = person->GetUserID();
-  cb_UserList_.Remove(userId);
+  UnlistUser(userId);
   const auto found = std::find_if(PersonList_.begin(), PersonList_.end(),
                                   [person](const auto& listed) { return listed.get() == person; });
   std::unique_ptr<TPerson> removed = std::move(*found);
@@ -200,7 +200,7 @@ void ClientLink::KillUser(const std::string& userId) {
 void ClientLink::KillPerson(TPerson* person) {
   const std::string userId = person->GetUserID();
   QPointer<QTcpSocket> socket = person->GetSocket();
-  cb_UserList_.Remove(userId);
+  UnlistUser(userId);
   // Closing emits the close event at once, which removes the user (and frees `person`).
   if (socket && socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
   log_.AddLog("서버의 사용자 강제 종료 : "_cp949 + userId);
@@ -225,8 +225,24 @@ bool ClientLink::IsUserConnected(const std::string& userId) const {
                      [&](const auto& person) { return person->GetUserID() == userId; });
 }
 
-void ClientLink::btn_killUserClick(const std::string& comboText) {
-  if (!comboText.empty()) KillUser(std::string(TrimBlanks(comboText)));
+void ClientLink::KillListedUser(const std::string& entry) {
+  if (!entry.empty()) KillUser(std::string(TrimBlanks(entry)));
+}
+
+void ClientLink::ListUser(const std::string& userId) {
+  ListedUsers_.push_back(userId);
+  emit listedUsersChanged();
+}
+
+void ClientLink::UnlistUser(const std::string& userId) {
+  const auto found = std::find(ListedUsers_.begin(), ListedUsers_.end(), userId);
+  if (found != ListedUsers_.end()) ListedUsers_.erase(found);
+  emit listedUsersChanged();
+}
+
+void ClientLink::ClearListedUsers() {
+  ListedUsers_.clear();
+  emit listedUsersChanged();
 }
 
 TPerson* ClientLink::FindPersonBySocket(QTcpSocket* socket) const {

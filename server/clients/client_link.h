@@ -4,8 +4,9 @@
 // notice frames when answers and notices for them arrive.
 //
 // ClientLink owns the listening socket PersonServer, the logged-in users (PersonList, at most
-// one per id), the combo box model cb_UserList, the pending notices ClientAlertList, the
-// keep-alive timer chkAliveTimer and the notice timer ClientMsgTimer. Everything runs on the
+// one per id), the user ids an operator sees listed (ListedUsers, in login order), the pending
+// notices ClientAlertList, the keep-alive timer chkAliveTimer and the notice timer
+// ClientMsgTimer. Everything runs on the
 // main thread; socket events and timer ticks arrive through the Qt event loop. Every frame goes
 // out with one write. Each read event is one frame: a frame split over two reads, or two
 // frames in one read, is not recognised. A read of more than kMaxReadBytes closes the
@@ -21,10 +22,9 @@
 
 #include "server/clients/client_alert_list.h"
 #include "server/clients/person.h"
-#include "server/clients/user_list_model.h"
+#include "server/core/log.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
-#include "server/logging/log.h"
 
 namespace kovo::clients {
 
@@ -67,12 +67,14 @@ class ClientLink : public QObject {
   // automatic send/receive module.
   QTcpSocket* FindUserSocket(const std::string& userId) const;
   bool IsUserConnected(const std::string& userId) const;
-  // The operator's disconnect button "사용자 접속 해제": `comboText` is the selected entry of
-  // cb_UserList (its UserListModel::kUserIdRole bytes, so the id comes back exactly).
-  void btn_killUserClick(const std::string& comboText);
+  // The operator forces off the user of a listed entry (its id's exact bytes; blanks around it
+  // are trimmed). Nothing for an empty entry.
+  void KillListedUser(const std::string& entry);
 
   const std::vector<std::unique_ptr<TPerson>>& PersonList() const { return PersonList_; }
-  UserListModel& cb_UserList() { return cb_UserList_; }
+  // The ids listed for the operator. An id leaves the list as soon as it is forced off, before
+  // its connection's close removes the user.
+  const std::vector<std::string>& ListedUsers() const { return ListedUsers_; }
 
   // --- keep-alive check ---
   // Start-up switches the check on or off from the options; it is not changed afterwards.
@@ -99,6 +101,10 @@ class ClientLink : public QObject {
   // End of a received batch: the pending notices go out now unless the notice timer sends them.
   void SendNoticesAtEndOfBatch();
 
+ signals:
+  // ListedUsers() changed.
+  void listedUsersChanged();
+
  private:
   void PersonServerAccept();
   void PersonServerClientRead(QTcpSocket* socket);
@@ -112,13 +118,17 @@ class ClientLink : public QObject {
   TPerson* FindPersonBySocket(QTcpSocket* socket) const;
   void KillPerson(TPerson* person);
   void DropPerson(TPerson* person, int kind);
+  void ListUser(const std::string& userId);
+  // Removes the first entry equal to `userId`, if any.
+  void UnlistUser(const std::string& userId);
+  void ClearListedUsers();
 
   Log& log_;
   SharedSettings& settings_;
   const ServerConfig& config_;
   QTcpServer PersonServer_;
   std::vector<std::unique_ptr<TPerson>> PersonList_;
-  UserListModel cb_UserList_;
+  std::vector<std::string> ListedUsers_;
   ClientAlertList ClientAlertList_;
   QTimer chkAliveTimer_;
   QTimer ClientMsgTimer_;

@@ -20,7 +20,7 @@ BusinessDayCommands::BusinessDayCommands(database::ServerDatabase& database, Sen
                                          ControlMessages& messages)
     : database_(database), sendQueue_(sendQueue), messages_(messages) {}
 
-void BusinessDayCommands::btn_OpenJobClick() {
+void BusinessDayCommands::OpenBusinessDay() {
   if (!database_.Mydb1().connected() && !database::ConnectDB(database_.Mydb1(), "")) {
     dialogs().message(MissingConnectionText());
   }
@@ -28,7 +28,7 @@ void BusinessDayCommands::btn_OpenJobClick() {
   messages_.SendOpenAll();
 }
 
-void BusinessDayCommands::N21Click() {
+void BusinessDayCommands::CloseBusinessDay() {
   if (!database_.Mydb1().connected()) {
     dialogs().message(MissingConnectionText());
     return;

@@ -1,13 +1,13 @@
 #pragma once
-// The operator's commands that open and close the business day and send the virtual-account
-// control messages. The menus, the open button, the daily clock and the object service run
-// them on the main thread.
+// The commands that open and close the business day and send the virtual-account control
+// messages. An operator's menus, the daily clock and the object service run them on the main
+// thread.
 
 #include <string>
 
 #include "server/control/control_messages.h"
+#include "server/core/send_queue.h"
 #include "server/database/server_database.h"
-#include "server/links/send_queue.h"
 
 namespace kovo::control {
 
@@ -23,12 +23,14 @@ class BusinessDayCommands {
 
   // Business open: reconnects Mydb1 when it is not connected (telling the operator when that
   // fails) and sends the open messages to every bank either way.
-  void btn_OpenJobClick();
+  void OpenBusinessDay();
   // Business close: refused with a message box while Mydb1 is not connected; otherwise the
   // end-of-day job, the close messages to every bank, then the send queue's arming rule.
-  void N21Click();
-  void mn_KBReStartClick() { messages_.SendKBReStart(); }
-  void mn_ErrNotiClick() { messages_.SendErrNoti(); }
+  void CloseBusinessDay();
+  // The virtual-account restart to bank 04, and the failure notices to the virtual-account
+  // banks (each asked first).
+  void SendVirtualAccountRestart() { messages_.SendKBReStart(); }
+  void SendFailureNotices() { messages_.SendErrNoti(); }
 
  private:
   void CheckDayEnd(int code);

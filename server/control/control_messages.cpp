@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
+#include "server/protocol/message.h"
 #include "server/protocol/whole_number.h"
 
 namespace kovo::control {
@@ -26,7 +27,7 @@ constexpr FailureNoticeBank kFailureNoticeBanks[] = {
 };
 
 const FailureNoticeBank* FindFailureNoticeBank(const TConfig& bank) {
-  if (bank.Service != banks::kVirtualAccountService) return nullptr;
+  if (bank.Service != protocol::kVirtualAccountService) return nullptr;
   const auto code = protocol::ParseWholeNumber(bank.BankID);
   if (!code) return nullptr;
   for (const FailureNoticeBank& candidate : kFailureNoticeBanks) {
@@ -89,13 +90,13 @@ void ControlMessages::SendOpenAll() {
 
 void ControlMessages::SendOpenBank(const std::string& BankID, const std::string& FirmID,
                                    const std::string& RecvID) {
-  Queue({banks::kFirmBankingService, RecvID, FirmID, BankID}, kBusinessOpenCode, std::string());
+  Queue({protocol::kFirmBankingService, RecvID, FirmID, BankID}, kBusinessOpenCode, std::string());
   services_.sendQueue.ApplyArmingRule();
 }
 
 void ControlMessages::SendKBReStart() {
   for (const TConfig& bank : banks_.records()) {
-    if (bank.BankID != "04" || bank.Service != banks::kVirtualAccountService) continue;
+    if (bank.BankID != "04" || bank.Service != protocol::kVirtualAccountService) continue;
     Queue(AddressOf(bank), kVirtualAccountRestartCode, "[국민가상 재개시 전문 송신]"_cp949);
   }
   services_.sendQueue.ApplyArmingRule();

@@ -3,9 +3,9 @@
 // database lacks) and the section OPTION of config.ini, both into the shared settings.
 
 #include "platform/ini.h"
+#include "server/core/log.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
-#include "server/logging/log.h"
 
 namespace kovo {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The server's process-wide shared variables. One object, owned by the main window and used on
+// The server's process-wide shared variables. One object, owned by the server and used on
 // the main thread only: start-up fills it, the message handlers read it, the option window
 // writes it, so a change takes effect at once for every reader. Object-service threads reach
 // gbSmsID and gbCommMsg only through a hand-over to the main thread.

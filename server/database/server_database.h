@@ -1,5 +1,5 @@
 #pragma once
-// The main window's two database connections and its shared statement routines.
+// The server's two database connections and its shared statement routines.
 
 #include <string>
 

@@ -7,10 +7,10 @@
 #include "platform/db.h"
 #include "platform/text.h"
 #include "server/clients/client_link.h"
+#include "server/core/log.h"
+#include "server/core/send_queue.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
-#include "server/links/send_queue.h"
-#include "server/logging/log.h"
 #include "server/logging/received_files.h"
 #include "server/protocol/whole_number.h"
 
@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kBodyOffset = protocol::Message::kHeaderSize;
 constexpr int kBodyWidth = protocol::Message::kSize - protocol::Message::kHeaderSize;
-
-bool IsOurService(const std::string& service) { return service == "QX2" || service == "VAS"; }
 
 }  // namespace
 
@@ -53,6 +51,17 @@ bool RecvDispatcher::HasHandler(std::string_view name) const {
   return found != handlers_.end() && found->second;
 }
 
+std::vector<std::string_view> RecvDispatcher::UnboundHandlers() const {
+  std::vector<std::string_view> unbound;
+  for (const DispatchRule& rule : DispatchTable()) {
+    if (!HasHandler(rule.handler) &&
+        std::find(unbound.begin(), unbound.end(), rule.handler) == unbound.end()) {
+      unbound.push_back(rule.handler);
+    }
+  }
+  return unbound;
+}
+
 void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
                                      const std::function<void()>& entryRemoved) {
   const std::size_t count = recvList.size();
@@ -67,21 +76,16 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
   clients_.SendNoticesAtEndOfBatch();
 }
 
-void RecvDispatcher::ProcessMessage(const std::string& entry) {
-  // The entry as a whole message: a shorter one blank-filled, a longer one cut.
-  std::string work(protocol::Message::kSize, ' ');
-  std::copy_n(entry.begin(), std::min(entry.size(), work.size()), work.begin());
-  const protocol::Message message = *protocol::Message::fromReceived(work);
-
+void RecvDispatcher::ProcessMessage(const protocol::Message& message) {
   log_.AddLog(std::string(message.headerBytes()));
-  if (!IsOurService(message.service())) {
+  if (!protocol::IsOurService(message.service())) {
     log_.AddLog("Packet Error : Not QX2 OR VAS");
-    log_.AddLog("RecvList : " + entry);
-    log_.AddLog("CopyData : " + work);
+    // The entry and the copy the batch works on; both are the message as received.
+    log_.AddLog("RecvList : " + message.bytes());
+    log_.AddLog("CopyData : " + message.bytes());
     return;
   }
-  const int code = static_cast<int>(protocol::WholeNumberOr(message.messageCode(), 0));
-  Dispatch(message, code);
+  Dispatch(message, message.messageCodeNumber());
 }
 
 void RecvDispatcher::Dispatch(const protocol::Message& message, int code) {

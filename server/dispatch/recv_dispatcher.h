@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/dispatch/dispatch_table.h"
 #include "server/handlers/message_handler.h"
@@ -53,12 +54,14 @@ class RecvDispatcher final : public links::BatchProcessor {
   // Throws std::invalid_argument when no line names it.
   void SetHandler(std::string_view name, handlers::MessageHandler handler);
   bool HasHandler(std::string_view name) const;
+  // The handler names of the table that nothing is bound to, each once, in table order.
+  std::vector<std::string_view> UnboundHandlers() const;
 
   void ProcessRecvList(links::ReceivedMessages& recvList,
                        const std::function<void()>& entryRemoved) override;
 
   // One message of a batch (header logged, service checked, dispatched, saved).
-  void ProcessMessage(const std::string& entry);
+  void ProcessMessage(const protocol::Message& message);
 
  private:
   void Dispatch(const protocol::Message& message, int code);

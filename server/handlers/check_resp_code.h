@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/logging/log.h"
+#include "server/core/log.h"
 
 namespace kovo::handlers {
 

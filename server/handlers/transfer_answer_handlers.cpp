@@ -1,5 +1,6 @@
 #include "server/handlers/transfer_answer_handlers.h"
 
+#include "platform/db.h"
 #include "server/protocol/whole_number.h"
 
 namespace kovo::handlers {
@@ -12,14 +13,14 @@ bool TransferAnswerHandlers::NumbersAreDigits(const protocol::Message& message,
                                               std::string_view handler, bool withInquiredNumber) {
   // Both numbers reach their statements unquoted.
   const std::string seqNo = message.seqNo();
-  if (!protocol::IsDigits(seqNo)) {
+  if (!db::isDigits(seqNo)) {
     log_.AddLog(std::string(handler) + " refused, message number is not digits : [" +
                 message.messageCode() + "][" + seqNo + "]");
     return false;
   }
   if (withInquiredNumber) {
     const std::string inquired = message.read(kInquiredTransferNumber);
-    if (!protocol::IsDigits(inquired)) {
+    if (!db::isDigits(inquired)) {
       log_.AddLog(std::string(handler) + " refused, inquired transfer number is not digits : [" +
                   message.messageCode() + "][" + seqNo + "][" + inquired + "]");
       return false;

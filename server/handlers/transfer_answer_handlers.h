@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "server/core/log.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
 #include "server/handlers/auto_sms.h"
-#include "server/logging/log.h"
 #include "server/protocol/message.h"
 
 namespace kovo::handlers {

@@ -4,12 +4,13 @@
 
 #include <deque>
 #include <functional>
-#include <string>
+
+#include "server/protocol/message.h"
 
 namespace kovo::links {
 
-// Received messages in arrival order, each exactly 300 bytes with NULs already blanked.
-using ReceivedMessages = std::deque<std::string>;
+// Received messages in arrival order, NULs already read as blanks.
+using ReceivedMessages = std::deque<protocol::Message>;
 
 class BatchProcessor {
  public:

@@ -6,8 +6,8 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/core/log.h"
 #include "server/core/server_config.h"
-#include "server/logging/log.h"
 #include "server/protocol/message.h"
 #include "server/protocol/msg_kind_names.h"
 #include "server/protocol/whole_number.h"
@@ -17,23 +17,6 @@ namespace {
 
 QByteArray bytes(const std::string& text) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string field(const std::string& message, const protocol::MessageField& field) {
-  return message.substr(static_cast<std::size_t>(field.offset),
-                        static_cast<std::size_t>(field.width));
-}
-
-bool IsOurService(const std::string& service) { return service == "QX2" || service == "VAS"; }
-
-const std::string& ReceivedLine() {
-  static const std::string line = "업체서버 <------ NORVA-SERVER : 전문수신"_cp949;
-  return line;
-}
-
-const std::string& AckSentLine() {
-  static const std::string line = "업체서버 ------> NORVA-SERVER : ACK 전송"_cp949;
-  return line;
 }
 
 }  // namespace
@@ -83,11 +66,11 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
     try {
       received = socket->read(RecvBuf_.data() + (RecvPos_ - 1), RecvRemain_);
     } catch (const std::exception&) {
-      emit socketLogLine(QByteArrayLiteral("ServerSocket Read Error"));
+      emit socketEvent(SocketEvent::kServerReadError, 0);
       return;
     }
     if (received <= 0) return;
-    emit socketLogLine(bytes(ReceivedLine()));
+    emit socketEvent(SocketEvent::kMessageBytesReceived, 0);
 
     if (RecvPos_ == 1) partialFrom_ = socket;
     RecvPos_ += static_cast<int>(received);
@@ -101,32 +84,26 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
 
 void ReceiveLink::MessageComplete(QTcpSocket* socket) {
   ++RecvCount_;
-  emit lbRcvCntChanged(QByteArray::number(RecvCount_));
-  std::string message(RecvBuf_.begin(), RecvBuf_.end());
-  std::replace(message.begin(), message.end(), '\0', ' ');  // BlankRecvNuls
+  emit receivedCountChanged(RecvCount_);
+  const protocol::Message message =
+      *protocol::Message::fromReceived(std::string_view(RecvBuf_.data(), RecvBuf_.size()));
   RecvList_.push_back(message);
 
-  if (IsOurService(field(message, protocol::header::kService))) {
-    const std::string code = field(message, protocol::header::kMessageCode);
-    const std::string kindName =
-        protocol::MsgKindName(static_cast<int>(protocol::WholeNumberOr(code, 0)), code);
-    const QDateTime now = clock().now();
-    emit lbRcvDetailChanged(
-        bytes(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")).toStdString() + kindName));
-    const std::string response = field(message, protocol::header::kResponseCode);
-    static const std::string normal = "정상처리"_cp949;
-    emit lbRcvStatChanged(bytes(response == "0000" ? normal : response));
+  if (protocol::IsOurService(message.service())) {
+    const std::string code = message.messageCode();
+    const std::string kindName = protocol::MsgKindName(message.messageCodeNumber(), code);
+    emit messageAccepted(clock().now(), bytes(kindName), bytes(message.responseCode()));
     EmitWaitCount();
     socket->write("1111", 4);
     socket->flush();
-    emit socketLogLine(bytes(AckSentLine()));
+    emit socketEvent(SocketEvent::kAckSent, 0);
   } else {
     // Kept in the list all the same; the batch drops it with its own log lines.
     EmitWaitCount();
     socket->write("2222", 4);
     socket->flush();
-    emit socketLogLine(bytes(AckSentLine()));
-    log_.AddLog("Client Read Error Packet : " + message);
+    emit socketEvent(SocketEvent::kAckSent, 0);
+    log_.AddLog("Client Read Error Packet : " + message.bytes());
   }
   ResetRecvBuf();
 }
@@ -138,14 +115,10 @@ void ReceiveLink::ResetRecvBuf() {
   partialFrom_.clear();
 }
 
-void ReceiveLink::EmitWaitCount() {
-  emit lbRcvWaitCntChanged(QByteArray::number(static_cast<qulonglong>(RecvList_.size())));
-}
+void ReceiveLink::EmitWaitCount() { emit waitingCountChanged(static_cast<int>(RecvList_.size())); }
 
 void ReceiveLink::ServerSocketClientDisconnect(QTcpSocket* socket) {
-  static const std::string closeLine =
-      "업체서버 <--X--> NORVA-SERVER : TCP-CLOSE - 수신전문갯수:"_cp949;
-  emit socketLogLine(bytes(closeLine + std::to_string(RecvList_.size())));
+  emit socketEvent(SocketEvent::kConnectionClosed, static_cast<int>(RecvList_.size()));
 
   // The rest of this message will not come on this connection; the next connection begins a
   // message of its own. A whole message (the close came from inside its reply's write) is

@@ -10,10 +10,11 @@
 // connection for the next read. A message left incomplete when the connection that began it
 // closes is discarded with a log line, so it is never completed by another connection's bytes.
 //
-// Owned by the main window and used on the main thread only. The status label texts and the
-// socket log lines are signals carrying cp949 text, for the window to show.
+// Used on the main thread only. Its counters, the last message accepted and the socket events
+// are signals carrying data, for a window to show.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "server/links/receive_batch.h"
+#include "server/links/socket_event.h"
 
 namespace kovo {
 class Log;
@@ -81,13 +83,15 @@ class ReceiveLink : public QObject {
   void ServerSocketClientError(QTcpSocket* socket, QAbstractSocket::SocketError error);
 
  signals:
-  // New text of the status labels (cp949).
-  void lbRcvCntChanged(const QByteArray& text);      // complete messages received since start
-  void lbRcvWaitCntChanged(const QByteArray& text);  // entries waiting in RecvList
-  void lbRcvDetailChanged(const QByteArray& text);   // time and kind of the last valid message
-  void lbRcvStatChanged(const QByteArray& text);     // its state: normal or its response code
-  // A line for the socket log Memo2 (cp949).
-  void socketLogLine(const QByteArray& line);
+  // Complete messages received since start.
+  void receivedCountChanged(int count);
+  // Entries waiting in RecvList.
+  void waitingCountChanged(int count);
+  // A message of our services was accepted: when, the name of its kind and its response code
+  // (cp949).
+  void messageAccepted(const QDateTime& at, const QByteArray& kindName,
+                       const QByteArray& responseCode);
+  void socketEvent(kovo::links::SocketEvent event, int count);
 
  private:
   void ServerSocketAccept();

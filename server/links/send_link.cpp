@@ -11,12 +11,12 @@
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/text.h"
+#include "server/core/log.h"
+#include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
-#include "server/links/send_queue.h"
 #include "server/links/send_statements.h"
-#include "server/logging/log.h"
 #include "server/protocol/message.h"
 #include "server/protocol/msg_kind_names.h"
 #include "server/protocol/whole_number.h"
@@ -133,13 +133,10 @@ void SendLink::ClientSocketConnect() {
   if (taken == kMessageSize) {
     log_.AddLog(kindName + " : " + buffer.substr(0, protocol::Message::kHeaderSize));
     ++SentCount_;
-    emit lbSndCntChanged(QByteArray::number(SentCount_));
+    emit sentCountChanged(SentCount_);
     SendQueue_.RemoveFirst();
-    emit lbSndWaitCntChanged(QByteArray::number(static_cast<qulonglong>(SendQueue_.size())));
-    emit lbSndDetailChanged(
-        bytes(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")).toStdString() + kindName));
-    static const std::string normal = "정상송신"_cp949;
-    emit lbSndStatChanged(bytes(normal));
+    emit waitingCountChanged(static_cast<int>(SendQueue_.size()));
+    emit messageWritten(now, bytes(kindName));
     return;
   }
 
@@ -175,7 +172,7 @@ void SendLink::ClientSocketRead() {
     try {
       received = ClientSocket.read(AckBuf_.writePosition(), AckBuf_.AckRemain());
     } catch (const std::exception&) {
-      emit socketLogLine(QByteArrayLiteral("ClientSocket Read Error"));
+      emit socketEvent(SocketEvent::kClientReadError, 0);
       AckBuf_.Reset();
       return;
     }

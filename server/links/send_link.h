@@ -7,17 +7,19 @@
 // established connection itself. A message that cannot be written is dropped (its request row
 // marked failed) and never sent again.
 //
-// Owned by the main window and used on the main thread only; it installs the queue's arming
-// rule for as long as it lives. The status label texts and the socket log lines are signals
-// carrying cp949 text, for the window to show.
+// Used on the main thread only; it installs the queue's arming rule for as long as it lives.
+// Its counters, the last message written and its socket events are signals carrying data, for a
+// window to show.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
 #include <string>
 
 #include "server/links/acknowledgement.h"
+#include "server/links/socket_event.h"
 
 namespace kovo {
 class Log;
@@ -56,13 +58,13 @@ class SendLink : public QObject {
   const AckBuffer& AckBuf() const { return AckBuf_; }
 
  signals:
-  // New text of the status labels (cp949).
-  void lbSndCntChanged(const QByteArray& text);      // messages written since start
-  void lbSndWaitCntChanged(const QByteArray& text);  // messages left in the queue
-  void lbSndDetailChanged(const QByteArray& text);   // time and kind of the last message written
-  void lbSndStatChanged(const QByteArray& text);     // state of the last write
-  // A line for the socket log (cp949).
-  void socketLogLine(const QByteArray& line);
+  // Messages written since start.
+  void sentCountChanged(int count);
+  // Messages left in the queue.
+  void waitingCountChanged(int count);
+  // A message was written whole: when, and the name of its kind (cp949).
+  void messageWritten(const QDateTime& at, const QByteArray& kindName);
+  void socketEvent(kovo::links::SocketEvent event, int count);
 
  protected:
   // Hands `size` bytes to the open connection in one non-blocking send and returns how many it

@@ -1,6 +1,6 @@
 #pragma once
 // The daily log file, Log/Log<yyyyMMdd>.Txt in the program folder: cp949 lines ending CR LF,
-// appended and never truncated. The main window's log and WriteLogFile share it, each line
+// appended and never truncated. The running log and WriteLogFile share it, each line
 // written whole with its own open and close, so their lines interleave line by line.
 
 #include <QDateTime>
@@ -8,7 +8,7 @@
 
 namespace kovo::logging {
 
-// "[ yyyy:MM:dd HH:mm:ss ][" + text + "]": a line of the main window's log.
+// "[ yyyy:MM:dd HH:mm:ss ][" + text + "]": a line of the running log.
 std::string MainWindowLine(const std::string& text, const QDateTime& moment);
 // "[yyyy-MM-dd HH:mm:ss       ] " + text: a line of WriteLogFile.
 std::string WriteLogFileLine(const std::string& text, const QDateTime& moment);
@@ -18,7 +18,7 @@ std::string DailyLogFileName(const std::string& folderWithSlash, const std::stri
 
 // Appends WriteLogFileLine(Msg, now) and CR LF to the daily file of the current date (not the
 // server's business day) in programFolder(). Needs no window and runs on any thread. The Log
-// folder is not created here (the main window's log makes it with its first line); a missing
+// folder is not created here (the running log makes it with its first line); a missing
 // folder or any I/O error throws std::runtime_error.
 void WriteLogFile(const std::string& Msg);
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/process.h"
+#include "server/core/log.h"
 #include "server/core/shared_settings.h"
-#include "server/logging/log.h"
 
 namespace kovo::logging {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's running log, without widgets: lines added from any thread are shown once
+// The server's running log, without widgets: lines added from any thread are shown once
 // (signal linesAdded) and appended to the daily log file on the thread that owns the object
 // (the main thread), in the order they were added.
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "server/core/log.h"
 #include "server/core/shared_settings.h"
-#include "server/logging/log.h"
 
 namespace kovo::logging {
 

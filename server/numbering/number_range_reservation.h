@@ -3,7 +3,7 @@
 
 #include "platform/db.h"
 #include "server/core/busy_flags.h"
-#include "server/logging/log.h"
+#include "server/core/log.h"
 
 namespace kovo::numbering {
 

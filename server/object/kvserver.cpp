@@ -63,7 +63,7 @@ int TKVSERVER::cms_senddesc(const std::string& upcode, const std::string& userid
   BusyFlagHold hold(gbSendLock);
   try {
     const bool built = handover_->Run<bool>([&](MainThreadWork& work) {
-      return work.CreatSendData(upcode, userid, SrtNo, EndNo, time);
+      return work.CreatSendData(SendRequest{upcode, userid, SrtNo, EndNo, time});
     });
     return built ? 1 : 0;
   } catch (const HandoverClosed&) {

@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/logging/log.h"
+#include "server/core/log.h"
 #include "server/object/main_thread_work.h"
 
 namespace kovo::object {

@@ -5,7 +5,7 @@
 #include "platform/ini.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
-#include "server/app/registration.h"
+#include "server/object/client/service_address.h"
 #include "server/object/object_session.h"
 
 namespace kovo::object {
@@ -30,7 +30,7 @@ ObjectService::ObjectService(MainThreadWork& work, Log& log, QObject* parent)
 ObjectService::~ObjectService() { Stop(); }
 
 bool ObjectService::Start() {
-  const app::ServiceAddress service = app::ReadServiceAddress(IniFile(configIniPath()));
+  const ServiceAddress service = ReadServiceAddress(IniFile(configIniPath()));
   const QString name = text::toQString(service.address).trimmed();
   const int port = service.port;
   // A name that is not an address must not fall back to listening everywhere.

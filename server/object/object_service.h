@@ -15,7 +15,7 @@
 #include <QTcpServer>
 #include <memory>
 
-#include "server/logging/log.h"
+#include "server/core/log.h"
 #include "server/object/main_thread_handover.h"
 #include "server/object/main_thread_work.h"
 

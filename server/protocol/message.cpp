@@ -8,6 +8,10 @@
 
 namespace kovo::protocol {
 
+bool IsOurService(std::string_view service) {
+  return service == kFirmBankingService || service == kVirtualAccountService;
+}
+
 Message::Message() : bytes_(kSize, ' ') {}
 
 std::optional<Message> Message::fromBytes(std::string_view bytes) {

@@ -10,6 +10,14 @@
 
 namespace kovo::protocol {
 
+// The services of the header: firm banking, and virtual accounts.
+inline constexpr char kFirmBankingService[] = "QX2";
+inline constexpr char kVirtualAccountService[] = "VAS";
+
+// Whether the server exchanges messages of this service at all. A received message of any other
+// service is answered "2222" and dropped unhandled.
+bool IsOurService(std::string_view service);
+
 // Header fields, named for the request-table columns that feed them.
 namespace header {
 inline constexpr MessageField kReservedFront{"", 0, 12, FieldKind::kFixed};

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/db.h"
+
 namespace kovo::protocol {
 
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
@@ -12,7 +14,7 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
     negative = text[pos] == '-';
     ++pos;
   }
-  if (!IsDigits(text.substr(pos))) return std::nullopt;
+  if (!db::isDigits(text.substr(pos))) return std::nullopt;
 
   // Accumulate the magnitude unsigned so that the most negative value still fits.
   const std::uint64_t limit = negative ? std::uint64_t{std::numeric_limits<std::int64_t>::max()} + 1
@@ -30,14 +32,6 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
 
 std::int64_t WholeNumberOr(std::string_view text, std::int64_t fallback) {
   return ParseWholeNumber(text).value_or(fallback);
-}
-
-bool IsDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
 }
 
 }  // namespace kovo::protocol

@@ -16,8 +16,4 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
 // The number, or `fallback` when the text does not hold one.
 std::int64_t WholeNumberOr(std::string_view text, std::int64_t fallback);
 
-// True when the text is one or more ASCII digits and nothing else. Values written into a
-// statement without quotes must pass this first.
-bool IsDigits(std::string_view text);
-
 }  // namespace kovo::protocol

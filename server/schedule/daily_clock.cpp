@@ -91,12 +91,12 @@ void DailyClock::RunDailyJobs(const std::string& day, const std::string& now) {
   if (DayMarks& marks = MarksOf(day, now); !marks.openDone && Reached(config.TransTime, now)) {
     marks.openDone = true;
     banks::ResetBankDay(services_, banks_);
-    commands_.btn_OpenJobClick();
+    commands_.OpenBusinessDay();
   }
   if (DayMarks& marks = MarksOf(day, now);
       !marks.closeDone && config.RecvTime != kNoDailyClose && Reached(config.RecvTime, now)) {
     marks.closeDone = true;
-    commands_.N21Click();
+    commands_.CloseBusinessDay();
   }
 }
 

@@ -20,7 +20,7 @@ namespace kovo::schedule {
 // "2004년 07월 09일 03:15:42 PM" (cp949): the date, then the time on a 12-hour clock.
 std::string StatusClockText(const QDateTime& moment);
 
-// The main window's timer calls Timer1Timer every second; the clock reads the time from
+// The server's Timer1 calls Timer1Timer every second; the clock reads the time from
 // kovo::clock(). Each tick, in order:
 //   - clockTextChanged with the status-bar text;
 //   - the business open (ResetBankDay, then the open command) once the config's TransTime is

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "server/window/bank_grid.h"
 #include "server/window/database_settings_window.h"
+#include "server/window/link_status_text.h"
 #include "server/window/window_font.h"
 
 namespace kovo::window {
@@ -49,7 +50,7 @@ QPlainTextEdit* makeMemo(const char* objectName) {
 
 }  // namespace
 
-TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
+TFrmMain::TFrmMain(app::ServerCore& core, QWidget* parent) : QMainWindow(parent), core_(core) {
   setObjectName(QStringLiteral("FrmMain"));
   buildControls();
   // Fonts settle when the controls are polished; lines added before that would keep the old.
@@ -58,45 +59,52 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFrmMain::~TFrmMain() {
-  // screenLog_ is gone before core_, and core_ before the controls: nothing the server does
-  // while it goes may reach them now.
+  // The server outlives its window: nothing it does afterwards may reach the controls.
   disconnect(&core_.log(), nullptr, this, nullptr);
   disconnect(&core_.sendLink(), nullptr, this, nullptr);
   disconnect(&core_.receiveLink(), nullptr, this, nullptr);
+  disconnect(&core_.clientLink(), nullptr, this, nullptr);
   disconnect(&core_, nullptr, this, nullptr);
-  disconnect(&core_.clientLink().cb_UserList(), nullptr, this, nullptr);
   core_.SetSocketLog({});
 }
 
 void TFrmMain::connectServer() {
   connect(&core_.log(), &logging::ServerLog::linesAdded, this, &TFrmMain::showLogLines);
 
-  const auto showOn = [](QLabel* label) {
-    return [label](const QByteArray& text) { label->setText(qs(text.toStdString())); };
+  const auto showCount = [](QLabel* label) {
+    return [label](int count) { label->setText(QString::number(count)); };
   };
   const links::SendLink* send = &core_.sendLink();
-  connect(send, &links::SendLink::lbSndCntChanged, this, showOn(lbSndCnt));
-  connect(send, &links::SendLink::lbSndWaitCntChanged, this, showOn(lbSndWaitCnt));
-  connect(send, &links::SendLink::lbSndDetailChanged, this, showOn(lbSndDetail));
-  connect(send, &links::SendLink::lbSndStatChanged, this, showOn(lbSndStat));
+  connect(send, &links::SendLink::sentCountChanged, this, showCount(lbSndCnt));
+  connect(send, &links::SendLink::waitingCountChanged, this, showCount(lbSndWaitCnt));
+  connect(send, &links::SendLink::messageWritten, this,
+          [this](const QDateTime& at, const QByteArray& kindName) {
+            lbSndDetail->setText(qs(LastMessageText(at, kindName.toStdString())));
+            lbSndStat->setText(qs(SentStateText()));
+          });
   const links::ReceiveLink* receive = &core_.receiveLink();
-  connect(receive, &links::ReceiveLink::lbRcvCntChanged, this, showOn(lbRcvCnt));
-  connect(receive, &links::ReceiveLink::lbRcvWaitCntChanged, this, showOn(lbRcvWaitCnt));
-  connect(receive, &links::ReceiveLink::lbRcvDetailChanged, this, showOn(lbRcvDetail));
-  connect(receive, &links::ReceiveLink::lbRcvStatChanged, this, showOn(lbRcvStat));
+  connect(receive, &links::ReceiveLink::receivedCountChanged, this, showCount(lbRcvCnt));
+  connect(receive, &links::ReceiveLink::waitingCountChanged, this, showCount(lbRcvWaitCnt));
+  connect(receive, &links::ReceiveLink::messageAccepted, this,
+          [this](const QDateTime& at, const QByteArray& kindName, const QByteArray& response) {
+            lbRcvDetail->setText(qs(LastMessageText(at, kindName.toStdString())));
+            lbRcvStat->setText(qs(ReceivedStateText(response.toStdString())));
+          });
 
-  const auto addSocketLine = [this](const QByteArray& line) {
-    Memo2->appendPlainText(qs(line.toStdString()));
+  const auto addSocketLine = [this](links::SocketEvent event, int count) {
+    Memo2->appendPlainText(qs(SocketLogText(event, count)));
   };
-  connect(send, &links::SendLink::socketLogLine, this, addSocketLine);
-  connect(receive, &links::ReceiveLink::socketLogLine, this, addSocketLine);
+  connect(send, &links::SendLink::socketEvent, this, addSocketLine);
+  connect(receive, &links::ReceiveLink::socketEvent, this, addSocketLine);
   core_.SetSocketLog({[this] { return Memo2->document()->isEmpty() ? 0 : Memo2->blockCount(); },
                       [this] { Memo2->clear(); }});
 
-  clients::UserListModel* users = &core_.clientLink().cb_UserList();
-  cb_UserList->setModel(users);
-  connect(users, &clients::UserListModel::selectFirstItem, this,
-          [this] { cb_UserList->setCurrentIndex(0); });
+  userList_ = new UserListModel(this);
+  cb_UserList->setModel(userList_);
+  connect(&core_.clientLink(), &clients::ClientLink::listedUsersChanged, this, [this] {
+    userList_->SetUsers(core_.clientLink().ListedUsers());
+    cb_UserList->setCurrentIndex(0);
+  });
 
   connect(&core_, &app::ServerCore::clockTextChanged, this,
           [this](const QByteArray& text) { statusPanels_[1]->setText(qs(text.toStdString())); });
@@ -281,9 +289,8 @@ int TFrmMain::ConnectedUserCount() const { return cb_UserList->count(); }
 
 void TFrmMain::btn_killUserClick() {
   // The id's own bytes, not the text shown: an id that is not valid cp949 still comes back.
-  const QByteArray userId =
-      cb_UserList->currentData(clients::UserListModel::kUserIdRole).toByteArray();
-  core_.clientLink().btn_killUserClick(userId.toStdString());
+  const QByteArray userId = cb_UserList->currentData(UserListModel::kUserIdRole).toByteArray();
+  core_.clientLink().KillListedUser(userId.toStdString());
 }
 
 void TFrmMain::showLogLines(const QStringList& lines) {

@@ -1,10 +1,13 @@
 #pragma once
-// The server's main window. It owns the server (ServerCore) and shows its state: the caption,
-// the bank grid, the running log, the socket log, the connected users, the send and receive
-// counters and the status bar. FormCreate starts the server, FormClose asks and shuts it down.
+// The server's main window: a view over the server (ServerCore), which the program owns and
+// which outlives the window. It shows the server's state: the caption, the bank grid, the
+// running log, the socket log, the connected users, the send and receive counters and the
+// status bar, and turns the operator's buttons into the server's commands. FormCreate starts
+// the server, FormClose asks and shuts it down.
 //
-// Headless (no desktop): the window is never shown, the database settings window is not
-// offered (start-up takes it as cancelled) and requests to come to the front are ignored.
+// Headless (tests without a desktop): the window is never shown, the database settings window
+// is not offered (start-up takes it as cancelled) and requests to come to the front are
+// ignored.
 
 #include <QMainWindow>
 #include <QStringList>
@@ -12,7 +15,8 @@
 
 #include "server/app/server_core.h"
 #include "server/app/server_screen.h"
-#include "server/logging/screen_log.h"
+#include "server/window/screen_log.h"
+#include "server/window/user_list_model.h"
 
 class QComboBox;
 class QLabel;
@@ -28,7 +32,7 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
   Q_OBJECT
 
  public:
-  explicit TFrmMain(QWidget* parent = nullptr);
+  explicit TFrmMain(app::ServerCore& core, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
   void setHeadless(bool headless) { headless_ = headless; }
@@ -51,16 +55,19 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
   // A later copy of the program asked for this window: normal size, on top, active.
   void BringToFront();
 
+  // The model of cb_UserList, mirrored from the client link's listed users.
+  UserListModel& userList() { return *userList_; }
+
   // Status bar panels 0 and 1 (cp949).
   std::string statusPanelText(int index) const;
 
-  // The send dispatcher, as the server's routines call it on the main window.
-  bool CreatSendData(const std::string& upcode, const std::string& userId, const std::string& SrtNo,
-                     const std::string& EndNo, const std::string& sendTime) {
-    return core_.CreatSendData(upcode, userId, SrtNo, EndNo, sendTime);
-  }
   // The button "사용자 접속 해제": forces the user selected in cb_UserList off.
   void btn_killUserClick();
+  // The business open and close, the virtual-account restart and the failure notices.
+  void btn_OpenJobClick() { core_.businessDayCommands().OpenBusinessDay(); }
+  void N21Click() { core_.businessDayCommands().CloseBusinessDay(); }
+  void mn_KBReStartClick() { core_.businessDayCommands().SendVirtualAccountRestart(); }
+  void mn_ErrNotiClick() { core_.businessDayCommands().SendFailureNotices(); }
 
   // Controls, under the names the handlers use.
   QLabel* lb_SMS = nullptr;
@@ -106,8 +113,9 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
   void showLogLines(const QStringList& lines);
   void runPendingClose();
 
-  app::ServerCore core_;
-  logging::ScreenLog screenLog_;
+  app::ServerCore& core_;
+  ScreenLog screenLog_;
+  UserListModel* userList_ = nullptr;  // cb_UserList's model
   QLabel* statusPanels_[2] = {nullptr, nullptr};
   bool headless_ = false;
   bool closeConfirmed_ = false;

@@ -125,7 +125,7 @@ class BuildersTest : public ::testing::Test {
 
   bool Send(const std::string& upcode, const std::string& userId, const std::string& srtNo,
             const std::string& endNo, const std::string& sendTime = "") {
-    return builders_.CreatSendData(upcode, userId, srtNo, endNo, sendTime);
+    return builders_.CreatSendData({upcode, userId, srtNo, endNo, sendTime});
   }
 
   std::vector<std::string> Queued() const {

@@ -174,9 +174,9 @@ TEST_F(ControlMessagesTest, RestartGoesOnlyToVirtualAccountBank04) {
 
 TEST_F(ControlMessagesTest, NothingToSendWithoutBanks) {
   const std::function<void()> actions[] = {
-      [&] { messages_.SendOpenAll(); },      [&] { messages_.SendKBReStart(); },
-      [&] { messages_.SendErrNoti(); },      [&] { messages_.SendCloseAll(); },
-      [&] { commands_.btn_OpenJobClick(); }, [&] { commands_.N21Click(); },
+      [&] { messages_.SendOpenAll(); },     [&] { messages_.SendKBReStart(); },
+      [&] { messages_.SendErrNoti(); },     [&] { messages_.SendCloseAll(); },
+      [&] { commands_.OpenBusinessDay(); }, [&] { commands_.CloseBusinessDay(); },
   };
   for (const auto& action : actions) action();
   EXPECT_TRUE(queue_.empty());
@@ -206,7 +206,7 @@ TEST_F(ControlMessagesTest, CloseNeedsTheDatabase) {
   AddRecord("04", "F04", "RCV04", "VAS");
   database_.Mydb1().disconnect();
 
-  commands_.N21Click();
+  commands_.CloseBusinessDay();
 
   EXPECT_EQ(dialogs_.texts(), std::vector<std::string>{MissingConnectionText()});
   EXPECT_EQ(MissingConnectionText(),
@@ -215,7 +215,7 @@ TEST_F(ControlMessagesTest, CloseNeedsTheDatabase) {
   EXPECT_FALSE(database_.Mydb1().connected());  // the close does not reconnect
 
   database_.Mydb1().connect();
-  commands_.N21Click();
+  commands_.CloseBusinessDay();
   EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800300", "04:0800300"}));
   EXPECT_EQ(queue_.at(1).substr(12, 3), "VAS");
   EXPECT_EQ(armed_, 1);
@@ -233,7 +233,7 @@ TEST_F(ControlMessagesTest, OpenReconnectsAndSendsEitherWay) {
   home.writeDatabaseSection(
       {{"HOST", "127.0.0.1"}, {"PORT", "1"}, {"NAME", reachable.database}, {"USER", "root"}});
   database_.Mydb1().disconnect();
-  commands_.btn_OpenJobClick();
+  commands_.OpenBusinessDay();
   EXPECT_EQ(dialogs_.texts(), std::vector<std::string>{MissingConnectionText()});
   EXPECT_TRUE(queue_.empty());
   EXPECT_EQ(log_.lines().back(),
@@ -245,7 +245,7 @@ TEST_F(ControlMessagesTest, OpenReconnectsAndSendsEitherWay) {
                              {"PORT", reachable.port},
                              {"NAME", reachable.database},
                              {"USER", reachable.user}});
-  commands_.btn_OpenJobClick();
+  commands_.OpenBusinessDay();
   EXPECT_TRUE(dialogs_.shown().empty());
   EXPECT_TRUE(database_.Mydb1().connected());
   EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800100", "04:0800100"}));

@@ -67,7 +67,8 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, StartUpShowsCaptionGridStatusAndLog) {
-  TFrmMain window;
+  app::ServerCore core;
+  TFrmMain window(core);
   window.FormCreate();
 
   EXPECT_EQ(text::fromQString(window.windowTitle()),
@@ -99,7 +100,8 @@ TEST_F(MainWindowTest, TheLinksAndTheClockShowOnTheControls) {
       "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
   peers::UpstreamPeer network;
   ASSERT_TRUE(network.Listen(upstreamPort_));
-  TFrmMain window;
+  app::ServerCore core;
+  TFrmMain window(core);
   window.FormCreate();
   ASSERT_TRUE(window.core().running());
 
@@ -145,7 +147,8 @@ TEST_F(MainWindowTest, TheLinksAndTheClockShowOnTheControls) {
 
 TEST_F(MainWindowTest, RefusedConnectionShowsTheSettingsWindowAndCancelledEndsStartUp) {
   writeConfig("1");  // nothing listens there
-  TFrmMain window;
+  app::ServerCore core;
+  TFrmMain window(core);
   QString shownWindow;
   bool modal = false;
   QTimer::singleShot(0, [&] {
@@ -173,7 +176,8 @@ TEST_F(MainWindowTest, RefusedConnectionShowsTheSettingsWindowAndCancelledEndsSt
 
 TEST_F(MainWindowTest, ASignalDuringStartUpClosesOnlyOnceStartUpHasEnded) {
   writeConfig("1");
-  TFrmMain window;
+  app::ServerCore core;
+  TFrmMain window(core);
   bool closedSignal = false;
   QObject::connect(&window, &TFrmMain::closed, [&] { closedSignal = true; });
   app::ServerCore::State stateWhileAsked = app::ServerCore::State::kCreated;
@@ -193,7 +197,8 @@ TEST_F(MainWindowTest, ASignalDuringStartUpClosesOnlyOnceStartUpHasEnded) {
 
 TEST_F(MainWindowTest, HeadlessStartTakesTheSettingsWindowAsCancelled) {
   writeConfig("1");
-  TFrmMain window;
+  app::ServerCore core;
+  TFrmMain window(core);
   window.setHeadless(true);
   window.FormCreate();
   EXPECT_EQ(dialogs_.texts().size(), 1u);
@@ -218,10 +223,11 @@ TEST_F(MainWindowTest, ClosingAsksOnceOrTwiceAndNoKeepsTheServerRunning) {
       {true, {DialogAnswer::kYes, DialogAnswer::kYes}, {first, second}, true},
   };
   for (const Case& c : cases) {
-    TFrmMain window;
+    app::ServerCore core;
+    TFrmMain window(core);
     window.FormCreate();
     window.show();
-    if (c.userListed) window.core().clientLink().cb_UserList().Append("kim");
+    if (c.userListed) window.userList().SetUsers({"kim"});
     bool closedSignal = false;
     QObject::connect(&window, &TFrmMain::closed, [&] { closedSignal = true; });
     dialogs_.clear();
@@ -244,7 +250,8 @@ TEST_F(MainWindowTest, ClosingAsksOnceOrTwiceAndNoKeepsTheServerRunning) {
 }
 
 TEST_F(MainWindowTest, ConfirmedCloseAsksNothingAlsoWhenHidden) {
-  TFrmMain window;
+  app::ServerCore core;
+  TFrmMain window(core);
   window.setHeadless(true);
   window.FormCreate();
   bool closedSignal = false;

@@ -46,9 +46,9 @@ constexpr int kCallTimeoutMs = 20000;
 // thread; `duringSend` runs inside CreatSendData.
 class FakeWork final : public MainThreadWork {
  public:
-  bool CreatSendData(const std::string& upcode, const std::string& userid, const std::string& SrtNo,
-                     const std::string& EndNo, const std::string& time) override {
-    Record("CreatSendData " + upcode + ":" + userid + ":" + SrtNo + ":" + EndNo + ":" + time);
+  bool CreatSendData(const SendRequest& r) override {
+    Record("CreatSendData " + r.upcode + ":" + r.userId + ":" + r.SrtNo + ":" + r.EndNo + ":" +
+           r.sendTime);
     sendLockHeld = !gbSendLock.IsFree();
     if (sendThrows) throw std::runtime_error("builder failed");
     return sendResult;

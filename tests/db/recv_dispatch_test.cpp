@@ -19,23 +19,22 @@
 
 #include "platform/text.h"
 #include "server/clients/client_link.h"
+#include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/dispatch/install_handlers.h"
 #include "server/links/receive_link.h"
-#include "server/links/send_queue.h"
 #include "server/logging/received_files.h"
 #include "tests/db/answer_handler_fixture.h"
 #include "tests/peers/client_peer.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/test_application.h"
+#include "tests/support/wait_for.h"
 
 namespace kovo::dispatch {
 namespace {
 
 using handlers::Answer;
 using handlers::kToday;
-
-bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
 class RecvDispatchTest : public handlers::AnswerHandlerTest {
  protected:
@@ -52,7 +51,9 @@ class RecvDispatchTest : public handlers::AnswerHandlerTest {
 
   // Processes these messages as one batch.
   void Process(const std::vector<std::string>& messages) {
-    links::ReceivedMessages list(messages.begin(), messages.end());
+    links::ReceivedMessages list;
+    for (const std::string& bytes : messages)
+      list.push_back(*protocol::Message::fromReceived(bytes));
     int removed = 0;
     dispatcher_.ProcessRecvList(list, [&] { ++removed; });
     EXPECT_TRUE(list.empty());
@@ -315,7 +316,7 @@ TEST_F(RecvDispatchTest, FailuresAroundTheHandlersAreLogged) {
 
   // A database that cannot commit leaves the batch waiting.
   database_.Mydb1().disconnect();
-  links::ReceivedMessages list = {Answer("0200300", "000003", "0000").bytes()};
+  links::ReceivedMessages list = {Answer("0200300", "000003", "0000")};
   dispatcher_.ProcessRecvList(list, [] {});
   EXPECT_EQ(list.size(), 1u);
   const auto lines = LogLines();

@@ -16,11 +16,12 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
-#include "server/links/send_queue.h"
 #include "server/protocol/message.h"
+#include "server/window/link_status_text.h"
 #include "tests/peers/upstream_peer.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
@@ -95,14 +96,17 @@ class SendLinkTest : public ::testing::Test {
     config_.ServerIP = "127.0.0.1";
     config_.Transport = peer_.port();
     link_ = std::make_unique<TestLink>(database_, log_, queue_, settings_, config_);
-    QObject::connect(link_.get(), &SendLink::lbSndCntChanged,
-                     [this](const QByteArray& text) { sentCountTexts_.push_back(text); });
-    QObject::connect(link_.get(), &SendLink::lbSndWaitCntChanged,
-                     [this](const QByteArray& text) { waitCountTexts_.push_back(text); });
-    QObject::connect(link_.get(), &SendLink::lbSndDetailChanged,
-                     [this](const QByteArray& text) { detailTexts_.push_back(text); });
-    QObject::connect(link_.get(), &SendLink::lbSndStatChanged,
-                     [this](const QByteArray& text) { statusTexts_.push_back(text); });
+    // The label texts, as the window words what the link reports.
+    QObject::connect(link_.get(), &SendLink::sentCountChanged,
+                     [this](int count) { sentCountTexts_.push_back(QByteArray::number(count)); });
+    QObject::connect(link_.get(), &SendLink::waitingCountChanged,
+                     [this](int count) { waitCountTexts_.push_back(QByteArray::number(count)); });
+    QObject::connect(link_.get(), &SendLink::messageWritten,
+                     [this](const QDateTime& at, const QByteArray& kindName) {
+                       detailTexts_.push_back(QByteArray::fromStdString(
+                           window::LastMessageText(at, kindName.toStdString())));
+                       statusTexts_.push_back(QByteArray::fromStdString(window::SentStateText()));
+                     });
   }
 
   void insertRow(const std::string& table, int seqNo, const std::string& date) {

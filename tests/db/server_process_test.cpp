@@ -124,7 +124,7 @@ TEST_F(ServerProcessTest, SigtermClosesInOrderWithTheEndBannerLast) {
   auto server = folder.start();
   ASSERT_TRUE(folder.waitForCount(logging::kStartBanner, 1)) << folder.logText();
   // A stand-alone start registers the object service.
-  EXPECT_TRUE(readRegistration(folder.registry().toStdString(), app::kProgramId).has_value());
+  EXPECT_TRUE(readRegistration(folder.registry().toStdString(), object::kProgramId).has_value());
 
   server->terminate();
   ASSERT_TRUE(server->waitForFinished(kWaitMs));

@@ -438,7 +438,7 @@ TEST_F(ServerStartTest, ShutDownStopsEverythingOnceAndLogsTheEndBanner) {
   EXPECT_EQ(startcms(), std::vector<std::string>{"20|FIRM0001|20240305|N"});
   EXPECT_FALSE(core.clientLink().isListening());
   EXPECT_TRUE(core.clientLink().PersonList().empty());
-  EXPECT_TRUE(core.clientLink().cb_UserList().items().empty());
+  EXPECT_TRUE(core.clientLink().ListedUsers().empty());
   EXPECT_TRUE(core.clientLink().clientAlertList().empty());
   EXPECT_FALSE(core.receiveLink().isListening());
   EXPECT_TRUE(core.receiveLink().RecvList().empty());

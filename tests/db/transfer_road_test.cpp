@@ -227,7 +227,7 @@ TEST_F(TransferRoadTest, ShutDownDropsQueuedMessagesAndTheirRowsStayWaiting) {
   ServerCore core;
   core.Start(screen_);
   ASSERT_TRUE(core.running());
-  ASSERT_TRUE(core.CreatSendData("0100100", "USER01", "1", "2", ""));
+  ASSERT_TRUE(core.CreatSendData({"0100100", "USER01", "1", "2", ""}));
   ASSERT_EQ(core.sendQueue().size(), 2u);
   ASSERT_TRUE(core.sendLink().SendTimerActive());
 
@@ -239,7 +239,7 @@ TEST_F(TransferRoadTest, ShutDownDropsQueuedMessagesAndTheirRowsStayWaiting) {
   EXPECT_EQ(Giche(1, "sr_flag"), "1");
   EXPECT_EQ(Giche(2, "sr_flag"), "1");
   // Nothing more is built once the server is down; the rows wait for the next run.
-  EXPECT_FALSE(core.CreatSendData("0100100", "USER01", "1", "2", ""));
+  EXPECT_FALSE(core.CreatSendData({"0100100", "USER01", "1", "2", ""}));
   EXPECT_TRUE(core.sendQueue().empty());
 }
 
@@ -251,7 +251,7 @@ TEST_F(TransferRoadTest, ObjectCallsWorkOnTheRunningServerOnly) {
   WriteConfigIni("60000");
   ServerCore core;
   ServerObjectWork work(core);
-  EXPECT_FALSE(work.CreatSendData("0100100", "USER01", "1", "2", ""));  // not started yet
+  EXPECT_FALSE(work.CreatSendData({"0100100", "USER01", "1", "2", ""}));  // not started yet
   core.Start(screen_);
   ASSERT_TRUE(core.running());
   core.sendQueue().Clear();  // the start-up's open messages

@@ -52,14 +52,15 @@ TEST(WindowScreenshots, MainWindowAndSettingsWindow) {
   ScriptedDialogs dialogs;
   ScopedDialogs useDialogs(dialogs);
 
-  TFrmMain window;
+  app::ServerCore core;
+  TFrmMain window(core);
   window.FormCreate();
   // Sample state, as the links and the bank records will show it.
   window.core().BankList.Add({"03", "F0001", "RCV0300001", 'Y', "기업은행"_cp949, "QX2"});
   window.core().BankList.Add({"04", "F0002", "RCV0400001", 'N', "국민은행"_cp949, "QX2"});
   window.core().BankList.Add({"11", "F0003", "RCV1100001", 'E', "농협"_cp949, "VAS"});
   window.ShowBankStat();
-  window.core().clientLink().cb_UserList().Append("KIM");
+  window.userList().SetUsers({"KIM"});
   window.core().log().AddLog("사용자 접속 : KIM"_cp949);
   window.Memo2->appendPlainText(text::toQString("업체서버 <------ NORVA-SERVER : 전문수신"_cp949));
   window.lbSndDetail->setText(QStringLiteral("2024-03-05 09:00:01 "));

@@ -75,14 +75,14 @@ TEST_F(RegistrationSwitchesTest, RegisterAndUnregisterInAnySpellingEndAtOnce) {
     const Finished registered = run(QString::fromLatin1(registerSwitch), registry_);
     ASSERT_TRUE(registered.ended) << registerSwitch;
     EXPECT_EQ(registered.exitCode, 0) << registered.standardError;
-    const auto entry = readRegistration(registry_, app::kProgramId);
+    const auto entry = readRegistration(registry_, object::kProgramId);
     ASSERT_TRUE(entry.has_value()) << registerSwitch;
     EXPECT_EQ(*entry, app::ServerRegistration(program, {"127.0.0.5", 20999}));
 
     const Finished removed = run(QStringLiteral("/unregserver"), registry_);
     ASSERT_TRUE(removed.ended);
     EXPECT_EQ(removed.exitCode, 0);
-    EXPECT_FALSE(readRegistration(registry_, app::kProgramId).has_value());
+    EXPECT_FALSE(readRegistration(registry_, object::kProgramId).has_value());
   }
   EXPECT_FALSE(serverStarted());
 }
@@ -95,7 +95,7 @@ TEST_F(RegistrationSwitchesTest, RegisteringWhileACopyRunsSkipsTheOneCopyCheck) 
   EXPECT_EQ(registered.exitCode, 0);
   EXPECT_EQ(registered.standardError.find("KOVOSERVER"), std::string::npos)
       << registered.standardError;
-  EXPECT_TRUE(readRegistration(registry_, app::kProgramId).has_value());
+  EXPECT_TRUE(readRegistration(registry_, object::kProgramId).has_value());
 }
 
 TEST_F(RegistrationSwitchesTest, OnlyAFailedRegisterIsReported) {

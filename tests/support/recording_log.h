@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "server/logging/log.h"
+#include "server/core/log.h"
 
 namespace kovo {
 

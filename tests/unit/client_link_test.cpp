@@ -14,9 +14,11 @@
 
 #include "platform/text.h"
 #include "server/clients/client_frames.h"
+#include "server/window/user_list_model.h"
 #include "tests/peers/client_peer.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
+#include "tests/support/wait_for.h"
 
 namespace kovo::clients {
 namespace {
@@ -59,8 +61,6 @@ std::string LoginFrame(const std::string& userId, char flag) {
          "C" +
          id + "SR" + flag + "\x03";
 }
-
-bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
 class ClientLinkTest : public ::testing::Test {
  protected:
@@ -184,10 +184,13 @@ TEST_F(ClientLinkTest, LoginAnswersWithAcceptanceThenTheModeFrame) {
     peers.push_back(std::move(peer));
   }
   EXPECT_EQ(Listed(), ids);
-  EXPECT_EQ(link_.cb_UserList().items(), ids);
-  const QModelIndex third = link_.cb_UserList().index(2);
-  EXPECT_EQ(link_.cb_UserList().data(third).toString(), QString::fromUtf8("김철수"));
-  EXPECT_EQ(link_.cb_UserList().data(third, UserListModel::kUserIdRole).toByteArray().toStdString(),
+  EXPECT_EQ(link_.ListedUsers(), ids);
+  // The operator's box shows the ids readably and gives back their exact bytes.
+  window::UserListModel box;
+  box.SetUsers(link_.ListedUsers());
+  const QModelIndex third = box.index(2);
+  EXPECT_EQ(box.data(third).toString(), QString::fromUtf8("김철수"));
+  EXPECT_EQ(box.data(third, window::UserListModel::kUserIdRole).toByteArray().toStdString(),
             "김철수"_cp949);
 }
 
@@ -201,7 +204,7 @@ TEST_F(ClientLinkTest, DuplicateLoginIsRefusedAndClosedWithoutTouchingTheFirst) 
   Sync(*first);
   EXPECT_TRUE(first->connected());
   EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
-  EXPECT_EQ(link_.cb_UserList().items(), std::vector<std::string>{"kim"});
+  EXPECT_EQ(link_.ListedUsers(), std::vector<std::string>{"kim"});
   EXPECT_EQ(Person("kim")->GetSRMode(), 0);
 }
 
@@ -392,7 +395,7 @@ TEST_F(ClientLinkTest, AliveCheckForcesOffEveryUserOverTheLimitAndCountsTheOther
 
   EXPECT_EQ(Listed(), std::vector<std::string>{"c"});
   EXPECT_EQ(Person("c")->GetPingCount(), 1);
-  EXPECT_EQ(link_.cb_UserList().items(), std::vector<std::string>{"c"});
+  EXPECT_EQ(link_.ListedUsers(), std::vector<std::string>{"c"});
   EXPECT_EQ(log_.lines(),
             (std::vector<std::string>{"Client 사용자<a> : 응답이 없어 강제 종료 합니다."_cp949,
                                       "사용자 종료:a"_cp949, "서버의 사용자 강제 종료 : a"_cp949,
@@ -426,7 +429,7 @@ TEST_F(ClientLinkTest, AliveCheckEndsForAUserWhoseConnectionIsGone) {
     log_.clear();
     for (int i = 0; i < 6; ++i) link_.chkAliveTimerTimer();
     EXPECT_TRUE(link_.PersonList().empty());
-    EXPECT_TRUE(link_.cb_UserList().items().empty());
+    EXPECT_TRUE(link_.ListedUsers().empty());
     EXPECT_EQ(log_.lines(),
               (std::vector<std::string>{"Client 사용자<kim> : 응답이 없어 강제 종료 합니다."_cp949,
                                         "서버의 사용자 강제 종료 : kim"_cp949,
@@ -437,15 +440,15 @@ TEST_F(ClientLinkTest, AliveCheckEndsForAUserWhoseConnectionIsGone) {
 TEST_F(ClientLinkTest, OperatorDisconnectClosesTheSelectedUser) {
   auto kim = LoginAs("kim");
   auto lee = LoginAs("lee");
-  QSignalSpy selectFirst(&link_.cb_UserList(), &UserListModel::selectFirstItem);
+  QSignalSpy selectFirst(&link_, &ClientLink::listedUsersChanged);
 
-  link_.btn_killUserClick("");
+  link_.KillListedUser("");
   EXPECT_EQ(Listed(), (std::vector<std::string>{"kim", "lee"}));
 
   log_.clear();
-  link_.btn_killUserClick(" lee ");
+  link_.KillListedUser(" lee ");
   EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
-  EXPECT_EQ(link_.cb_UserList().items(), std::vector<std::string>{"kim"});
+  EXPECT_EQ(link_.ListedUsers(), std::vector<std::string>{"kim"});
   EXPECT_GE(selectFirst.count(), 1);
   EXPECT_TRUE(Logged("서버의 사용자 강제 종료 : lee"_cp949));
   EXPECT_TRUE(WaitFor([&] { return lee->closed(); }));
@@ -455,7 +458,7 @@ TEST_F(ClientLinkTest, OperatorDisconnectClosesTheSelectedUser) {
   kim->Disconnect();
   ASSERT_TRUE(WaitForLog("사용자 종료:kim"_cp949));
   EXPECT_TRUE(link_.PersonList().empty());
-  EXPECT_TRUE(link_.cb_UserList().items().empty());
+  EXPECT_TRUE(link_.ListedUsers().empty());
 }
 
 TEST_F(ClientLinkTest, OversizedReadClosesTheConnection) {
@@ -476,7 +479,7 @@ TEST_F(ClientLinkTest, CloseDropsEveryConnectionAndUser) {
   link_.Close();
   EXPECT_FALSE(link_.isListening());
   EXPECT_TRUE(link_.PersonList().empty());
-  EXPECT_TRUE(link_.cb_UserList().items().empty());
+  EXPECT_TRUE(link_.ListedUsers().empty());
   EXPECT_TRUE(WaitFor([&] { return kim->closed() && anonymous->closed(); }));
 }
 

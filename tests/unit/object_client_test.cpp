@@ -48,7 +48,7 @@ class ServerLocatorTest : public ::testing::Test {
 
   void Register(quint16 port) {
     writeRegistration(registry_, app::ServerRegistration(program_.toStdString(),
-                                                         app::ServiceAddress{"127.0.0.1", port}));
+                                                         ServiceAddress{"127.0.0.1", port}));
   }
 
   LocateOptions Options(bool startServer = true, int startWaitMs = 20000) const {

@@ -16,6 +16,10 @@
 namespace kovo::app {
 namespace {
 
+using object::kProgramId;
+using object::ReadServiceAddress;
+using object::ServiceAddress;
+
 TEST(CommandLineTest, ReadsSwitchesAfterDashOrSlashInAnyCase) {
   struct Case {
     QStringList arguments;

@@ -21,23 +21,24 @@
 #include "platform/text.h"
 #include "server/core/server_config.h"
 #include "server/protocol/message.h"
+#include "server/window/link_status_text.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
+#include "tests/support/wait_for.h"
 
 namespace kovo::links {
 namespace {
 
 using peers::UpstreamDelivery;
 
-bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
-
 // Keeps every batch it is given and empties the list, as the dispatcher does.
 class RecordingProcessor final : public BatchProcessor {
  public:
   void ProcessRecvList(ReceivedMessages& recvList,
                        const std::function<void()>& entryRemoved) override {
-    batches.emplace_back(recvList.begin(), recvList.end());
+    std::vector<std::string>& batch = batches.emplace_back();
+    for (const protocol::Message& message : recvList) batch.push_back(message.bytes());
     while (!recvList.empty()) {
       recvList.pop_front();
       entryRemoved();
@@ -69,14 +70,21 @@ class ReceiveLinkTest : public ::testing::Test {
   void SetUp() override {
     config_.RecvPort = 0;  // any free port
     ASSERT_TRUE(link_.Open()) << link_.errorString().toStdString();
-    auto record = [](std::vector<std::string>& into) {
-      return [&into](const QByteArray& text) { into.push_back(text.toStdString()); };
+    // The label texts and socket log lines, as the window words what the link reports.
+    auto recordCount = [](std::vector<std::string>& into) {
+      return [&into](int count) { into.push_back(std::to_string(count)); };
     };
-    QObject::connect(&link_, &ReceiveLink::lbRcvCntChanged, record(rcvCnt_));
-    QObject::connect(&link_, &ReceiveLink::lbRcvWaitCntChanged, record(rcvWaitCnt_));
-    QObject::connect(&link_, &ReceiveLink::lbRcvDetailChanged, record(rcvDetail_));
-    QObject::connect(&link_, &ReceiveLink::lbRcvStatChanged, record(rcvStat_));
-    QObject::connect(&link_, &ReceiveLink::socketLogLine, record(memo2_));
+    QObject::connect(&link_, &ReceiveLink::receivedCountChanged, recordCount(rcvCnt_));
+    QObject::connect(&link_, &ReceiveLink::waitingCountChanged, recordCount(rcvWaitCnt_));
+    QObject::connect(
+        &link_, &ReceiveLink::messageAccepted,
+        [this](const QDateTime& at, const QByteArray& kindName, const QByteArray& response) {
+          rcvDetail_.push_back(window::LastMessageText(at, kindName.toStdString()));
+          rcvStat_.push_back(window::ReceivedStateText(response.toStdString()));
+        });
+    QObject::connect(&link_, &ReceiveLink::socketEvent, [this](SocketEvent event, int count) {
+      memo2_.push_back(window::SocketLogText(event, count));
+    });
   }
 
   // Delivers the plan, and waits for its batch when the plan closes the connection.
@@ -180,7 +188,7 @@ TEST_F(ReceiveLinkTest, RepliesLabelsAndSocketLogOfEachMessage) {
     ++count;
     ASSERT_TRUE(WaitFor([&] { return peer->replies().size() == static_cast<size_t>(count); }));
     EXPECT_EQ(peer->replies().back(), c.reply);
-    EXPECT_EQ(link_.RecvList().back(), c.stored);
+    EXPECT_EQ(link_.RecvList().back().bytes(), c.stored);
     EXPECT_EQ(rcvCnt_.back(), std::to_string(count));
     EXPECT_EQ(rcvWaitCnt_.back(), std::to_string(count));  // kept, also when refused
     EXPECT_EQ(memo2_, (std::vector<std::string>{received, ackSent}));

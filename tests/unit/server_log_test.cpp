@@ -16,8 +16,8 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "server/logging/daily_log_file.h"
-#include "server/logging/screen_log.h"
 #include "server/protocol/msg_kind_names.h"
+#include "server/window/screen_log.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
@@ -267,7 +267,7 @@ TEST(ScreenLogTest, MoreThanAThousandLinesClearTheScreenCompletely) {
       {999, screenLines(1, QStringLiteral("a\r\nb")), true, 0},
   };
   for (const Case& c : cases) {
-    ScreenLog screen;
+    window::ScreenLog screen;
     screen.Append(screenLines(c.shownBefore));
     EXPECT_EQ(screen.Append(c.added), c.cleared) << c.shownBefore;
     EXPECT_EQ(screen.lineCount(), c.linesAfter) << c.shownBefore;

@@ -5,13 +5,13 @@
 #include <QThread>
 
 #include "platform/registry.h"
-#include "server/app/registration.h"
+#include "server/object/client/service_address.h"
 
 namespace kovo::object {
 namespace {
 
-constexpr const char* kDefaultHost = "127.0.0.1";
-constexpr quint16 kDefaultPort = 20211;
+constexpr const char* kDefaultHost = kDefaultServiceHost;
+constexpr quint16 kDefaultPort = kDefaultServicePort;
 constexpr int kRetryMs = 200;
 
 void SetError(QString* error, const QString& text) {
@@ -31,7 +31,7 @@ bool ConnectToObjectService(ObjectClient& client, const LocateOptions& options, 
   }
 
   const std::string file = options.registryFile.empty() ? registryPath() : options.registryFile;
-  const std::optional<Registration> registration = readRegistration(file, app::kProgramId);
+  const std::optional<Registration> registration = readRegistration(file, kProgramId);
   const QString host = registration && !registration->address.empty()
                            ? QString::fromStdString(registration->address)
                            : QString(kDefaultHost);

@@ -4,11 +4,11 @@
 //   0  the server ran and closed, or a registration switch did its work
 //   1  -REGSERVER could not write the registration, or another copy is running
 
-namespace kovo::app {
+namespace kovo::program {
 
 int RunProgram(int argc, char* argv[]);
 
 // The refusal a second copy shows (cp949).
 const char* AlreadyRunningText();
 
-}  // namespace kovo::app
+}  // namespace kovo::program

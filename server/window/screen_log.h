@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace kovo::logging {
+namespace kovo::window {
 
 class ScreenLog {
  public:
@@ -22,4 +22,4 @@ class ScreenLog {
   int lineCount_ = 0;
 };
 
-}  // namespace kovo::logging
+}  // namespace kovo::window

@@ -1,5 +1,5 @@
 #pragma once
-// Where every routine of the server writes its running log. The main window's log (`AddLog`)
+// Where every routine of the server writes its running log. The server's running log (`AddLog`)
 // implements it; tests record the lines. Callable from any thread; lines are cp949 text.
 
 #include <string>

@@ -1,13 +1,13 @@
 #pragma once
-// The logged-in user ids in login order, as the main window's combo box cb_UserList shows them.
-// The window sets this model on the combo box and selects the combo's first item on
-// selectFirstItem(), which follows every change. Main thread only.
+// The connected-user box cb_UserList: the ids the client link lists, in login order. The window
+// mirrors the link's list into this model on every change and then selects the box's first
+// item. Main thread only.
 
 #include <QAbstractListModel>
 #include <string>
 #include <vector>
 
-namespace kovo::clients {
+namespace kovo::window {
 
 class UserListModel : public QAbstractListModel {
   Q_OBJECT
@@ -22,18 +22,12 @@ class UserListModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-  void Append(const std::string& userId);
-  // Removes the first entry equal to `userId`; nothing when there is none.
-  void Remove(const std::string& userId);
-  void Clear();
-
+  // Shows exactly these ids.
+  void SetUsers(const std::vector<std::string>& userIds);
   const std::vector<std::string>& items() const { return items_; }
-
- signals:
-  void selectFirstItem();
 
  private:
   std::vector<std::string> items_;
 };
 
-}  // namespace kovo::clients
+}  // namespace kovo::window

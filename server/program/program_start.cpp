@@ -1,9 +1,10 @@
-#include "server/app/program_start.h"
+#include "server/program/program_start.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,14 +13,16 @@
 #include "platform/text.h"
 #include "server/app/automation_lifetime.h"
 #include "server/app/command_line.h"
+#include "server/app/headless_screen.h"
 #include "server/app/registration.h"
+#include "server/app/server_core.h"
 #include "server/app/server_object_work.h"
 #include "server/app/termination_signals.h"
 #include "server/logging/daily_log_file.h"
 #include "server/object/object_service.h"
 #include "server/window/main_window.h"
 
-namespace kovo::app {
+namespace kovo::program {
 namespace {
 
 void writeToStandardError(const std::string& line) {
@@ -38,15 +41,15 @@ void chooseOffscreenWithoutDisplay() {
 }
 
 // -REGSERVER and -UNREGSERVER end here; only a failed -REGSERVER is reported.
-int runRegistrationSwitch(StartMode mode, const std::string& programPath) {
+int runRegistrationSwitch(app::StartMode mode, const std::string& programPath) {
   try {
-    if (mode == StartMode::kRegister) {
-      RegisterServer(programPath);
+    if (mode == app::StartMode::kRegister) {
+      app::RegisterServer(programPath);
     } else {
-      UnregisterServer();
+      app::UnregisterServer();
     }
   } catch (const std::exception& error) {
-    if (mode == StartMode::kRegister) {
+    if (mode == app::StartMode::kRegister) {
       dialogs().message(error.what());
       return 1;
     }
@@ -73,14 +76,14 @@ int RunProgram(int argc, char* argv[]) {
   const std::unique_ptr<Dialogs> earlyDialogs = chooseDefaultDialogs(writeToStandardError);
   const ScopedDialogs useEarlyDialogs(*earlyDialogs);
 
-  const StartMode mode = ParseCommandLine(QApplication::arguments().mid(1));
+  const app::StartMode mode = app::ParseCommandLine(QApplication::arguments().mid(1));
   const std::string programPath = QApplication::applicationFilePath().toStdString();
-  if (mode == StartMode::kRegister || mode == StartMode::kUnregister) {
+  if (mode == app::StartMode::kRegister || mode == app::StartMode::kUnregister) {
     return runRegistrationSwitch(mode, programPath);
   }
   // Every start re-registers; a store that cannot be written leaves the old entry.
   try {
-    RegisterServer(programPath);
+    app::RegisterServer(programPath);
   } catch (const std::exception&) {
   }
 
@@ -91,39 +94,52 @@ int RunProgram(int argc, char* argv[]) {
   }
 
   logging::InstallMsgKindNameLogWriter();
-  window::TFrmMain FrmMain;
+  app::ServerCore core;
   const bool desktop = hasDesktop();
-  FrmMain.setHeadless(!desktop);
   // Without a desktop, boxes go to the running log (and to stderr, for lines logged before
   // the log knows its folder) and are answered as a confirming operator would.
   std::unique_ptr<Dialogs> serverDialogs;
   if (desktop) {
     serverDialogs = std::make_unique<DesktopDialogs>();
   } else {
-    serverDialogs = std::make_unique<HeadlessDialogs>([&FrmMain](const std::string& line) {
-      FrmMain.core().log().AddLog(line);
+    serverDialogs = std::make_unique<HeadlessDialogs>([&core](const std::string& line) {
+      core.log().AddLog(line);
       writeToStandardError(line);
     });
   }
   const ScopedDialogs useServerDialogs(*serverDialogs);
 
-  QObject::connect(&instance, &SingleInstance::raiseRequested, &FrmMain,
-                   &window::TFrmMain::BringToFront);
-  TerminationSignals terminationSignals;
-  QObject::connect(&terminationSignals, &TerminationSignals::closeRequested, &FrmMain,
-                   &window::TFrmMain::CloseConfirmed);
-  QObject::connect(&FrmMain, &window::TFrmMain::closed, &application, &QApplication::quit,
-                   Qt::QueuedConnection);
+  // The main window with a desktop; without one no window is made and a headless screen
+  // stands in. Either closes in order and then ends the loop.
+  std::unique_ptr<window::TFrmMain> FrmMain;
+  std::unique_ptr<app::HeadlessScreen> headless;
+  std::function<void()> closeConfirmed;
+  if (desktop) {
+    FrmMain = std::make_unique<window::TFrmMain>(core);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, FrmMain.get(),
+                     &window::TFrmMain::BringToFront);
+    QObject::connect(FrmMain.get(), &window::TFrmMain::closed, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
+    closeConfirmed = [&FrmMain] { FrmMain->CloseConfirmed(); };
+  } else {
+    headless = std::make_unique<app::HeadlessScreen>(core);
+    QObject::connect(headless.get(), &app::HeadlessScreen::closed, &application,
+                     &QApplication::quit, Qt::QueuedConnection);
+    closeConfirmed = [&headless] { headless->CloseConfirmed(); };
+  }
+  app::TerminationSignals terminationSignals;
+  QObject::connect(&terminationSignals, &app::TerminationSignals::closeRequested, &application,
+                   [&closeConfirmed] { closeConfirmed(); });
 
   // The object service reports its client objects here; a copy it started ends, in order,
   // with the last one.
-  AutomationLifetime automation(mode == StartMode::kAutomation,
-                                [&FrmMain] { FrmMain.CloseConfirmed(); });
+  app::AutomationLifetime automation(mode == app::StartMode::kAutomation,
+                                     [&closeConfirmed] { closeConfirmed(); });
 
-  // The object service is there before the window starts, as its clients may be: until the
+  // The object service is there before the server starts, as its clients may be: until the
   // server runs, what they ask of its state is refused (numbering answers busy meanwhile).
-  ServerObjectWork objectWork(FrmMain.core());
-  object::ObjectService objectService(objectWork, FrmMain.core().log());
+  app::ServerObjectWork objectWork(core);
+  object::ObjectService objectService(objectWork, core.log());
   QObject::connect(&objectService, &object::ObjectService::objectCreated,
                    [&automation] { automation.ObjectCreated(); });
   QObject::connect(&objectService, &object::ObjectService::objectReleased,
@@ -131,13 +147,17 @@ int RunProgram(int argc, char* argv[]) {
   if (!objectService.Start()) {
     const std::string line =
         "Object service not started : " + text::fromQString(objectService.errorString());
-    FrmMain.core().log().AddLog(line);
+    core.log().AddLog(line);
     writeToStandardError(line);
   }
 
-  FrmMain.FormCreate();
-  if (desktop) FrmMain.show();
+  if (FrmMain) {
+    FrmMain->FormCreate();
+    FrmMain->show();
+  } else {
+    headless->Start();
+  }
   return QApplication::exec();
 }
 
-}  // namespace kovo::app
+}  // namespace kovo::program

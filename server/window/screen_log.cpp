@@ -1,6 +1,6 @@
-#include "server/logging/screen_log.h"
+#include "server/window/screen_log.h"
 
-namespace kovo::logging {
+namespace kovo::window {
 namespace {
 
 // CR LF, CR or LF each end a line.
@@ -23,4 +23,4 @@ bool ScreenLog::Append(const QStringList& lines) {
   return true;
 }
 
-}  // namespace kovo::logging
+}  // namespace kovo::window

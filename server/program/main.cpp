@@ -1,0 +1,3 @@
+#include "server/program/program_start.h"
+
+int main(int argc, char* argv[]) { return kovo::program::RunProgram(argc, argv); }
