@@ -28,20 +28,14 @@ void WriteOpenStat(BankServices& services, const TConfig& bank, char openStat) {
   const std::string now = timeText(moment);
 
   if (!database.OpenSelectSql(SelectStartCmsRow(connection, bank, today)).empty()) {
-    try {
-      database.ExecUpdateSql(UpdateStartCmsOpenStat(connection, bank, openStat, today, now));
-      database.ExecUpdateSql("commit");
-    } catch (const db::Error&) {
+    if (!database.TryExecUpdateSql(UpdateStartCmsOpenStat(connection, bank, openStat, today, now),
+                                   "commit")) {
       services.log.AddLog("개시테이블 UPDATE FAILED"_cp949);
     }
-  } else {
-    try {
-      database.ExecUpdateSql(
-          InsertStartCmsRow(connection, bank, services.config.NorvaID, openStat, today, now));
-      database.ExecUpdateSql("commit");
-    } catch (const db::Error&) {
-      services.log.AddLog("개시테이블 INSERT FAILED"_cp949);
-    }
+  } else if (!database.TryExecUpdateSql(
+                 InsertStartCmsRow(connection, bank, services.config.NorvaID, openStat, today, now),
+                 "commit")) {
+    services.log.AddLog("개시테이블 INSERT FAILED"_cp949);
   }
 }
 

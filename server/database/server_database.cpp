@@ -8,6 +8,23 @@ ServerDatabase::ServerDatabase()
 
 void ServerDatabase::ExecUpdateSql(const std::string& Sql) { mydb1_.exec(Sql); }
 
+bool ServerDatabase::TryExecUpdateSql(const std::string& Sql, std::string_view commitAfter) {
+  try {
+    mydb1_.exec(Sql);
+    if (!commitAfter.empty()) mydb1_.exec(commitAfter);
+    return true;
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+void ServerDatabase::CommitAfterError() {
+  try {
+    mydb1_.exec("commit");
+  } catch (const db::Error&) {
+  }
+}
+
 db::Result& ServerDatabase::OpenSelectSql(const std::string& Sql) {
   selectQuery_ = db::Result();
   selectQuery_ = mydb1_.query(Sql);

@@ -2,6 +2,7 @@
 // The server's two database connections and its shared statement routines.
 
 #include <string>
+#include <string_view>
 
 #include "platform/db.h"
 
@@ -24,6 +25,12 @@ class ServerDatabase {
   db::Connection& MybackupDB() { return mybackupDb_; }
 
   void ExecUpdateSql(const std::string& Sql);
+  // ExecUpdateSql, then `commitAfter` ("commit" in the letter case the caller sends) when given.
+  // False on a database error, with what was left not run; nothing is thrown.
+  bool TryExecUpdateSql(const std::string& Sql, std::string_view commitAfter = {});
+  // "commit" after a failed statement, as the routines that meet a database error send it; its
+  // own failure (a lost connection) is ignored, since the caller logs what failed.
+  void CommitAfterError();
   db::Result& OpenSelectSql(const std::string& Sql);
   void ExecUpdateSql2(const std::string& Sql) { ExecUpdateSql(Sql); }
   db::Result& OpenSelectSql2(const std::string& Sql) { return OpenSelectSql(Sql); }

@@ -1,5 +1,6 @@
 #include "server/handlers/answer_update.h"
 
+#include "platform/clock.h"
 #include "server/protocol/field_routines.h"
 
 namespace kovo::handlers {
@@ -52,9 +53,26 @@ UpdateStatement& UpdateStatement::SetColumns(const protocol::Message& message,
   return *this;
 }
 
+UpdateStatement& UpdateStatement::MarkAnswered(const QDateTime& moment) {
+  return Set("SR_FLAG", "4")
+      .Set("ReceiveDate", dateText(moment))
+      .Set("ReceiveTime", timeText(moment));
+}
+
 UpdateStatement& UpdateStatement::Where(std::string clause) {
   where_ = std::move(clause);
   return *this;
+}
+
+UpdateStatement AnsweredRowUpdate(const db::Connection& connection,
+                                  const protocol::Message& message, std::string_view table,
+                                  std::span<const AnswerColumn> columns) {
+  const QDateTime moment = clock().now();
+  UpdateStatement update(connection, table);
+  update.SetColumns(message, columns)
+      .MarkAnswered(moment)
+      .Where("WHERE SeqNo = " + message.seqNo() + " and SendDate = '" + dateText(moment) + "'");
+  return update;
 }
 
 std::string UpdateStatement::Render(bool maskSecrets) const {

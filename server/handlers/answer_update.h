@@ -2,6 +2,7 @@
 // Building the UPDATE with which an answer handler completes its request row: values read from
 // message fields, each quoted and escaped, and a copy of the text fit for the log.
 
+#include <QDateTime>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,8 @@ class UpdateStatement {
   UpdateStatement& SetSecret(std::string_view column, std::string_view value);
   UpdateStatement& SetColumns(const protocol::Message& message,
                               std::span<const AnswerColumn> columns);
+  // SR_FLAG '4' and the receive date and time of `moment`: the row has its answer.
+  UpdateStatement& MarkAnswered(const QDateTime& moment);
   UpdateStatement& Where(std::string clause);
 
   std::string Text() const { return Render(false); }
@@ -64,5 +67,12 @@ class UpdateStatement {
   std::vector<Assignment> assignments_;
   std::string where_;
 };
+
+// The update that completes the request row of `table` answered by `message`: the columns from
+// the message, marked answered now, for the row of the answer's number and today's date. The
+// number goes in bare; the caller has checked it to be digits.
+UpdateStatement AnsweredRowUpdate(const db::Connection& connection,
+                                  const protocol::Message& message, std::string_view table,
+                                  std::span<const AnswerColumn> columns);
 
 }  // namespace kovo::handlers

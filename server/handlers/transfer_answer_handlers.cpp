@@ -30,17 +30,8 @@ bool TransferAnswerHandlers::NumbersAreDigits(const protocol::Message& message,
 }
 
 bool TransferAnswerHandlers::Execute(const std::string& sql, bool commitAfter) {
-  try {
-    database_.ExecUpdateSql(sql);
-    if (commitAfter) database_.ExecUpdateSql("commit");
-    return true;
-  } catch (const db::Error&) {
-  }
-  try {
-    database_.ExecUpdateSql("commit");
-  } catch (const db::Error&) {
-    // The connection is gone too; the caller's error line says what failed.
-  }
+  if (database_.TryExecUpdateSql(sql, commitAfter ? "commit" : "")) return true;
+  database_.CommitAfterError();
   return false;
 }
 

@@ -177,15 +177,8 @@ bool TransferAnswerHandlers::HandleTransferAnswer(const protocol::Message& messa
                                                   const TransferAnswerKind& kind) {
   if (!NumbersAreDigits(message, kind.handler, false)) return false;
 
-  const QDateTime moment = clock().now();
-  const std::string today = dateText(moment);
-  UpdateStatement update(database_.Mydb1(), kind.table);
-  update.SetColumns(message, kind.columns)
-      .Set("SR_FLAG", "4")
-      .Set("ReceiveDate", today)
-      .Set("ReceiveTime", timeText(moment))
-      .Where("WHERE SeqNo = " + message.seqNo() + " and SendDate = '" + today + "'");
-  const std::string sql = update.Text();
+  const std::string sql =
+      AnsweredRowUpdate(database_.Mydb1(), message, kind.table, kind.columns).Text();
 
   if (!Execute(sql, kind.commitAfterUpdate)) {
     log_.AddLog(text::toCp949(kind.errorLine) + message.messageCode() + message.seqNo() + "][" +

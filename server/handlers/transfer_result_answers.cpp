@@ -39,61 +39,31 @@ constexpr std::array kGeneralInquiryColumns{
 };
 
 // The collection and payment answers carry the same body; the two accounts trade places.
-constexpr std::array kCollectionInquiryColumns{
-    AnswerColumn{"ErrCode", 85, 4, Take::kTrimmed},
-    AnswerColumn{"BankNo", 134, 15, Take::kTrimmed},
-    AnswerColumn{"TRANS_BankID", 149, 2, Take::kTrimmed},
-    AnswerColumn{"MoBankNo", 151, 15, Take::kTrimmed},
-    AnswerColumn{"Dummy1", 166, 2, Take::kTrimmed},
-    AnswerColumn{"Price", 168, 13, Take::kTrimmed},
-    AnswerColumn{"ProcTime", 181, 6, Take::kTrimmed},
-    AnswerColumn{"Fee", 187, 9, Take::kTrimmed},
-    AnswerColumn{"CmsCode", 196, 16, Take::kTrimmed},
-    AnswerColumn{"Name", 212, 16, Take::kName},
-    AnswerColumn{"SubSeq", 228, 6, Take::kTrimmed},
-    AnswerColumn{"ProcResult", 234, 4, Take::kTrimmed},
-    AnswerColumn{"TaProcNo", 238, 12, Take::kTrimmed},
-    AnswerColumn{"JuminNo", 250, 13, Take::kSecret},
-    AnswerColumn{"JuFlag", 263, 1, Take::kAsReceived},
-    AnswerColumn{"JuMoney", 264, 13, Take::kTrimmed},
-    AnswerColumn{"nonJuMoney", 277, 13, Take::kTrimmed},
-    AnswerColumn{"Dummy2", 290, 10, Take::kTrimmed},
-};
-
-constexpr std::array kPaymentInquiryColumns{
-    AnswerColumn{"ErrCode", 85, 4, Take::kTrimmed},
-    AnswerColumn{"MoBankNo", 134, 15, Take::kTrimmed},
-    AnswerColumn{"TRANS_BankID", 149, 2, Take::kTrimmed},
-    AnswerColumn{"BankNo", 151, 15, Take::kTrimmed},
-    AnswerColumn{"Dummy1", 166, 2, Take::kTrimmed},
-    AnswerColumn{"Price", 168, 13, Take::kTrimmed},
-    AnswerColumn{"ProcTime", 181, 6, Take::kTrimmed},
-    AnswerColumn{"Fee", 187, 9, Take::kTrimmed},
-    AnswerColumn{"CmsCode", 196, 16, Take::kTrimmed},
-    AnswerColumn{"Name", 212, 16, Take::kName},
-    AnswerColumn{"SubSeq", 228, 6, Take::kTrimmed},
-    AnswerColumn{"ProcResult", 234, 4, Take::kTrimmed},
-    AnswerColumn{"TaProcNo", 238, 12, Take::kTrimmed},
-    AnswerColumn{"JuminNo", 250, 13, Take::kSecret},
-    AnswerColumn{"JuFlag", 263, 1, Take::kAsReceived},
-    AnswerColumn{"JuMoney", 264, 13, Take::kTrimmed},
-    AnswerColumn{"nonJuMoney", 277, 13, Take::kTrimmed},
-    AnswerColumn{"Dummy2", 290, 10, Take::kTrimmed},
-};
-
-// The UPDATE of the inquiry row, keyed by the answer's number and today.
-UpdateStatement InquiryUpdate(const db::Connection& connection, const protocol::Message& message,
-                              std::string_view table, std::span<const AnswerColumn> columns) {
-  const QDateTime moment = clock().now();
-  const std::string today = dateText(moment);
-  UpdateStatement update(connection, table);
-  update.SetColumns(message, columns)
-      .Set("SR_FLAG", "4")
-      .Set("ReceiveDate", today)
-      .Set("ReceiveTime", timeText(moment))
-      .Where("WHERE SeqNo = " + message.seqNo() + " and SendDate = '" + today + "'");
-  return update;
+constexpr std::array<AnswerColumn, 18> LiquorInquiryColumns(std::string_view firstAccount,
+                                                            std::string_view secondAccount) {
+  return {{
+      {"ErrCode", 85, 4, Take::kTrimmed},
+      {firstAccount, 134, 15, Take::kTrimmed},
+      {"TRANS_BankID", 149, 2, Take::kTrimmed},
+      {secondAccount, 151, 15, Take::kTrimmed},
+      {"Dummy1", 166, 2, Take::kTrimmed},
+      {"Price", 168, 13, Take::kTrimmed},
+      {"ProcTime", 181, 6, Take::kTrimmed},
+      {"Fee", 187, 9, Take::kTrimmed},
+      {"CmsCode", 196, 16, Take::kTrimmed},
+      {"Name", 212, 16, Take::kName},
+      {"SubSeq", 228, 6, Take::kTrimmed},
+      {"ProcResult", 234, 4, Take::kTrimmed},
+      {"TaProcNo", 238, 12, Take::kTrimmed},
+      {"JuminNo", 250, 13, Take::kSecret},
+      {"JuFlag", 263, 1, Take::kAsReceived},
+      {"JuMoney", 264, 13, Take::kTrimmed},
+      {"nonJuMoney", 277, 13, Take::kTrimmed},
+      {"Dummy2", 290, 10, Take::kTrimmed},
+  }};
 }
+constexpr auto kCollectionInquiryColumns = LiquorInquiryColumns("BankNo", "MoBankNo");
+constexpr auto kPaymentInquiryColumns = LiquorInquiryColumns("MoBankNo", "BankNo");
 
 // The general transfer's result code, or nullopt when the answer settles nothing.
 std::optional<std::string> GeneralResultCode(Log& log, const protocol::Message& message) {
@@ -157,7 +127,7 @@ bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
   const std::string number = message.seqNo();
 
   const std::string inquirySql =
-      InquiryUpdate(database_.Mydb1(), message, "ICHERESULT", kGeneralInquiryColumns).Text();
+      AnsweredRowUpdate(database_.Mydb1(), message, "ICHERESULT", kGeneralInquiryColumns).Text();
   if (!Execute(inquirySql)) {
     log_.AddLog(" 일반이체처리 결과조회 업데이트 에러 : ["_cp949 + code + "]-[" + number + "][" +
                 inquirySql);
@@ -174,9 +144,7 @@ bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
       .Set("Fee", TrimBlanks(message.read(kFee)))
       .Set("CmsCode", TrimBlanks(message.read(kCmsCode)))
       .Set("taprocno", TrimBlanks(message.read(kShortTaProcNo)))
-      .Set("SR_FLAG", "4")
-      .Set("ReceiveDate", today)
-      .Set("ReceiveTime", timeText(moment))
+      .MarkAnswered(moment)
       .Where("WHERE (ErrCode <> '0000' or ErrCode is Null) and SeqNo = " +
              message.read(kInquiredTransferNumber) + " and SendDate = '" + today + "'");
   const std::string transferSql = transfer.Text();
@@ -211,7 +179,7 @@ bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message
   const std::string number = message.seqNo();
 
   const UpdateStatement inquiry =
-      InquiryUpdate(database_.Mydb1(), message, kind.inquiryTable, kind.inquiryColumns);
+      AnsweredRowUpdate(database_.Mydb1(), message, kind.inquiryTable, kind.inquiryColumns);
   if (!Execute(inquiry.Text())) {
     // The statement carries the resident number, which stays out of the log.
     log_.AddLog(text::toCp949(kind.inquiryErrorLine) + code + number + "][" + inquiry.LoggedText() +
@@ -230,9 +198,7 @@ bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message
         .Set("Fee", TrimBlanks(message.read(kFee)))
         .Set("CmsCode", TrimBlanks(message.read(kCmsCode)))
         .Set("TaProcNo", TrimBlanks(message.read(kLongTaProcNo)))
-        .Set("SR_FLAG", "4")
-        .Set("ReceiveDate", today)
-        .Set("ReceiveTime", timeText(moment))
+        .MarkAnswered(moment)
         .Where(std::string(kind.transferCondition) + message.read(kInquiredTransferNumber) +
                " and SendDate ='" + today + "'");
     const std::string transferSql = transfer.Text();

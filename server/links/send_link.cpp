@@ -149,18 +149,10 @@ void SendLink::ClientSocketConnect() {
     log_.AddLog("Write Fail SeqNo not digits, no update : " + code + " : " + seqNo);
     return;
   }
-  std::string sql;
-  try {
-    sql = statement->Text(seqNo, database_.Mydb1().escape(today));
-    database_.Mydb1().exec(sql);
-  } catch (const db::Error&) {
-    try {
-      database_.ExecUpdateSql("commit");
-    } catch (const db::Error&) {
-      // The lines below still record the failure.
-    }
-    static const std::string failed = "송신오류건 Update 실패 : "_cp949;
-    log_.AddLog(failed + code + " : " + seqNo);
+  const std::string sql = statement->Text(seqNo, database_.Mydb1().escape(today));
+  if (!database_.TryExecUpdateSql(sql)) {
+    database_.CommitAfterError();
+    log_.AddLog("송신오류건 Update 실패 : "_cp949 + code + " : " + seqNo);
     log_.AddLog(sql);
   }
 }
@@ -203,19 +195,12 @@ void SendLink::ProcessAcknowledgement() {
       log_.AddLog("ACK SeqNo not digits, no update : " + code + " : " + seqNo);
       return;
     }
-    try {
-      database_.Mydb1().exec(statement->Text(seqNo, database_.Mydb1().escape(date)));
-      database_.ExecUpdateSql("Commit");
-      static const std::string succeeded = "ACK 메세지 처리 성공 : "_cp949;
-      log_.AddLog(succeeded + code + " : " + seqNo);
-    } catch (const db::Error&) {
-      try {
-        database_.ExecUpdateSql("commit");
-      } catch (const db::Error&) {
-        // The line below still records the failure.
-      }
-      static const std::string failed = "ACK메세지 처리 실패 : "_cp949;
-      log_.AddLog(failed + code + " : " + seqNo);
+    if (database_.TryExecUpdateSql(statement->Text(seqNo, database_.Mydb1().escape(date)),
+                                   "Commit")) {
+      log_.AddLog("ACK 메세지 처리 성공 : "_cp949 + code + " : " + seqNo);
+    } else {
+      database_.CommitAfterError();
+      log_.AddLog("ACK메세지 처리 실패 : "_cp949 + code + " : " + seqNo);
     }
     return;
   }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <span>
 
 #include "platform/text.h"
 #include "server/window/bank_grid.h"
@@ -26,18 +27,29 @@ namespace {
 
 QString qs(const std::string& cp949) { return text::toQString(cp949); }
 
-// A caption label and the value label beside it, on one row of a panel.
-QLabel* addStatusRow(QGridLayout* layout, int row, const std::string& caption,
-                     const char* objectName, const QString& initial) {
-  auto* title = new QLabel(qs(caption));
-  auto* value = new QLabel(initial);
-  value->setObjectName(QString::fromLatin1(objectName));
-  value->setFrameShape(QFrame::StyledPanel);
-  value->setFrameShadow(QFrame::Sunken);
-  value->setMinimumWidth(180);
-  layout->addWidget(title, row, 0);
-  layout->addWidget(value, row, 1);
-  return value;
+// A caption (UTF-8) and the value label beside it, on one row of a status panel.
+struct StatusRow {
+  const char* caption;
+  const char* objectName;
+  QLabel** label;
+  bool count;  // starts at "0"
+};
+
+QGroupBox* statusPanel(std::span<const StatusRow> rows) {
+  auto* box = new QGroupBox;
+  auto* layout = new QGridLayout(box);
+  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+    const StatusRow& status = rows[static_cast<std::size_t>(row)];
+    auto* value = new QLabel(status.count ? QStringLiteral("0") : QString());
+    value->setObjectName(QString::fromLatin1(status.objectName));
+    value->setFrameShape(QFrame::StyledPanel);
+    value->setFrameShadow(QFrame::Sunken);
+    value->setMinimumWidth(180);
+    layout->addWidget(new QLabel(QString::fromUtf8(status.caption)), row, 0);
+    layout->addWidget(value, row, 1);
+    *status.label = value;
+  }
+  return box;
 }
 
 QPlainTextEdit* makeMemo(const char* objectName) {
@@ -132,23 +144,17 @@ void TFrmMain::buildControls() {
   top->addWidget(sgBankStat, 1);
 
   auto* panels = new QVBoxLayout;
-  auto* sendBox = new QGroupBox;
-  auto* sendLayout = new QGridLayout(sendBox);
-  lbSndCnt = addStatusRow(sendLayout, 0, "송 신  자 료"_cp949, "lbSndCnt", QStringLiteral("0"));
-  lbSndWaitCnt =
-      addStatusRow(sendLayout, 1, "송신대기자료"_cp949, "lbSndWaitCnt", QStringLiteral("0"));
-  lbSndDetail = addStatusRow(sendLayout, 2, "최근송신내역"_cp949, "lbSndDetail", QString());
-  lbSndStat = addStatusRow(sendLayout, 3, "최근송신상태"_cp949, "lbSndStat", QString());
-  panels->addWidget(sendBox);
-
-  auto* recvBox = new QGroupBox;
-  auto* recvLayout = new QGridLayout(recvBox);
-  lbRcvCnt = addStatusRow(recvLayout, 0, "수 신  자 료"_cp949, "lbRcvCnt", QStringLiteral("0"));
-  lbRcvWaitCnt =
-      addStatusRow(recvLayout, 1, "수신처리대기자료"_cp949, "lbRcvWaitCnt", QStringLiteral("0"));
-  lbRcvDetail = addStatusRow(recvLayout, 2, "최근수신내역"_cp949, "lbRcvDetail", QString());
-  lbRcvStat = addStatusRow(recvLayout, 3, "최근수신상태"_cp949, "lbRcvStat", QString());
-  panels->addWidget(recvBox);
+  // The send and the receive panel: counts, then the last message and its state.
+  const StatusRow sendRows[] = {{"송 신  자 료", "lbSndCnt", &lbSndCnt, true},
+                                {"송신대기자료", "lbSndWaitCnt", &lbSndWaitCnt, true},
+                                {"최근송신내역", "lbSndDetail", &lbSndDetail, false},
+                                {"최근송신상태", "lbSndStat", &lbSndStat, false}};
+  const StatusRow receiveRows[] = {{"수 신  자 료", "lbRcvCnt", &lbRcvCnt, true},
+                                   {"수신처리대기자료", "lbRcvWaitCnt", &lbRcvWaitCnt, true},
+                                   {"최근수신내역", "lbRcvDetail", &lbRcvDetail, false},
+                                   {"최근수신상태", "lbRcvStat", &lbRcvStat, false}};
+  panels->addWidget(statusPanel(sendRows));
+  panels->addWidget(statusPanel(receiveRows));
 
   auto* users = new QHBoxLayout;
   users->addWidget(new QLabel(qs("접속한 사용자 "_cp949)));

@@ -183,6 +183,12 @@ TEST_F(ServerStartTest, FullStartRunsEveryStepInOrder) {
   EXPECT_NE(core.dailyClock(), nullptr);
   EXPECT_TRUE(logText().starts_with(std::string("[ 2024:03:05 09:00:00 ][") +
                                     logging::kStartBanner + "]\r\n"));
+  // The dispatch lines still without a handler are named in one line.
+  std::string unbound = "Dispatch lines without a handler :";
+  for (std::string_view name : core.dispatcher().UnboundHandlers())
+    unbound.append(" ").append(name);
+  EXPECT_EQ(logText().find(unbound + "]") != std::string::npos,
+            !core.dispatcher().UnboundHandlers().empty());
 }
 
 TEST_F(ServerStartTest, OptionsSetTheClientTimers) {

@@ -1,0 +1,30 @@
+// The dispatch table and the handlers the server binds to it stay in step: every line's handler
+// is bound, except those listed here as not built yet. A handler that lands is taken off the
+// list; a line added without its handler shows here (and in the start-up log).
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "server/app/server_core.h"
+#include "tests/support/test_application.h"
+
+namespace kovo::app {
+namespace {
+
+TEST(DispatchBindingTest, EveryLineIsBoundButTheHandlersNotBuiltYet) {
+  TestCoreApplication();
+  ServerCore core;
+  const std::vector<std::string_view> notBuiltYet = {
+      "ProcRecv310400",  "ProcRecv610300",  "ProcRecv610600", "ProcRecv610500", "ProcRecv910900",
+      "ProcRecv9010990", "ProcRecv9919100", "ProcRecv710100", "ProcRecv200300", "ProcRecv210640",
+      "ProcRecv200900",  "ProcRecv210970",  "ProcRecv200400", "ProcRecv210650", "ProcRecv400100",
+      "ProcRecv410640",  "ProcRecv800100",  "ProcRecv800300", "ProcRecv800800", "ProcRecv810100",
+      "ProcRecv810300",  "ProcRecv811100",  "ProcRecv600900", "ProcRecv610900", "ProcRecv300300",
+      "ProcRecv300400"};
+  EXPECT_EQ(core.dispatcher().UnboundHandlers(), notBuiltYet);
+}
+
+}  // namespace
+}  // namespace kovo::app
