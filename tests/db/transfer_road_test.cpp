@@ -1,7 +1,9 @@
 // The road of a general transfer through the running server, over loopback: a client program
 // asks through the object service for its approved GICHE rows to go, the send link delivers
 // them to the network peer, which acknowledges; the network delivers the answers, the rows take
-// them, and the approving user's client is told. And what a shut-down leaves of queued work.
+// them, and the approving user's client is told. The same road with the network peer in its
+// answering mode, which answers the open and the transfer itself. And what a shut-down leaves
+// of queued work.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "server/object/object_service.h"
 #include "server/protocol/message.h"
 #include "tests/peers/client_peer.h"
+#include "tests/peers/network_answering.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/peers/upstream_peer.h"
 #include "tests/support/free_ports.h"
@@ -219,6 +222,47 @@ TEST_F(TransferRoadTest, ApprovedTransfersGoOutComeBackAnsweredAndTheApproverIsT
   EXPECT_TRUE(core.clientLink().clientAlertList().empty());
 
   service.Stop();
+  core.ShutDown();
+}
+
+// The peer acknowledges start-up's business open and the transfer, then delivers each answer
+// on a connection of its own; the server takes both with "1111" and stores the transfer's.
+TEST_F(TransferRoadTest, TheAnsweringPeerAnswersTheOpenAndTheTransferAndTheRowTakesIt) {
+  Exec(
+      "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
+      "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
+  peers::NetworkAnswering answering(network_, "127.0.0.1", recvPort_);
+  std::vector<std::string> answers;
+  std::string problems;
+  QObject::connect(&answering, &peers::NetworkAnswering::answerDelivered,
+                   [&](const QByteArray& answer, const QString& problem) {
+                     answers.push_back(answer.toStdString());
+                     problems += problem.toStdString();
+                   });
+  ServerCore core;
+  core.Start(screen_);
+  ASSERT_TRUE(core.running());
+
+  // The open answer: the open as sent, ids exchanged, send flag '2', 0810100, "0000".
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, kWaitMs));
+  ASSERT_EQ(network_.received().size(), 1u);
+  const std::string open = network_.received()[0].bytes;
+  ASSERT_EQ(open.substr(56, 9), "200800100");
+  EXPECT_EQ(answers[0], open.substr(0, 15) + "2RECV000020KOVO000001" + open.substr(36, 22) +
+                            "0810100" + open.substr(65, 20) + "0000" + open.substr(89));
+
+  // The transfer (a collection within the bank: no fee) is acknowledged, answered and stored.
+  ASSERT_TRUE(core.CreatSendData("0100100", "USER01", "1", "1", ""));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Giche(1, "sr_flag") == "4"; }, kWaitMs))
+      << Giche(1, "sr_flag");
+  EXPECT_EQ(answers[1].substr(56, 15), "200110100000001");
+  EXPECT_EQ(Giche(1, "sr_flag, ErrCode, Sign, Remain, Fee, ReceiveDate, ReceiveTime"),
+            "4|0000|+|0000100050000|000000000|20240305|143015");
+  EXPECT_EQ(Giche(2, "sr_flag"), "1");
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(answering.delivered(), 2);
+  EXPECT_EQ(core.receiveLink().RecvCount(), 2);
   core.ShutDown();
 }
 

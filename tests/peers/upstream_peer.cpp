@@ -102,14 +102,16 @@ void UpstreamPeer::Answer(QTcpSocket* socket, const std::string& message) {
   if (behaviour_.rewrite) ack = behaviour_.rewrite(std::move(ack));
   std::vector<int> pieces = behaviour_.pieces;
   if (behaviour_.delayMs > 0) {
-    QTimer::singleShot(behaviour_.delayMs, socket,
-                       [this, socket, ack, pieces] { WritePieces(socket, ack, pieces); });
+    QTimer::singleShot(behaviour_.delayMs, socket, [this, socket, message, ack, pieces] {
+      WritePieces(socket, message, ack, pieces);
+    });
   } else {
-    WritePieces(socket, std::move(ack), std::move(pieces));
+    WritePieces(socket, message, std::move(ack), std::move(pieces));
   }
 }
 
-void UpstreamPeer::WritePieces(QTcpSocket* socket, std::string ack, std::vector<int> pieces) {
+void UpstreamPeer::WritePieces(QTcpSocket* socket, const std::string& message, std::string ack,
+                               std::vector<int> pieces) {
   if (sockets_.find(socket) == sockets_.end()) return;
   const std::size_t size =
       pieces.empty() ? ack.size() : std::min<std::size_t>(std::max(pieces.front(), 0), ack.size());
@@ -120,10 +122,12 @@ void UpstreamPeer::WritePieces(QTcpSocket* socket, std::string ack, std::vector<
   if (ack.empty() || pieces.empty()) {
     if (!ack.empty()) socket->write(ack.data(), static_cast<qint64>(ack.size()));
     Close(socket);
+    emit acknowledged(QByteArray(message.data(), static_cast<qsizetype>(message.size())));
     return;
   }
-  QTimer::singleShot(behaviour_.pieceGapMs, socket,
-                     [this, socket, ack, pieces] { WritePieces(socket, ack, pieces); });
+  QTimer::singleShot(behaviour_.pieceGapMs, socket, [this, socket, message, ack, pieces] {
+    WritePieces(socket, message, ack, pieces);
+  });
 }
 
 void UpstreamPeer::Close(QTcpSocket* socket) {

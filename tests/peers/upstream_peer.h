@@ -8,8 +8,8 @@
 // a connection that has delivered no message is closed. StopListening refuses connections until
 // the next Listen.
 //
-// The receive side (connecting to the server's receive port to deliver messages) belongs here
-// too, next to the send port side.
+// The receive side (connecting to the server's receive port to deliver messages) is
+// upstream_delivery.h; network_answering.h joins the two into a network that answers.
 //
 // A QObject of the thread that creates it; needs that thread's event loop.
 
@@ -84,12 +84,15 @@ class UpstreamPeer : public QObject {
 
  signals:
   void messageReceived(const QByteArray& message);
+  // The whole acknowledgement of `message` is written and its connection is being closed.
+  void acknowledged(const QByteArray& message);
 
  private:
   void Accept();
   void Read(QTcpSocket* socket);
   void Answer(QTcpSocket* socket, const std::string& message);
-  void WritePieces(QTcpSocket* socket, std::string ack, std::vector<int> pieces);
+  void WritePieces(QTcpSocket* socket, const std::string& message, std::string ack,
+                   std::vector<int> pieces);
   void Close(QTcpSocket* socket);
   void Closed(QTcpSocket* socket);
 

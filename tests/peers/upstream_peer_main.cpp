@@ -1,12 +1,42 @@
 // upstream_peer: the upstream network's send port for trying the server by hand. Prints one line
-// per message received (its 120-byte header, as UTF-8) and answers as told.
+// per message received (its 120-byte header, as UTF-8) and answers as told. With --answer-to it
+// also delivers the network's answers to the server's receive port (network_answering.h) and
+// prints one line per answer.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "platform/text.h"
+#include "tests/peers/network_answering.h"
 #include "tests/peers/upstream_peer.h"
+
+namespace {
+
+struct Endpoint {
+  QString host;
+  quint16 port;
+};
+
+// "HOST:PORT" with a port from 1 to 65535.
+std::optional<Endpoint> ParseEndpoint(const QString& text) {
+  const qsizetype colon = text.lastIndexOf(u':');
+  if (colon <= 0) return std::nullopt;
+  bool ok = false;
+  const uint port = text.mid(colon + 1).toUInt(&ok);
+  if (!ok || port < 1 || port > 65535) return std::nullopt;
+  return Endpoint{text.left(colon), static_cast<quint16>(port)};
+}
+
+void PrintHeader(const char* prefix, const QByteArray& message) {
+  const std::string header = kovo::text::toUtf8(std::string_view(message.constData(), 120));
+  std::printf("%s[%s]\n", prefix, header.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
@@ -41,9 +71,24 @@ int main(int argc, char* argv[]) {
       QStringLiteral("idle-timeout"),
       QStringLiteral("Close a connection that has sent no message after this many ms."),
       QStringLiteral("ms"), QStringLiteral("0"));
+  const QCommandLineOption answerOption(
+      QStringLiteral("answer-to"),
+      QStringLiteral("After acknowledging, deliver the network's answer (business open, general "
+                     "transfer) to the server's receive port at HOST:PORT."),
+      QStringLiteral("host:port"));
   parser.addOptions({portOption, addressOption, delayOption, piecesOption, gapOption, nulOption,
-                     noAckOption, idleOption});
+                     noAckOption, idleOption, answerOption});
   parser.process(app);
+
+  std::optional<Endpoint> answerTo;
+  if (parser.isSet(answerOption)) {
+    answerTo = ParseEndpoint(parser.value(answerOption));
+    if (!answerTo) {
+      std::fprintf(stderr, "upstream_peer: --answer-to needs HOST:PORT, not %s\n",
+                   qPrintable(parser.value(answerOption)));
+      return 2;
+    }
+  }
 
   kovo::peers::UpstreamPeer::AckBehaviour behaviour;
   behaviour.acknowledge = !parser.isSet(noAckOption);
@@ -68,11 +113,23 @@ int main(int argc, char* argv[]) {
   std::printf("listening on %s:%u\n", qPrintable(address.toString()), peer.port());
   std::fflush(stdout);
 
-  QObject::connect(
-      &peer, &kovo::peers::UpstreamPeer::messageReceived, [&peer](const QByteArray& message) {
-        const std::string header = kovo::text::toUtf8(std::string_view(message.constData(), 120));
-        std::printf("%zu [%s]\n", peer.received().size(), header.c_str());
-        std::fflush(stdout);
-      });
+  QObject::connect(&peer, &kovo::peers::UpstreamPeer::messageReceived,
+                   [&peer](const QByteArray& message) {
+                     PrintHeader((std::to_string(peer.received().size()) + " ").c_str(), message);
+                   });
+
+  std::unique_ptr<kovo::peers::NetworkAnswering> answering;
+  if (answerTo) {
+    answering =
+        std::make_unique<kovo::peers::NetworkAnswering>(peer, answerTo->host, answerTo->port);
+    QObject::connect(answering.get(), &kovo::peers::NetworkAnswering::answerDelivered,
+                     [](const QByteArray& answer, const QString& problem) {
+                       const QString code = QString::fromLatin1(answer.mid(58, 7));
+                       const QString outcome =
+                           problem.isEmpty() ? QStringLiteral("delivered, server replied 1111")
+                                             : "not delivered: " + problem;
+                       PrintHeader(qPrintable("answer " + code + " " + outcome + " "), answer);
+                     });
+  }
   return app.exec();
 }
