@@ -252,7 +252,7 @@ TEST_F(TransferRoadTest, TheAnsweringPeerAnswersTheOpenAndTheTransferAndTheRowTa
                             "0810100" + open.substr(65, 20) + "0000" + open.substr(89));
 
   // The transfer (a collection within the bank: no fee) is acknowledged, answered and stored.
-  ASSERT_TRUE(core.CreatSendData("0100100", "USER01", "1", "1", ""));
+  ASSERT_TRUE(core.CreatSendData({"0100100", "USER01", "1", "1", ""}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, kWaitMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Giche(1, "sr_flag") == "4"; }, kWaitMs))
       << Giche(1, "sr_flag");
