@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,14 +12,13 @@
 #include "platform/text.h"
 #include "server/app/automation_lifetime.h"
 #include "server/app/command_line.h"
-#include "server/app/headless_screen.h"
 #include "server/app/registration.h"
 #include "server/app/server_core.h"
 #include "server/app/server_object_work.h"
 #include "server/app/termination_signals.h"
 #include "server/logging/daily_log_file.h"
 #include "server/object/object_service.h"
-#include "server/window/main_window.h"
+#include "server/program/server_front.h"
 
 namespace kovo::program {
 namespace {
@@ -109,32 +107,18 @@ int RunProgram(int argc, char* argv[]) {
   }
   const ScopedDialogs useServerDialogs(*serverDialogs);
 
-  // The main window with a desktop; without one no window is made and a headless screen
-  // stands in. Either closes in order and then ends the loop.
-  std::unique_ptr<window::TFrmMain> FrmMain;
-  std::unique_ptr<app::HeadlessScreen> headless;
-  std::function<void()> closeConfirmed;
-  if (desktop) {
-    FrmMain = std::make_unique<window::TFrmMain>(core);
-    QObject::connect(&instance, &SingleInstance::raiseRequested, FrmMain.get(),
-                     &window::TFrmMain::BringToFront);
-    QObject::connect(FrmMain.get(), &window::TFrmMain::closed, &application, &QApplication::quit,
-                     Qt::QueuedConnection);
-    closeConfirmed = [&FrmMain] { FrmMain->CloseConfirmed(); };
-  } else {
-    headless = std::make_unique<app::HeadlessScreen>(core);
-    QObject::connect(headless.get(), &app::HeadlessScreen::closed, &application,
-                     &QApplication::quit, Qt::QueuedConnection);
-    closeConfirmed = [&headless] { headless->CloseConfirmed(); };
-  }
+  ServerFront front(core, desktop);
+  QObject::connect(&instance, &SingleInstance::raiseRequested, &front, &ServerFront::BringToFront);
+  QObject::connect(&front, &ServerFront::closed, &application, &QApplication::quit,
+                   Qt::QueuedConnection);
   app::TerminationSignals terminationSignals;
-  QObject::connect(&terminationSignals, &app::TerminationSignals::closeRequested, &application,
-                   [&closeConfirmed] { closeConfirmed(); });
+  QObject::connect(&terminationSignals, &app::TerminationSignals::closeRequested, &front,
+                   &ServerFront::CloseConfirmed);
 
   // The object service reports its client objects here; a copy it started ends, in order,
   // with the last one.
   app::AutomationLifetime automation(mode == app::StartMode::kAutomation,
-                                     [&closeConfirmed] { closeConfirmed(); });
+                                     [&front] { front.CloseConfirmed(); });
 
   // The object service is there before the server starts, as its clients may be: until the
   // server runs, what they ask of its state is refused (numbering answers busy meanwhile).
@@ -151,12 +135,7 @@ int RunProgram(int argc, char* argv[]) {
     writeToStandardError(line);
   }
 
-  if (FrmMain) {
-    FrmMain->FormCreate();
-    FrmMain->show();
-  } else {
-    headless->Start();
-  }
+  front.Start();
   return QApplication::exec();
 }
 
