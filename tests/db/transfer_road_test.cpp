@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/app/headless_screen.h"
 #include "server/app/server_core.h"
 #include "server/app/server_object_work.h"
 #include "server/object/client/object_client.h"
@@ -35,18 +36,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 constexpr const char* kToday = "20240305";
-
-class NoScreen final : public ServerScreen {
- public:
-  bool RunDatabaseSettings() override { return false; }
-  void HideLoginPanel() override {}
-  void ShowCaption(const std::string&) override {}
-  void ShowBankGridHeadings() override {}
-  void ShowBankStat() override {}
-  void ShowStatusPanel(int, const std::string&) override {}
-  void Minimise() override {}
-  int ConnectedUserCount() const override { return 0; }
-};
 
 // The network's answer to a general transfer: the header as the network fills it and the
 // fields the transfer answer takes into its row.
@@ -161,12 +150,12 @@ class TransferRoadTest : public ::testing::Test {
   ScriptedDialogs dialogs_;
   ScopedDialogs useDialogs_{dialogs_};
   peers::UpstreamPeer network_;
-  NoScreen screen_;
 };
 
 TEST_F(TransferRoadTest, ApprovedTransfersGoOutComeBackAnsweredAndTheApproverIsTold) {
   ServerCore core;
-  core.Start(screen_);
+  HeadlessScreen screen(core);
+  screen.Start();
   ASSERT_TRUE(core.running()) << (dialogs_.texts().empty() ? "" : dialogs_.texts()[0]);
   ServerObjectWork work(core);
   object::ObjectService service(work, core.log());
@@ -240,7 +229,8 @@ TEST_F(TransferRoadTest, TheAnsweringPeerAnswersTheOpenAndTheTransferAndTheRowTa
                      problems += problem.toStdString();
                    });
   ServerCore core;
-  core.Start(screen_);
+  HeadlessScreen screen(core);
+  screen.Start();
   ASSERT_TRUE(core.running());
 
   // The open answer: the open as sent, ids exchanged, send flag '2', 0810100, "0000".
@@ -269,7 +259,8 @@ TEST_F(TransferRoadTest, TheAnsweringPeerAnswersTheOpenAndTheTransferAndTheRowTa
 TEST_F(TransferRoadTest, ShutDownDropsQueuedMessagesAndTheirRowsStayWaiting) {
   WriteConfigIni("60000");  // nothing goes out before the close
   ServerCore core;
-  core.Start(screen_);
+  HeadlessScreen screen(core);
+  screen.Start();
   ASSERT_TRUE(core.running());
   ASSERT_TRUE(core.CreatSendData({"0100100", "USER01", "1", "2", ""}));
   ASSERT_EQ(core.sendQueue().size(), 2u);
@@ -296,7 +287,8 @@ TEST_F(TransferRoadTest, ObjectCallsWorkOnTheRunningServerOnly) {
   ServerCore core;
   ServerObjectWork work(core);
   EXPECT_FALSE(work.CreatSendData({"0100100", "USER01", "1", "2", ""}));  // not started yet
-  core.Start(screen_);
+  HeadlessScreen screen(core);
+  screen.Start();
   ASSERT_TRUE(core.running());
   core.sendQueue().Clear();  // the start-up's open messages
   core.BankList.at(1).OpenStat = 'E';
