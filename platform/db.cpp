@@ -35,6 +35,21 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 Error errorOf(MYSQL* handle) { return Error(mysql_error(handle), mysql_errno(handle)); }
 
+// Errors that mean the session is gone rather than that the statement was wrong.
+bool IsConnectionLoss(unsigned int number) {
+  switch (number) {
+    case 1053:  // server shutdown in progress
+    case 1927:  // connection killed
+    case 2006:  // server has gone away
+    case 2013:  // lost connection during query
+    case 2055:  // lost connection, system error
+    case 4031:  // disconnected by the server for inactivity
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 Error::Error(const std::string& message, unsigned int number)
@@ -238,9 +253,66 @@ void Connection::connect() {
     throw errorOf(mysql);
   }
   handle_ = std::move(handle);
+  lost_ = false;
+  lastUse_ = std::chrono::steady_clock::now();
 }
 
-void Connection::disconnect() { handle_.reset(); }
+void Connection::disconnect() {
+  handle_.reset();
+  lost_ = false;
+}
+
+void Connection::report(const std::string& line) const {
+  if (eventLog_) eventLog_(line);
+}
+
+void Connection::markLost(const Error& error) {
+  handle_.reset();
+  lost_ = true;
+  report("Database connection lost : " + settings_.user + "@" + settings_.host + ":" +
+         settings_.port + "/" + settings_.database + " : " + error.what());
+}
+
+void Connection::reconnect() {
+  handle_.reset();
+  connect();
+  report("Database reconnected : " + settings_.user + "@" + settings_.host + ":" + settings_.port +
+         "/" + settings_.database);
+}
+
+void Connection::fail(MYSQL* handle) {
+  const Error error = errorOf(handle);
+  if (IsConnectionLoss(error.number())) markLost(error);
+  throw error;
+}
+
+MYSQL* Connection::usable() {
+  if (lost_) reconnect();
+  MYSQL* mysql = requireOpen();
+  if (std::chrono::steady_clock::now() - lastUse_ >= kIdleCheck && mysql_ping(mysql) != 0) {
+    markLost(errorOf(mysql));
+    reconnect();
+    mysql = handle_.get();
+  }
+  return mysql;
+}
+
+bool Connection::alive() {
+  if (handle_ == nullptr && !lost_) return false;
+  if (handle_ != nullptr) {
+    if (mysql_ping(handle_.get()) == 0) {
+      lastUse_ = std::chrono::steady_clock::now();
+      return true;
+    }
+    markLost(errorOf(handle_.get()));
+  }
+  try {
+    reconnect();
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
 
 MYSQL* Connection::requireOpen() const {
   if (handle_ == nullptr) throw Error("not connected to the database");
@@ -248,9 +320,9 @@ MYSQL* Connection::requireOpen() const {
 }
 
 void Connection::send(std::string_view sql) {
-  MYSQL* mysql = requireOpen();
-  if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-    throw errorOf(mysql);
+  MYSQL* mysql = usable();
+  if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) fail(mysql);
+  lastUse_ = std::chrono::steady_clock::now();
 }
 
 std::uint64_t Connection::exec(std::string_view sql) {
@@ -258,7 +330,7 @@ std::uint64_t Connection::exec(std::string_view sql) {
   MYSQL* mysql = handle_.get();
   if (mysql_field_count(mysql) == 0) return mysql_affected_rows(mysql);
   MYSQL_RES* rows = mysql_store_result(mysql);
-  if (rows == nullptr) throw errorOf(mysql);
+  if (rows == nullptr) fail(mysql);
   const std::uint64_t count = mysql_num_rows(rows);
   mysql_free_result(rows);
   return count;
@@ -269,7 +341,7 @@ Result Connection::query(std::string_view sql) {
   MYSQL* mysql = handle_.get();
   if (mysql_field_count(mysql) == 0) return Result();
   MYSQL_RES* rows = mysql_store_result(mysql);
-  if (rows == nullptr) throw errorOf(mysql);
+  if (rows == nullptr) fail(mysql);
   return Result(rows, nullptr);
 }
 
@@ -278,7 +350,7 @@ Result Connection::stream(std::string_view sql) {
   MYSQL* mysql = handle_.get();
   if (mysql_field_count(mysql) == 0) return Result();
   MYSQL_RES* rows = mysql_use_result(mysql);
-  if (rows == nullptr) throw errorOf(mysql);
+  if (rows == nullptr) fail(mysql);
   return Result(rows, mysql);
 }
 

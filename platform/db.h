@@ -6,7 +6,9 @@
 // Threads: one Connection belongs to one thread at a time. A thread other than the main one
 // that creates or uses connections holds a ThreadScope for as long as it does.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -124,10 +126,18 @@ class Result {
 
 // A connection to one database. Settings are only stored until connect(), which opens the
 // connection over TCP ("localhost" in any letter case means 127.0.0.1 on the given port),
-// with character set latin1, a 5-second connect timeout and no automatic reconnection: a lost
-// server shows as an Error from the next statement. connect() on an open connection does
-// nothing; disconnect() on a closed one does nothing. Statements on a closed connection throw
-// Error. Every call that talks to the server throws Error on failure.
+// with character set latin1 and a 5-second connect timeout. connect() on an open connection
+// does nothing; disconnect() on a closed one does nothing. Statements on a connection that was
+// never opened, or was disconnected, throw Error. Every call that talks to the server throws
+// Error on failure.
+//
+// A connection that finds its server gone (a restart, the server's idle timeout, a killed
+// session) closes itself and counts as lost. The statement that found it out fails: its outcome
+// is unknown, and this layer never runs a statement twice. The next statement first connects
+// again with the same settings (failing, and staying lost, while the server cannot be reached).
+// A statement that follows a quiet spell (kIdleCheck) checks the connection first, so one the
+// server dropped while idle is replaced without failing anything. Losses and reconnections are
+// reported to the event log, when one is set.
 class Connection {
  public:
   Connection();
@@ -142,8 +152,18 @@ class Connection {
   void setSettings(Settings settings) { settings_ = std::move(settings); }
 
   void connect();
+  // Open now (a lost connection is not).
   bool connected() const { return handle_ != nullptr; }
+  // Lost, and not yet connected again.
+  bool lost() const { return lost_; }
+  // Checks an open connection with a round trip and connects a lost or dead one again. Whether
+  // it is open afterwards; false for a connection that was never opened. Never throws.
+  bool alive();
   void disconnect();
+  // Where losses and reconnections are reported (one line each, no password).
+  void setEventLog(std::function<void(const std::string&)> log) { eventLog_ = std::move(log); }
+
+  static constexpr std::chrono::milliseconds kIdleCheck{500};
 
   // Runs one statement and returns the number of rows it changed (for an UPDATE, the rows whose
   // values really changed). A result set the statement returns is read and dropped.
@@ -164,10 +184,20 @@ class Connection {
     void operator()(st_mysql* handle) const;
   };
   st_mysql* requireOpen() const;
+  // The open handle, connected again when lost and checked after a quiet spell.
+  st_mysql* usable();
   void send(std::string_view sql);
+  // Throws the handle's last error, marking the connection lost when the error says so.
+  [[noreturn]] void fail(st_mysql* handle);
+  void markLost(const Error& error);
+  void reconnect();
+  void report(const std::string& line) const;
 
   Settings settings_;
   std::unique_ptr<st_mysql, Closer> handle_;
+  bool lost_ = false;
+  std::chrono::steady_clock::time_point lastUse_{};
+  std::function<void(const std::string&)> eventLog_;
 };
 
 }  // namespace kovo::db

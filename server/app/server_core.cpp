@@ -71,6 +71,10 @@ ServerCore::ServerCore(QObject* parent)
       sendLink_(database_, log_, SendQueue_, settings_, config_),
       controlMessages_(bankServices_, BankList),
       businessDayCommands_(database_, SendQueue_, controlMessages_) {
+  // A connection that is lost and found again says so in the running log.
+  const auto logLine = [this](const std::string& line) { log_.AddLog(line); };
+  database_.Mydb1().setEventLog(logLine);
+  database_.MybackupDB().setEventLog(logLine);
   dispatch::InstallTransferAnswerHandlers(dispatcher_, transferAnswerHandlers_);
   // A socket timeout on the receive link starts the send link's timer.
   receiveLink_.SetSendTimerStarter([this] { sendLink_.Enable_SendTimer(); });
@@ -121,6 +125,7 @@ void ServerCore::Start(ServerScreen& screen) {
       {12, goesOn([&] { ResetBankDay(); })},
       {13, goesOn([&] {
          LogUnboundHandlers();
+         RecoverReceiveJournal();
          OpenListeners();
        })},
       // The links' counters start at 0 with the links and are never reset.
@@ -174,6 +179,12 @@ void ServerCore::SetProgramFolderAndDay() {
   const std::string folder = programFolder();
   settings_.gbExePath = folder.ends_with('/') ? folder : folder + "/";
   settings_.gbToday = todayText();
+}
+
+void ServerCore::RecoverReceiveJournal() {
+  journal_ = std::make_unique<links::ReceiveJournal>(settings_.gbExePath + "Journal", log_);
+  receiveLink_.SetJournal(journal_.get());
+  receiveLink_.RecoverJournal();
 }
 
 // The other lists belong to the links, which start with them empty.
@@ -314,13 +325,44 @@ void ServerCore::ShutDown() {
   state_ = State::kClosed;
   CloseClientLink();
   StopTimers();
+  FinishReceivedBatch();
   ResetBankDayAtClose();  // today's STARTCMS rows 'N' again
   DropLists();
+  LogDroppedSendQueue();
   // Written to the daily file before AddLog returns.
   log_.AddLog(logging::kEndBanner);
   SendQueue_.Clear();  // messages still waiting are dropped; their rows keep SR_Flag '1'
   database_.Mydb1().disconnect();
   database_.MybackupDB().disconnect();
+  receiveLink_.SetJournal(nullptr);
+  journal_.reset();
+}
+
+// What the network was answered "1111" for is stored before the connections close; what the
+// database cannot take now stays in the journal for the next start.
+void ServerCore::FinishReceivedBatch() {
+  const std::size_t waiting = receiveLink_.RecvList().size();
+  if (waiting == 0) return;
+  if (receiveLink_.ProcessPending()) {
+    log_.AddLog("Shut-down : " + std::to_string(waiting) + " received message(s) processed");
+  } else {
+    log_.AddLog("Shut-down : " + std::to_string(receiveLink_.RecvList().size()) +
+                " received message(s) left in the receive journal for the next start");
+  }
+}
+
+void ServerCore::LogDroppedSendQueue() {
+  for (std::size_t i = 0; i < SendQueue_.size(); ++i) {
+    const std::string& message = SendQueue_.at(i);
+    const auto field = [&](const protocol::MessageField& f) {
+      return message.size() >= static_cast<std::size_t>(f.offset + f.width)
+                 ? message.substr(static_cast<std::size_t>(f.offset),
+                                  static_cast<std::size_t>(f.width))
+                 : std::string();
+    };
+    log_.AddLog("Shut-down : queued message not sent : " + field(protocol::header::kMessageCode) +
+                " : " + field(protocol::header::kSeqNo));
+  }
 }
 
 // Closing the listener drops every client connection and frees every TPerson of PersonList.

@@ -131,12 +131,16 @@ class ServerCore : public QObject {
   void StartDailyClock();
   // Lists the dispatch lines whose handler is not bound, in one log line.
   void LogUnboundHandlers();
+  // Opens the receive journal and processes what an earlier run left in it.
+  void RecoverReceiveJournal();
 
   // Shut-down steps, in their order.
   void CloseClientLink();
   void StopTimers();
+  void FinishReceivedBatch();
   void ResetBankDayAtClose();
   void DropLists();
+  void LogDroppedSendQueue();
 
   // Start-up ended early: nothing may listen, send or tick on what was only half made.
   void StopLinks();
@@ -154,6 +158,7 @@ class ServerCore : public QObject {
   handlers::NullAutoSms autoSms_;
   handlers::TransferAnswerHandlers transferAnswerHandlers_;
   dispatch::RecvDispatcher dispatcher_;
+  std::unique_ptr<links::ReceiveJournal> journal_;
   links::ReceiveLink receiveLink_;
   links::SendLink sendLink_;
   control::ControlMessages controlMessages_;

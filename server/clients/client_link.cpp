@@ -53,6 +53,7 @@ void ClientLink::Close() {
     socket->abort();
     socket->deleteLater();
   }
+  pending_.clear();
   PersonList_.clear();
   ClearListedUsers();
 }
@@ -74,14 +75,43 @@ void ClientLink::PersonServerAccept() {
 }
 
 void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
-  if (socket->bytesAvailable() > kMaxReadBytes) {
+  std::string& pending = pending_[socket];
+  const QByteArray bytes = socket->readAll();
+  pending.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+
+  // Frames run from STX to ETX; unframed text (a keep-alive) runs to the next STX or the end of
+  // what has arrived. A frame still open waits for the rest of its bytes.
+  std::vector<std::string> frames;
+  std::size_t start = 0;
+  while (start < pending.size()) {
+    const std::size_t end =
+        pending[start] == kStx ? pending.find(kEtx, start + 1) : pending.find(kStx, start);
+    if (pending[start] == kStx && end == std::string::npos) break;
+    const std::size_t stop = pending[start] == kStx ? end + 1 : std::min(end, pending.size());
+    frames.push_back(pending.substr(start, stop - start));
+    start = stop;
+  }
+  pending.erase(0, start);
+  const bool oversized = pending.size() > static_cast<std::size_t>(kMaxReadBytes) ||
+                         std::any_of(frames.begin(), frames.end(), [](const std::string& frame) {
+                           return frame.size() > static_cast<std::size_t>(kMaxReadBytes);
+                         });
+  if (oversized) {
     log_.AddLog("오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + PeerAddress(*socket));
+    pending_.erase(socket);
     socket->abort();
     return;
   }
-  const QByteArray bytes = socket->readAll();
-  if (bytes.isEmpty()) return;
-  const std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+
+  const QPointer<QTcpSocket> alive(socket);
+  for (const std::string& frame : frames) {
+    // A frame may close the connection (a refused login); what follows it is not read.
+    if (!alive || alive->state() != QAbstractSocket::ConnectedState) return;
+    ReadFrame(socket, frame);
+  }
+}
+
+void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
   log_.AddLog(text.substr(0, 120));
 
   if (text.starts_with("PING")) {
@@ -155,6 +185,7 @@ void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& text) {
 }
 
 void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
+  pending_.erase(socket);
   // A connection that logged in under two ids leaves no user behind.
   while (RemoveUser(socket, 1)) {
   }

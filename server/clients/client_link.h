@@ -8,14 +8,16 @@
 // notices ClientAlertList, the keep-alive timer chkAliveTimer and the notice timer
 // ClientMsgTimer. Everything runs on the
 // main thread; socket events and timer ticks arrive through the Qt event loop. Every frame goes
-// out with one write. Each read event is one frame: a frame split over two reads, or two
-// frames in one read, is not recognised. A read of more than kMaxReadBytes closes the
-// connection, so a peer cannot make the server hold more than that for it.
+// out with one write. Each connection assembles its frames by their STX and ETX bytes, so a
+// frame may come in pieces and several may come at once; unframed text (the keep-alive "PING"
+// and the id) runs to the next STX or the end of what has arrived. A frame longer than
+// kMaxReadBytes closes the connection, so a peer cannot make the server hold more than that.
 
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ class ClientLink : public QObject {
   static constexpr int kAliveCheckIntervalMs = 180000;
   // A user is forced off when its missed-ping count goes above this.
   static constexpr int kMaxMissedPings = 5;
-  // The longest read a connection may deliver at once; the frames are a few dozen bytes.
+  // The longest frame a connection may send; the frames are a few dozen bytes.
   static constexpr qint64 kMaxReadBytes = 4096;
 
   // `config` is read when the link opens (its client port); `settings` when the notice timer
@@ -111,6 +113,8 @@ class ClientLink : public QObject {
   void PersonServerClientDisconnect(QTcpSocket* socket);
   void PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error);
 
+  // One frame, or one piece of unframed text.
+  void ReadFrame(QTcpSocket* socket, const std::string& text);
   void ReadLogin(QTcpSocket* socket, const std::string& text);
   void ReadApproverCall(QTcpSocket* socket, const std::string& text);
   // Writes one frame when the connection is up; false when it is not.
@@ -129,6 +133,8 @@ class ClientLink : public QObject {
   QTcpServer PersonServer_;
   std::vector<std::unique_ptr<TPerson>> PersonList_;
   std::vector<std::string> ListedUsers_;
+  // Bytes of a frame still open, per connection.
+  std::map<QTcpSocket*, std::string> pending_;
   ClientAlertList ClientAlertList_;
   QTimer chkAliveTimer_;
   QTimer ClientMsgTimer_;

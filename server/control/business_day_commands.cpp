@@ -21,7 +21,7 @@ BusinessDayCommands::BusinessDayCommands(database::ServerDatabase& database, Sen
     : database_(database), sendQueue_(sendQueue), messages_(messages) {}
 
 void BusinessDayCommands::OpenBusinessDay() {
-  if (!database_.Mydb1().connected() && !database::ConnectDB(database_.Mydb1(), "")) {
+  if (!database_.Mydb1().alive() && !database::ConnectDB(database_.Mydb1(), "")) {
     dialogs().message(MissingConnectionText());
   }
   // Sent either way: numbering refuses, with log lines, what cannot be numbered.
@@ -29,7 +29,7 @@ void BusinessDayCommands::OpenBusinessDay() {
 }
 
 void BusinessDayCommands::CloseBusinessDay() {
-  if (!database_.Mydb1().connected()) {
+  if (!database_.Mydb1().alive()) {
     dialogs().message(MissingConnectionText());
     return;
   }

@@ -21,10 +21,11 @@ class BusinessDayCommands {
   BusinessDayCommands(database::ServerDatabase& database, SendQueue& sendQueue,
                       ControlMessages& messages);
 
-  // Business open: reconnects Mydb1 when it is not connected (telling the operator when that
+  // Business open: connects Mydb1 again when it is not alive (telling the operator when that
   // fails) and sends the open messages to every bank either way.
   void OpenBusinessDay();
-  // Business close: refused with a message box while Mydb1 is not connected; otherwise the
+  // Business close: refused with a message box while Mydb1 is not alive (a lost connection is
+  // first connected again); otherwise the
   // end-of-day job, the close messages to every bank, then the send queue's arming rule.
   void CloseBusinessDay();
   // The virtual-account restart to bank 04, and the failure notices to the virtual-account

@@ -71,6 +71,12 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
     ProcessMessage(recvList.front());
     recvList.pop_front();
     if (entryRemoved) entryRemoved();
+    // The rest would only fail too; it waits until the connection is back.
+    if (database_.Mydb1().lost() && !recvList.empty()) {
+      log_.AddLog("ProcessRecvList stopped, database connection lost : " +
+                  std::to_string(recvList.size()) + " message(s) wait");
+      return;
+    }
   }
   if (!Commit("after batch")) return;
   clients_.SendNoticesAtEndOfBatch();
@@ -93,21 +99,32 @@ void RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
   if (rule == nullptr) {
     static const std::string unknown = "Window Message 내 업무구분코드 오류"_cp949;
     log_.AddLog(unknown);
+    LogNotHandled(message);
     return;
   }
-  const bool handled = RunHandler(*rule, message);
-  if (!handled) return;
+  if (!HasHandler(rule->handler)) {
+    log_.AddLog(message.messageCode() + " handler not available : " + std::string(rule->handler));
+    LogNotHandled(message);
+    // Kept for the outside program as any received message of its kind would be.
+    if (rule->save == SaveRule::kWhenHandled && settings_.gbSR_MODE == 1) Save(code, message);
+    return;
+  }
+  if (!RunHandler(*rule, message)) {
+    LogNotHandled(message);
+    return;
+  }
   if (rule->armSendQueue) sendQueue_.ApplyArmingRule();
   NoteClients(*rule, message);
   if (rule->save == SaveRule::kWhenHandled && settings_.gbSR_MODE == 1) Save(code, message);
 }
 
+void RecvDispatcher::LogNotHandled(const protocol::Message& message) {
+  // The network was answered "1111" for it: what is not stored stays whole in the log.
+  log_.AddLog(message.messageCode() + " not handled, message : " + message.bytes());
+}
+
 bool RecvDispatcher::RunHandler(const DispatchRule& rule, const protocol::Message& message) {
   const auto found = handlers_.find(rule.handler);
-  if (found == handlers_.end() || !found->second) {
-    log_.AddLog(message.messageCode() + " handler not available : " + std::string(rule.handler));
-    return false;
-  }
   // One message that breaks its handler must not hold back the rest of the batch.
   try {
     return found->second(message);

@@ -7,12 +7,18 @@
 // A message is always removed from the list once it has had its turn, whatever became of it:
 //  - a service other than "QX2" or "VAS" is dropped with three log lines;
 //  - a code the table does not take is logged ("Window Message 내 업무구분코드 오류");
-//  - a handler not bound yet is logged ("<code> handler not available : <name>"), not handled;
+//  - a handler not bound yet is logged ("<code> handler not available : <name>"), not handled,
+//    and its file is kept in automatic send/receive mode as for any message of its kind;
 //  - an exception out of a handler is logged with the code and its text, not handled.
+// Every message that ends its turn not handled is logged whole ("<code> not handled, message :
+// " + its 300 bytes): the network was answered for it.
 // The owner look-up writes the answer's message number bare, so a number that is not all
 // digits is logged and gets no notice (no statement runs); its date is escaped. A look-up or
 // file error is logged and the batch goes on. If the opening "Commit" fails the batch is left
-// in the list for the next close; if the closing one fails it is logged and the notices wait.
+// in the list for the next try; if the closing one fails it is logged and the notices wait.
+// When the database connection is lost during a message, that message (whose statements'
+// outcome is unknown) is logged whole and never run again, and the rest of the batch waits in
+// the list for the next try.
 //
 // Main thread only; every reference must outlive the object.
 
@@ -65,8 +71,10 @@ class RecvDispatcher final : public links::BatchProcessor {
 
  private:
   void Dispatch(const protocol::Message& message, int code);
-  // The handler's answer; false, logged, when it is missing or throws.
+  // The bound handler's answer; false, logged, when it throws.
   bool RunHandler(const DispatchRule& rule, const protocol::Message& message);
+  // The whole message in the log, for one that ends its turn without being stored.
+  void LogNotHandled(const protocol::Message& message);
   void NoteClients(const DispatchRule& rule, const protocol::Message& message);
   void Save(int code, const protocol::Message& message);
   bool Commit(std::string_view where);

@@ -9,24 +9,24 @@ TransferAnswerHandlers::TransferAnswerHandlers(database::ServerDatabase& databas
                                                const SharedSettings& settings, AutoSms& autoSms)
     : database_(database), log_(log), settings_(settings), autoSms_(autoSms) {}
 
-bool TransferAnswerHandlers::NumbersAreDigits(const protocol::Message& message,
-                                              std::string_view handler, bool withInquiredNumber) {
-  // Both numbers reach their statements unquoted.
+// Both numbers reach their statements unquoted.
+bool TransferAnswerHandlers::SeqNoIsDigits(const protocol::Message& message,
+                                           std::string_view handler) {
   const std::string seqNo = message.seqNo();
-  if (!db::isDigits(seqNo)) {
-    log_.AddLog(std::string(handler) + " refused, message number is not digits : [" +
-                message.messageCode() + "][" + seqNo + "]");
-    return false;
-  }
-  if (withInquiredNumber) {
-    const std::string inquired = message.read(kInquiredTransferNumber);
-    if (!db::isDigits(inquired)) {
-      log_.AddLog(std::string(handler) + " refused, inquired transfer number is not digits : [" +
-                  message.messageCode() + "][" + seqNo + "][" + inquired + "]");
-      return false;
-    }
-  }
-  return true;
+  if (db::isDigits(seqNo)) return true;
+  log_.AddLog(std::string(handler) + " refused, message number is not digits : [" +
+              message.messageCode() + "][" + seqNo + "]");
+  return false;
+}
+
+bool TransferAnswerHandlers::InquiredNumberIsDigits(const protocol::Message& message,
+                                                    std::string_view handler) {
+  const std::string inquired = message.read(kInquiredTransferNumber);
+  if (db::isDigits(inquired)) return true;
+  log_.AddLog(std::string(handler) +
+              " inquired transfer number is not digits, transfer row not updated : [" +
+              message.messageCode() + "][" + message.seqNo() + "][" + inquired + "]");
+  return false;
 }
 
 bool TransferAnswerHandlers::Execute(const std::string& sql, bool commitAfter) {

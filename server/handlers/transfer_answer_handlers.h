@@ -25,8 +25,9 @@ struct LiquorResultKind;
 // message number and today's date), marks the row answered (SR_FLAG '4') and returns true when
 // its statements ran without a database error. A row that is not there is no error. On a
 // database error it sends "commit", logs the statement and returns false. A message whose
-// message number (or, in a result answer, inquired transfer number) is not all digits is
-// logged and refused: false, and no statement runs.
+// message number is not all digits is logged and refused: false, and no statement runs. A
+// result answer whose inquired transfer number is not all digits still completes its inquiry
+// row; only the transfer row is left as it is, with a log line.
 //
 // Transfer answers may then ask `autoSms` for an SMS to the payee, only while the SMS id
 // gbSmsID is set. Result answers also complete the inquired transfer row when the result is
@@ -51,10 +52,11 @@ class TransferAnswerHandlers {
   void MakeAutoSmsIfDue(const protocol::Message& message, const TransferAnswerKind& kind);
   bool HandleLiquorResult(const protocol::Message& message, const LiquorResultKind& kind);
 
-  // False, with the refusal logged, unless the message number is digits (and, when asked, the
-  // inquired transfer number too).
-  bool NumbersAreDigits(const protocol::Message& message, std::string_view handler,
-                        bool withInquiredNumber);
+  // False, with the refusal logged, unless the message number is digits.
+  bool SeqNoIsDigits(const protocol::Message& message, std::string_view handler);
+  // False, with a line saying the transfer row is not updated, unless the inquired transfer
+  // number is digits.
+  bool InquiredNumberIsDigits(const protocol::Message& message, std::string_view handler);
   // Runs the statement (and "commit" after it when asked). After a database error sends
   // "commit" and returns false; the caller logs.
   bool Execute(const std::string& sql, bool commitAfter = false);

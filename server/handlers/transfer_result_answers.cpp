@@ -122,7 +122,7 @@ constexpr LiquorResultKind kPaymentResult{"ProcRecv612100",
 }  // namespace
 
 bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
-  if (!NumbersAreDigits(message, "ProcRecv610100", true)) return false;
+  if (!SeqNoIsDigits(message, "ProcRecv610100")) return false;
   const std::string code = message.messageCode();
   const std::string number = message.seqNo();
 
@@ -135,6 +135,7 @@ bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
   }
   log_.AddLog("일반이체처리 결과조회 업데이트: ["_cp949 + inquirySql + "]");
   log_.AddLog(" 일반 이체처리 결과 조회 수신 성공 : ["_cp949 + code + "]-[" + number + "]");
+  if (!InquiredNumberIsDigits(message, "ProcRecv610100")) return true;
 
   const std::optional<std::string> result = GeneralResultCode(log_, message);
   const QDateTime moment = clock().now();
@@ -174,7 +175,7 @@ bool TransferAnswerHandlers::ProcRecv612100(const protocol::Message& message) {
 
 bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message,
                                                 const LiquorResultKind& kind) {
-  if (!NumbersAreDigits(message, kind.handler, true)) return false;
+  if (!SeqNoIsDigits(message, kind.handler)) return false;
   const std::string code = message.messageCode();
   const std::string number = message.seqNo();
 
@@ -190,7 +191,8 @@ bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message
   const std::string head = message.responseCode();
   std::string process = message.read(kProcResult);
   if (CheckRespCode(log_, message.bankId(), kind.trimResponseCode ? TrimBlanks(head) : head,
-                    process)) {
+                    process) &&
+      InquiredNumberIsDigits(message, kind.handler)) {
     const QDateTime moment = clock().now();
     const std::string today = dateText(moment);
     UpdateStatement transfer(database_.Mydb1(), kind.transferTable);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -10,7 +11,6 @@
 #include "server/core/server_config.h"
 #include "server/protocol/message.h"
 #include "server/protocol/msg_kind_names.h"
-#include "server/protocol/whole_number.h"
 
 namespace kovo::links {
 namespace {
@@ -25,6 +25,9 @@ ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& p
                          QObject* parent)
     : QObject(parent), log_(log), config_(config), processor_(processor), ServerSocket_(this) {
   connect(&ServerSocket_, &QTcpServer::newConnection, this, &ReceiveLink::ServerSocketAccept);
+  retryTimer_.setSingleShot(true);
+  retryTimer_.setInterval(kRetryMs);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] { ProcessPending(); });
 }
 
 ReceiveLink::~ReceiveLink() { Close(); }
@@ -35,12 +38,47 @@ bool ReceiveLink::Open() {
 
 void ReceiveLink::Close() {
   ServerSocket_.close();
+  retryTimer_.stop();
   // No close event may process a batch while the server shuts down.
   for (QTcpSocket* socket : ServerSocket_.findChildren<QTcpSocket*>()) {
     socket->disconnect(this);
+    DiscardPartial(socket);
     socket->abort();
     socket->deleteLater();
   }
+}
+
+void ReceiveLink::ClearRecvList() {
+  retryTimer_.stop();
+  RecvList_.clear();
+  sequences_.clear();
+}
+
+void ReceiveLink::RecoverJournal() {
+  if (journal_ == nullptr) return;
+  const std::vector<ReceiveJournal::Entry> pending = journal_->Open();
+  if (pending.empty()) return;
+  log_.AddLog("Receive journal : " + std::to_string(pending.size()) +
+              " message(s) received and not processed before, processing now");
+  for (const ReceiveJournal::Entry& entry : pending) Append(entry.sequence, entry.message);
+  ProcessPending();
+}
+
+bool ReceiveLink::ProcessPending() {
+  if (RecvList_.empty()) return true;
+  return ProcessBatch();
+}
+
+bool ReceiveLink::ProcessBatch() {
+  processor_.ProcessRecvList(RecvList_, [this] {
+    const std::uint64_t sequence = sequences_.front();
+    sequences_.pop_front();
+    if (journal_ != nullptr && sequence != 0) journal_->MarkDone(sequence);
+    EmitWaitCount();
+  });
+  if (RecvList_.empty()) return true;
+  retryTimer_.start();
+  return false;
 }
 
 void ReceiveLink::ServerSocketAccept() {
@@ -58,36 +96,54 @@ void ReceiveLink::ServerSocketAccept() {
   }
 }
 
+int ReceiveLink::PartialBytes() const {
+  int total = 0;
+  for (const auto& [socket, assembly] : assemblies_) total += assembly.filled;
+  return total;
+}
+
 void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   // readyRead comes once for whatever has arrived, so everything waiting is taken here, one
   // message at a time.
   while (socket->bytesAvailable() > 0) {
+    Assembly& assembly = assemblies_[socket];
     qint64 received;
     try {
-      received = socket->read(RecvBuf_.data() + (RecvPos_ - 1), RecvRemain_);
+      received =
+          socket->read(assembly.bytes.data() + assembly.filled, kMessageSize - assembly.filled);
     } catch (const std::exception&) {
       emit socketEvent(SocketEvent::kServerReadError, 0);
       return;
     }
     if (received <= 0) return;
     emit socketEvent(SocketEvent::kMessageBytesReceived, 0);
+    assembly.filled += static_cast<int>(received);
+    if (assembly.filled < kMessageSize) continue;
 
-    if (RecvPos_ == 1) partialFrom_ = socket;
-    RecvPos_ += static_cast<int>(received);
-    if (RecvPos_ <= kMessageSize) {
-      RecvRemain_ -= static_cast<int>(received);
-      continue;
-    }
-    MessageComplete(socket);
+    const Assembly whole = assembly;
+    assemblies_.erase(socket);
+    if (!MessageComplete(socket, whole)) return;
   }
 }
 
-void ReceiveLink::MessageComplete(QTcpSocket* socket) {
+bool ReceiveLink::MessageComplete(QTcpSocket* socket, const Assembly& assembly) {
+  const protocol::Message message = *protocol::Message::fromReceived(
+      std::string_view(assembly.bytes.data(), assembly.bytes.size()));
+  std::uint64_t sequence = 0;
+  if (journal_ != nullptr) {
+    try {
+      sequence = journal_->Append(message);
+    } catch (const std::exception& error) {
+      // Never acknowledge what could be lost: the network keeps it and delivers it again.
+      log_.AddLog(std::string("Receive journal write failed, message not acknowledged : ") +
+                  error.what() + " : " + message.bytes());
+      socket->abort();
+      return false;
+    }
+  }
   ++RecvCount_;
   emit receivedCountChanged(RecvCount_);
-  const protocol::Message message =
-      *protocol::Message::fromReceived(std::string_view(RecvBuf_.data(), RecvBuf_.size()));
-  RecvList_.push_back(message);
+  Append(sequence, message);
 
   if (protocol::IsOurService(message.service())) {
     const std::string code = message.messageCode();
@@ -105,35 +161,31 @@ void ReceiveLink::MessageComplete(QTcpSocket* socket) {
     emit socketEvent(SocketEvent::kAckSent, 0);
     log_.AddLog("Client Read Error Packet : " + message.bytes());
   }
-  ResetRecvBuf();
+  return true;
 }
 
-void ReceiveLink::ResetRecvBuf() {
-  RecvBuf_.fill(' ');
-  RecvPos_ = 1;
-  RecvRemain_ = kMessageSize;
-  partialFrom_.clear();
+void ReceiveLink::Append(std::uint64_t sequence, const protocol::Message& message) {
+  RecvList_.push_back(message);
+  sequences_.push_back(sequence);
+}
+
+void ReceiveLink::DiscardPartial(QTcpSocket* socket) {
+  const auto found = assemblies_.find(socket);
+  if (found == assemblies_.end()) return;
+  std::string partial(found->second.bytes.data(), static_cast<std::size_t>(found->second.filled));
+  assemblies_.erase(found);
+  std::replace(partial.begin(), partial.end(), '\0', ' ');
+  log_.AddLog("Incomplete message discarded at close : " + std::to_string(partial.size()) +
+              " bytes : " + partial);
 }
 
 void ReceiveLink::EmitWaitCount() { emit waitingCountChanged(static_cast<int>(RecvList_.size())); }
 
 void ReceiveLink::ServerSocketClientDisconnect(QTcpSocket* socket) {
   emit socketEvent(SocketEvent::kConnectionClosed, static_cast<int>(RecvList_.size()));
-
-  // The rest of this message will not come on this connection; the next connection begins a
-  // message of its own. A whole message (the close came from inside its reply's write) is
-  // already in RecvList and is not a partial one.
-  if (RecvPos_ > 1 && RecvPos_ <= kMessageSize &&
-      (partialFrom_ == socket || partialFrom_.isNull())) {
-    std::string partial(RecvBuf_.data(), static_cast<std::size_t>(RecvPos_ - 1));
-    std::replace(partial.begin(), partial.end(), '\0', ' ');
-    log_.AddLog("Incomplete message discarded at close : " + std::to_string(partial.size()) +
-                " bytes : " + partial);
-    ResetRecvBuf();
-  }
-
-  processor_.ProcessRecvList(RecvList_, [this] { EmitWaitCount(); });
-
+  // The rest of this connection's message will not come; no other connection completes it.
+  DiscardPartial(socket);
+  ProcessBatch();
   socket->disconnect(this);
   socket->deleteLater();
 }

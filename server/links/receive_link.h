@@ -1,14 +1,19 @@
 #pragma once
 // The upstream receive link: the network connects to the receive port (ServerConfig RecvPort)
-// and writes 300-byte messages one after another on one connection. Every complete message is
-// answered at once with "1111" (service "QX2" or "VAS") or "2222" (any other service) and kept
-// in RecvList. When the network closes the connection, the whole list goes to the batch
-// processor inside that close event.
+// and writes 300-byte messages one after another on a connection. Every complete message is
+// written to the receive journal (when one is set) and made durable, then answered with "1111"
+// (service "QX2" or "VAS") or "2222" (any other service) and kept in RecvList. When the network
+// closes a connection, the whole list goes to the batch processor inside that close event; each
+// message the processor is done with is marked done in the journal.
 //
-// All connections feed one assembly buffer (the network delivers on one connection at a time).
-// A read takes at most the bytes that complete the current message; what follows waits in the
-// connection for the next read. A message left incomplete when the connection that began it
-// closes is discarded with a log line, so it is never completed by another connection's bytes.
+// Each connection assembles its own messages: a read takes at most the bytes that complete that
+// connection's current message, and what follows waits for the next read. A message left
+// incomplete when its connection closes is discarded with a log line. A message the journal
+// cannot keep is not answered: it is logged whole and its connection is closed, so the network
+// delivers it again later.
+//
+// Messages the processor leaves in RecvList (the database could not take them) are tried again
+// every kRetryMs and at the next close, until they are processed.
 //
 // Used on the main thread only. Its counters, the last message accepted and the socket events
 // are signals carrying data, for a window to show.
@@ -16,15 +21,19 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "server/links/receive_batch.h"
+#include "server/links/receive_journal.h"
 #include "server/links/socket_event.h"
 
 namespace kovo {
@@ -39,6 +48,7 @@ class ReceiveLink : public QObject {
 
  public:
   static constexpr int kMessageSize = 300;
+  static constexpr int kRetryMs = 5000;
 
   // `config` is read when the link opens (its RecvPort). `processor` gets every batch.
   ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& processor,
@@ -52,11 +62,21 @@ class ReceiveLink : public QObject {
   QString errorString() const { return ServerSocket_.errorString(); }
   bool isListening() const { return ServerSocket_.isListening(); }
   quint16 serverPort() const { return ServerSocket_.serverPort(); }
-  // Shut-down: stops listening and drops every connection without processing; what waits in
-  // RecvList stays there.
+  // Shut-down: stops listening and drops every connection (their incomplete messages are
+  // discarded with a log line) without processing; what waits in RecvList stays there.
   void Close();
-  // Shut-down, after Close(): drops the messages still waiting in RecvList unprocessed.
-  void ClearRecvList() { RecvList_.clear(); }
+  // Shut-down, after Close() and the last processing: forgets what still waits in RecvList,
+  // which the journal keeps for the next start.
+  void ClearRecvList();
+
+  // The journal every accepted message goes to first; nullptr for none. Not owned.
+  void SetJournal(ReceiveJournal* journal) { journal_ = journal; }
+  // Start-up, before listening: opens the journal and processes the messages it holds that were
+  // never processed (logged with their number). Throws std::runtime_error when the journal
+  // cannot be opened.
+  void RecoverJournal();
+  // Hands what waits in RecvList to the processor now; true when nothing is left waiting.
+  bool ProcessPending();
 
   // What a socket timeout on a connection starts: the send link's Enable_SendTimer.
   void SetSendTimerStarter(std::function<void()> starter) {
@@ -64,9 +84,8 @@ class ReceiveLink : public QObject {
   }
 
   // --- assembly state ---
-  // RecvPos counts from 1 (1 when empty); RecvRemain is what the message still lacks.
-  int RecvPos() const { return RecvPos_; }
-  int RecvRemain() const { return RecvRemain_; }
+  // Bytes of incomplete messages held for all connections.
+  int PartialBytes() const;
   const ReceivedMessages& RecvList() const { return RecvList_; }
   int RecvCount() const { return RecvCount_; }
 
@@ -94,24 +113,35 @@ class ReceiveLink : public QObject {
   void socketEvent(kovo::links::SocketEvent event, int count);
 
  private:
+  // One connection's message in the making.
+  struct Assembly {
+    std::array<char, kMessageSize> bytes{};
+    int filled = 0;
+  };
+
   void ServerSocketAccept();
-  // The buffer holds a whole message: count it, keep it, answer it, empty the buffer.
-  void MessageComplete(QTcpSocket* socket);
-  void ResetRecvBuf();
+  // A connection's message is whole: journal it, keep it, answer it. False when the journal
+  // could not keep it (the connection is then closed).
+  bool MessageComplete(QTcpSocket* socket, const Assembly& assembly);
+  // Logs and forgets the incomplete message of `socket`, if any.
+  void DiscardPartial(QTcpSocket* socket);
+  void Append(std::uint64_t sequence, const protocol::Message& message);
+  // The batch processing of a close (also of an empty list); true when nothing is left.
+  bool ProcessBatch();
   void EmitWaitCount();
 
   Log& log_;
   const ServerConfig& config_;
   BatchProcessor& processor_;
   std::function<void()> sendTimerStarter_;
+  ReceiveJournal* journal_ = nullptr;
 
   QTcpServer ServerSocket_;
-  std::array<char, kMessageSize> RecvBuf_{};
-  int RecvPos_ = 1;
-  int RecvRemain_ = kMessageSize;
-  // The connection whose bytes are in the buffer while a message is incomplete.
-  QPointer<QTcpSocket> partialFrom_;
+  std::map<QTcpSocket*, Assembly> assemblies_;
   ReceivedMessages RecvList_;
+  // The journal sequence of each RecvList entry (0 without a journal).
+  std::deque<std::uint64_t> sequences_;
+  QTimer retryTimer_;
   int RecvCount_ = 0;
 };
 

@@ -32,7 +32,16 @@ db::Settings DefaultObjectSettings() {
 }
 
 TKVSERVER::TKVSERVER(std::shared_ptr<MainThreadHandover> handover)
-    : handover_(std::move(handover)), Mydb_(DefaultObjectSettings()) {}
+    : handover_(std::move(handover)), Mydb_(DefaultObjectSettings()) {
+  Mydb_.setEventLog([handover = handover_](const std::string& line) { handover->AddLog(line); });
+}
+
+db::Connection& TKVSERVER::Database() {
+  // An object that could not connect when it was made tries again with each call; a lost
+  // connection connects again by itself.
+  if (!Mydb_.connected() && !Mydb_.lost()) database::ConnectDB(Mydb_, "");
+  return Mydb_;
+}
 
 bool TKVSERVER::RemoteDataModuleCreate() {
   if (database::ConnectDB(Mydb_, "")) return true;
@@ -43,13 +52,13 @@ bool TKVSERVER::RemoteDataModuleCreate() {
   return false;
 }
 
-db::Result TKVSERVER::cms_select1(const std::string& ssql) { return Mydb_.query(ssql); }
+db::Result TKVSERVER::cms_select1(const std::string& ssql) { return Database().query(ssql); }
 
 db::Result TKVSERVER::cms_select2(const std::string& ssql) { return cms_select1(ssql); }
 
-void TKVSERVER::cms_insert1(const std::string& ssql) { Mydb_.exec(ssql); }
+void TKVSERVER::cms_insert1(const std::string& ssql) { Database().exec(ssql); }
 
-void TKVSERVER::cms_insert2(const std::string& ssql) { Mydb_.exec(ssql); }
+void TKVSERVER::cms_insert2(const std::string& ssql) { Database().exec(ssql); }
 
 std::string TKVSERVER::cms_time() {
   const QDateTime now = clock().now();
@@ -77,7 +86,7 @@ int TKVSERVER::cms_senddesc(const std::string& upcode, const std::string& userid
 
 int TKVSERVER::Max_seqno(int rangeseqno) {
   HandoverLog log(*handover_);
-  return numbering::ReserveNumberRange(Mydb_, rangeseqno, log, gbDescLock);
+  return numbering::ReserveNumberRange(Database(), rangeseqno, log, gbDescLock);
 }
 
 std::string TKVSERVER::Get_BankState(const std::string& Bankid, const std::string& Firmid,
@@ -126,7 +135,7 @@ db::Result TKVSERVER::AS_GetRecords(std::string_view ProviderName, const std::st
   if (std::ranges::none_of(AS_GetProviderNames(), sameName))
     throw std::invalid_argument("Provider not found: " + std::string(ProviderName));
   if (CommandText.empty()) throw std::invalid_argument("a statement is needed");
-  return Mydb_.query(CommandText);
+  return Database().query(CommandText);
 }
 
 }  // namespace kovo::object

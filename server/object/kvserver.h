@@ -54,6 +54,8 @@ class TKVSERVER {
   db::Result AS_GetRecords(std::string_view ProviderName, const std::string& CommandText);
 
  private:
+  db::Connection& Database();
+
   std::shared_ptr<MainThreadHandover> handover_;
   db::Connection Mydb_;
 };

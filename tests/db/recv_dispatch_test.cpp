@@ -236,11 +236,21 @@ TEST_F(RecvDispatchTest, AMessageItsHandlerCannotTakeDoesNotStopTheBatch) {
 
   EXPECT_TRUE(Logged("0110100 handler error, message not handled : ProcRecvGIche : boom"));
   EXPECT_TRUE(Logged("0610300 handler not available : ProcRecv610300"));
+  // Neither is lost: each stands whole in the log.
+  EXPECT_TRUE(
+      Logged("0110100 not handled, message : " + Answer("0110100", "000001", "0000").bytes()));
+  EXPECT_TRUE(
+      Logged("0610300 not handled, message : " + Answer("0610300", "000005", "0000").bytes()));
   EXPECT_EQ(Alerts(), std::vector<std::string>{"0110100kim"});
-  ASSERT_EQ(RecvFiles().size(), 1u);  // the second answer only
-  QFile file(folder_.path() + "/Recv/" + QString::fromStdString(RecvFiles()[0]));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll().toStdString().substr(65, 6), "000002");
+  // The unbound one's file is kept as any of its kind; the failed one's is not.
+  std::vector<std::string> numbers;
+  for (const std::string& name : RecvFiles()) {
+    QFile file(folder_.path() + "/Recv/" + QString::fromStdString(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    numbers.push_back(file.readAll().toStdString().substr(65, 6));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"000002", "000005"}));
 
   EXPECT_THROW(dispatcher_.SetHandler("ProcRecvNothing", {}), std::invalid_argument);
 }

@@ -416,7 +416,7 @@ std::string CommonNotice() {
   return message.bytes();
 }
 
-TEST_F(ServerStartTest, ShutDownStopsEverythingOnceAndLogsTheEndBanner) {
+TEST_F(ServerStartTest, ShutDownFinishesTheBatchStopsEverythingOnceAndLogsTheEndBanner) {
   insertConfigRow();
   insertBankRow();
   ServerCore core;
@@ -458,12 +458,21 @@ TEST_F(ServerStartTest, ShutDownStopsEverythingOnceAndLogsTheEndBanner) {
   EXPECT_FALSE(core.clientLink().chkAliveTimer().isActive());
   EXPECT_FALSE(core.clientLink().ClientMsgTimer().isActive());
 
-  // The connections are gone and the waiting batch is never processed.
+  // The connections are gone; the batch the network was answered for was processed before the
+  // end banner, and the open message that could not go out is named.
   EXPECT_TRUE(QTest::qWaitFor([&] { return user.closed() && network.closed(); }, 5000));
   network.Close();
   QTest::qWait(50);
-  EXPECT_EQ(core.settings().gbCommMsg, "");
+  EXPECT_EQ(core.settings().gbCommMsg.substr(0, 11), "NOTICE TEXT");
   EXPECT_FALSE(core.sendLink().SendTimerActive());
+  const std::string text = logText();
+  const auto processed = text.find("][Shut-down : 1 received message(s) processed]");
+  const auto dropped = text.find("][Shut-down : queued message not sent : 0800100 : 000001]");
+  const auto banner = text.find(logging::kEndBanner);
+  EXPECT_NE(processed, std::string::npos);
+  EXPECT_NE(dropped, std::string::npos);
+  EXPECT_LT(processed, banner);
+  EXPECT_LT(dropped, banner);
 
   const std::string logged = logText();
   core.ShutDown();

@@ -268,33 +268,52 @@ TEST_F(TransferResultAnswersTest, LiquorResultRules) {
   }
 }
 
-TEST_F(TransferResultAnswersTest, NumbersThatAreNotDigitsRunNoStatement) {
+// A message number that is not digits refuses the answer whole. An inquired transfer number
+// that is not digits still completes the inquiry row, so it does not wait at '2' for ever; only
+// the transfer row is left, with a line saying so.
+TEST_F(TransferResultAnswersTest, NumbersThatAreNotDigitsNeverReachAStatement) {
   struct Case {
     const char* seqNo;
     const char* inquired;
+    bool inquiryRowWritten;
   };
-  const Case cases[] = {
-      {"0 OR 1", "000123"}, {"000055", "0 OR 1"}, {"00055 ", "000123"}, {"000055", "12'345"}};
-  for (const ResultKind& kind : Kinds()) {
-    InsertRow(kind.inquiryTable, kToday, kInquiry);
-    InsertRow(kind.transferTable, kToday, kTransfer, "9999");
-    InsertRow(kind.transferTable, kToday, 1, "9999");
-  }
+  const Case cases[] = {{"0 OR 1", "000123", false},
+                        {"00055 ", "000123", false},
+                        {"000055", "0 OR 1", true},
+                        {"000055", "12'345", true}};
   for (const ResultKind& kind : Kinds()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + " [" + c.seqNo + "][" + c.inquired + "]");
+      database_.Mydb1().exec(std::string("DELETE FROM ") + kind.inquiryTable);
+      InsertRow(kind.inquiryTable, kToday, kInquiry);
+      InsertRow(kind.transferTable, kToday, kTransfer, "9999");
+      InsertRow(kind.transferTable, kToday, 1, "9999");
       log_.clear();
       const std::string inquiry = TableDump(kind.inquiryTable);
       const std::string transfer = TableDump(kind.transferTable);
-      const std::uint64_t statements = StatementsRun();
 
-      EXPECT_FALSE((handlers_.*kind.handler)(
-          ResultAnswer(kind.code, "20", "0100", "0133", c.inquired, c.seqNo)));
+      EXPECT_EQ((handlers_.*
+                 kind.handler)(ResultAnswer(kind.code, "20", "0100", "0133", c.inquired, c.seqNo)),
+                c.inquiryRowWritten);
 
-      EXPECT_EQ(StatementsRun(), statements);
-      EXPECT_EQ(TableDump(kind.inquiryTable), inquiry);
       EXPECT_EQ(TableDump(kind.transferTable), transfer);
-      EXPECT_EQ(log_.lines().size(), 1u);
+      if (!c.inquiryRowWritten) {
+        EXPECT_EQ(TableDump(kind.inquiryTable), inquiry);
+        EXPECT_EQ(log_.lines().size(), 1u);
+        continue;
+      }
+      EXPECT_EQ(ReadRow(kind.inquiryTable, kToday, kInquiry, {"sr_flag"}), (Row{{"sr_flag", "4"}}));
+      const auto lines = log_.lines();
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [&](const std::string& line) {
+                                return line.find(
+                                           "inquired transfer number is not digits, "
+                                           "transfer row not updated : [" +
+                                           std::string(kind.code) + "][000055][" + c.inquired +
+                                           "]") != std::string::npos;
+                              }),
+                1);
+      database_.Mydb1().exec(std::string("DELETE FROM ") + kind.transferTable);
     }
   }
 }

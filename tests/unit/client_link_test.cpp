@@ -212,8 +212,8 @@ TEST_F(ClientLinkTest, DuplicateLoginIsRefusedAndClosedWithoutTouchingTheFirst) 
 TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
   const std::string login = LoginFrame("kim", '0');
   struct Case {
-    std::vector<std::string> reads;  // each sent once the server has logged the one before
-    std::string logLine;             // logged for the last read
+    std::vector<std::string> reads;
+    std::string logLine;  // logged for them
   } cases[] = {
       {{"\x02"
         "Ckim       XX0\x03"},
@@ -224,24 +224,41 @@ TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
        "UserID 수신 오류 => 수신내역 : "_cp949 + "\x02"
                                                  "Ckim\x03"},
       {{"hello"}, "오류패킷 수신 => 수신내역 : hello"_cp949},
-      // Two frames in one read, and one frame in two reads.
-      {{login + "PINGkim"}, "오류패킷 수신 => 수신내역 : "_cp949 + login + "PINGkim"},
-      {{login.substr(0, 6), login.substr(6)},
-       "오류패킷 수신 => 수신내역 : "_cp949 + login.substr(6)},
+      // Unframed text runs to the next STX, not past it.
+      {{"hello\x02"
+        "Ckim\x03"},
+       "오류패킷 수신 => 수신내역 : hello"_cp949},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logLine);
     log_.clear();
     auto peer = Connect();
-    for (const std::string& read : c.reads) {
-      peer->SendRaw(read);
-      ASSERT_TRUE(WaitForLog(read));
-    }
-    EXPECT_TRUE(Logged(c.logLine));
+    for (const std::string& read : c.reads) peer->SendRaw(read);
+    ASSERT_TRUE(WaitForLog(c.logLine));
     Sync(*peer);
     EXPECT_EQ(peer->frames(), std::vector<std::string>{kFN});
     EXPECT_TRUE(link_.PersonList().empty());
   }
+}
+
+// A connection assembles its own frames: a login in two writes, and a login, a ping and an
+// approver call in one write, are each read and answered.
+TEST_F(ClientLinkTest, FramesInPiecesAndSeveralInOneWriteAreEachAnswered) {
+  auto split = Connect();
+  const std::string login = LoginFrame("kim", '0');
+  split->SendRaw(login.substr(0, 6));
+  QTest::qWait(50);
+  EXPECT_TRUE(link_.PersonList().empty());
+  split->SendRaw(login.substr(6));
+  ASSERT_TRUE(WaitFor([&] { return split->frames().size() == 2; }));
+  EXPECT_EQ(split->frames(), (std::vector<std::string>{kCY, kSR0}));
+
+  auto joined = Connect();
+  joined->SendRaw(LoginFrame("lee", '1') + "PINGlee" + "\x02" + "Fkim\x03");
+  ASSERT_TRUE(WaitFor([&] { return joined->frames().size() == 3; }));
+  EXPECT_EQ(joined->frames(), (std::vector<std::string>{kCY, kSR1, kFY}));
+  EXPECT_TRUE(Logged("lee        PING Accepted"));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"kim", "lee"}));
 }
 
 TEST_F(ClientLinkTest, PingResetsTheCountOfItsOwnConnectionOnly) {

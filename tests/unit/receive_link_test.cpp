@@ -137,8 +137,7 @@ TEST_F(ReceiveLinkTest, MessagesAreAssembledHoweverTheyAreCut) {
     EXPECT_EQ(peer.replies(), std::vector<std::string>(messages.size(), "1111"));
     ASSERT_EQ(processor_.batches.size(), batch + 1);
     EXPECT_EQ(processor_.batches.back(), messages);
-    EXPECT_EQ(link_.RecvPos(), 1);
-    EXPECT_EQ(link_.RecvRemain(), 300);
+    EXPECT_EQ(link_.PartialBytes(), 0);
   }
   EXPECT_EQ(link_.RecvCount(), 9);
   EXPECT_EQ(rcvCnt_.back(), "9");
@@ -147,8 +146,7 @@ TEST_F(ReceiveLinkTest, MessagesAreAssembledHoweverTheyAreCut) {
 TEST_F(ReceiveLinkTest, ALone299BytesGetNoReply) {
   auto peer = Connect();
   peer->Write(Answer("000001").substr(0, 299));
-  ASSERT_TRUE(WaitFor([&] { return link_.RecvPos() == 300; }));
-  EXPECT_EQ(link_.RecvRemain(), 1);
+  ASSERT_TRUE(WaitFor([&] { return link_.PartialBytes() == 299; }));
   QTest::qWait(50);
   EXPECT_TRUE(peer->replies().empty());
   EXPECT_TRUE(peer->pendingBytes().empty());
@@ -227,14 +225,14 @@ TEST_F(ReceiveLinkTest, TheCloseHandsTheBatchOverOnceInArrivalOrder) {
 TEST_F(ReceiveLinkTest, AMessageCutShortByItsCloseIsDiscarded) {
   auto first = Connect();
   first->Write(Answer("000001").substr(0, 150));
-  ASSERT_TRUE(WaitFor([&] { return link_.RecvPos() == 151; }));
+  ASSERT_TRUE(WaitFor([&] { return link_.PartialBytes() == 150; }));
   first->Close();
   ASSERT_TRUE(WaitFor([&] { return processor_.batches.size() == 1; }));
   EXPECT_TRUE(processor_.batches[0].empty());
   const auto lines = log_.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 48), "Incomplete message discarded at close : 150 byte");
-  EXPECT_EQ(link_.RecvPos(), 1);
+  EXPECT_EQ(link_.PartialBytes(), 0);
 
   // The next connection's message stands on its own.
   UpstreamDelivery second;
@@ -266,8 +264,7 @@ TEST_F(ReceiveLinkTest, AResetMetByTheReplyKeepsTheWholeMessage) {
   for (const std::string& line : log_.lines()) {
     EXPECT_FALSE(line.starts_with("Incomplete message")) << line;
   }
-  EXPECT_EQ(link_.RecvPos(), 1);
-  EXPECT_EQ(link_.RecvRemain(), 300);
+  EXPECT_EQ(link_.PartialBytes(), 0);
 }
 
 TEST_F(ReceiveLinkTest, APortInUseCannotBeOpened) {
