@@ -1,6 +1,7 @@
 #include "platform/db.h"
 
 #include <mysql.h>
+#include <poll.h>
 
 #include <mutex>
 #include <utility>
@@ -48,6 +49,15 @@ bool IsConnectionLoss(unsigned int number) {
     default:
       return false;
   }
+}
+
+// Between statements the server has nothing to say; bytes or a close waiting on the socket
+// mean it ended the session (a kill, its idle timeout, a restart). One poll, no round trip.
+bool PeerHasSpoken(MYSQL* mysql) {
+  const my_socket socket = mysql_get_socket(mysql);
+  if (socket == MARIADB_INVALID_SOCKET) return false;
+  pollfd waiting{static_cast<int>(socket), POLLIN | POLLRDHUP, 0};
+  return ::poll(&waiting, 1, 0) > 0 && waiting.revents != 0;
 }
 
 }  // namespace
@@ -289,7 +299,9 @@ void Connection::fail(MYSQL* handle) {
 MYSQL* Connection::usable() {
   if (lost_) reconnect();
   MYSQL* mysql = requireOpen();
-  if (std::chrono::steady_clock::now() - lastUse_ >= kIdleCheck && mysql_ping(mysql) != 0) {
+  const bool check =
+      std::chrono::steady_clock::now() - lastUse_ >= kIdleCheck || PeerHasSpoken(mysql);
+  if (check && mysql_ping(mysql) != 0) {
     markLost(errorOf(mysql));
     reconnect();
     mysql = handle_.get();

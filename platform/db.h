@@ -135,8 +135,9 @@ class Result {
 // session) closes itself and counts as lost. The statement that found it out fails: its outcome
 // is unknown, and this layer never runs a statement twice. The next statement first connects
 // again with the same settings (failing, and staying lost, while the server cannot be reached).
-// A statement that follows a quiet spell (kIdleCheck) checks the connection first, so one the
-// server dropped while idle is replaced without failing anything. Losses and reconnections are
+// A statement that follows a quiet spell (kIdleCheck), or finds the server's close already
+// waiting on the socket, checks the connection first, so one the server dropped while idle is
+// replaced without failing anything. Losses and reconnections are
 // reported to the event log, when one is set.
 class Connection {
  public:

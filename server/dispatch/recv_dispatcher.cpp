@@ -65,8 +65,9 @@ std::vector<std::string_view> RecvDispatcher::UnboundHandlers() const {
 void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
                                      const std::function<void()>& entryRemoved) {
   const std::size_t count = recvList.size();
-  // A database that cannot commit cannot take the answers either; they wait for the next batch.
-  if (!Commit("before batch")) return;
+  // A database that cannot commit cannot take the answers either; they wait for the next try.
+  // A connection found lost by the first "Commit" connects again for the second.
+  if (!Commit("before batch") && !(database_.Mydb1().lost() && Commit("before batch"))) return;
   for (std::size_t i = 0; i < count && !recvList.empty(); ++i) {
     ProcessMessage(recvList.front());
     recvList.pop_front();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_database.h"
@@ -178,6 +181,73 @@ TEST(DbConnect, FailuresThrowAndLeaveTheConnectionClosed) {
     EXPECT_FALSE(connection.connected()) << c.label;
     EXPECT_THROW(connection.exec("SELECT 1"), Error) << c.label;
   }
+}
+
+// The server ends a session (a restart, its idle timeout, an operator's KILL). Ended while idle,
+// the next statement connects again first and runs; ended in the middle of a statement, that
+// statement fails (its outcome is unknown, so it is never run again) and the next one connects
+// again. Losses and reconnections are reported.
+TEST_F(DbConnectionTest, ALostConnectionConnectsAgainAndNeverRunsAStatementTwice) {
+  enum class When { kIdle, kAfterAQuietSpell, kDuringAStatement };
+  struct Case {
+    const char* label;
+    When when;
+  } cases[] = {{"while idle", When::kIdle},
+               {"after a quiet spell", When::kAfterAQuietSpell},
+               {"during a statement", When::kDuringAStatement}};
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Connection connection(db_.settings());
+    std::vector<std::string> events;
+    connection.setEventLog([&](const std::string& line) { events.push_back(line); });
+    connection.connect();
+    Result own = connection.query("SELECT CONNECTION_ID()");
+    ASSERT_TRUE(own.next());
+    const std::string kill = "KILL CONNECTION " + own.value(0);
+
+    if (c.when == When::kDuringAStatement) {
+      auto running = std::async(std::launch::async, [&] {
+        connection.exec("INSERT INTO scratch SELECT 99, 'unknown' FROM DUAL WHERE SLEEP(3) = 0");
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      db_.connection().exec(kill);
+      EXPECT_THROW(running.get(), Error);
+      EXPECT_TRUE(connection.lost());
+      EXPECT_FALSE(connection.connected());
+    } else {
+      db_.connection().exec(kill);
+      if (c.when == When::kAfterAQuietSpell) {
+        std::this_thread::sleep_for(Connection::kIdleCheck + std::chrono::milliseconds(100));
+      }
+    }
+    connection.exec("INSERT INTO scratch VALUES (" + std::to_string(++id) + ", 'after')");
+    EXPECT_FALSE(connection.lost());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[0].starts_with("Database connection lost : ")) << events[0];
+    EXPECT_TRUE(events[1].starts_with("Database reconnected : ")) << events[1];
+  }
+  EXPECT_EQ(QueryRows(connection(), "SELECT id, txt FROM scratch ORDER BY id"),
+            (std::vector<std::string>{"1|after", "2|after", "3|after"}));
+}
+
+TEST_F(DbConnectionTest, AliveSeesADeadConnectionAndConnectsItAgain) {
+  Connection never(db_.settings());
+  EXPECT_FALSE(never.alive());
+  EXPECT_THROW(never.exec("SELECT 1"), Error);  // never opened: no connecting behind its back
+
+  Connection connection(db_.settings());
+  connection.connect();
+  EXPECT_TRUE(connection.alive());
+  Result own = connection.query("SELECT CONNECTION_ID()");
+  ASSERT_TRUE(own.next());
+  db_.connection().exec("KILL CONNECTION " + own.value(0));
+  EXPECT_TRUE(connection.alive());
+  EXPECT_TRUE(connection.connected());
+  EXPECT_NO_THROW(connection.exec("SELECT 1"));
+
+  connection.disconnect();
+  EXPECT_FALSE(connection.alive());
 }
 
 TEST(DbDigits, AcceptsOnlyAsciiDigits) {

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "server/protocol/message.h"
 #include "server/window/link_status_text.h"
 #include "tests/peers/upstream_delivery.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
 #include "tests/support/wait_for.h"
@@ -265,6 +268,66 @@ TEST_F(ReceiveLinkTest, AResetMetByTheReplyKeepsTheWholeMessage) {
     EXPECT_FALSE(line.starts_with("Incomplete message")) << line;
   }
   EXPECT_EQ(link_.PartialBytes(), 0);
+}
+
+// Two connections whose bytes interleave: each message is assembled from its own connection's
+// bytes, answered on that connection and kept whole.
+TEST_F(ReceiveLinkTest, InterleavedConnectionsNeverCrossTheirBytes) {
+  auto slow = Connect();
+  auto fast = Connect();
+  const std::string first = Answer("000001");
+  const std::string second = Answer("000002");
+  slow->Write(first.substr(0, 150));
+  ASSERT_TRUE(WaitFor([&] { return link_.PartialBytes() == 150; }));
+  fast->Write(second);
+  ASSERT_TRUE(WaitFor([&] { return fast->replies().size() == 1; }));
+  EXPECT_TRUE(slow->replies().empty());
+  slow->Write(first.substr(150));
+  ASSERT_TRUE(WaitFor([&] { return slow->replies().size() == 1; }));
+  EXPECT_EQ(fast->replies(), std::vector<std::string>{"1111"});
+  ASSERT_EQ(link_.RecvList().size(), 2u);
+  EXPECT_EQ(link_.RecvList()[0].bytes(), second);
+  EXPECT_EQ(link_.RecvList()[1].bytes(), first);
+  EXPECT_EQ(link_.PartialBytes(), 0);
+}
+
+// With a journal, a message is journaled before its reply and marked done once processed; a
+// message the journal cannot keep is never answered, and its connection is closed.
+TEST_F(ReceiveLinkTest, TheJournalHoldsWhatWasAnsweredUntilItIsProcessed) {
+  QTemporaryDir folder;
+  const std::string journalFolder = folder.path().toStdString() + "/Journal";
+  ReceiveJournal journal(journalFolder, log_);
+  journal.Open();
+  link_.SetJournal(&journal);
+
+  auto open = Connect();
+  open->Write(Answer("000001"));
+  ASSERT_TRUE(WaitFor([&] { return open->replies().size() == 1; }));
+  {
+    ReceiveJournal afterACrash(journalFolder, log_);
+    const auto pending = afterACrash.Open();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].message.bytes(), Answer("000001"));
+  }
+  open->Close();
+  ASSERT_TRUE(WaitFor([&] { return processor_.batches.size() == 1; }));
+  EXPECT_EQ(journal.doneSequence(), 1u);
+  EXPECT_TRUE(ReceiveJournal(journalFolder, log_).Open().empty());
+
+  log_.clear();
+  auto refused = Connect();
+  {
+    FileSizeLimit full(std::filesystem::file_size(journal.path()) + 100);
+    refused->Write(Answer("000002"));
+    ASSERT_TRUE(WaitFor([&] { return refused->closed(); }));
+  }
+  EXPECT_TRUE(refused->replies().empty());
+  EXPECT_TRUE(link_.RecvList().empty());
+  ASSERT_FALSE(log_.lines().empty());
+  EXPECT_TRUE(
+      log_.lines()[0].starts_with("Receive journal write failed, message not acknowledged : "));
+  EXPECT_TRUE(log_.lines()[0].ends_with(Answer("000002")));
+  link_.SetJournal(nullptr);
 }
 
 TEST_F(ReceiveLinkTest, APortInUseCannotBeOpened) {
