@@ -166,13 +166,20 @@ bool ReceiveJournal::WriteRecord(const std::string& record, bool sync) {
 }
 
 std::uint64_t ReceiveJournal::Append(const protocol::Message& message) {
+  return AppendAll({message});
+}
+
+std::uint64_t ReceiveJournal::AppendAll(const std::vector<protocol::Message>& messages) {
   if (fd_ < 0) throw std::runtime_error("receive journal not open");
-  const std::uint64_t sequence = lastSequence_ + 1;
-  if (!WriteRecord(Record(kMessageRecord, sequence, message.bytes()), sync_)) {
-    throw std::runtime_error(SystemError("receive journal write"));
+  const std::uint64_t first = lastSequence_ + 1;
+  std::string records;
+  records.reserve(messages.size() * kMessageRecordBytes);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    records += Record(kMessageRecord, first + i, messages[i].bytes());
   }
-  lastSequence_ = sequence;
-  return sequence;
+  if (!WriteRecord(records, sync_)) throw std::runtime_error(SystemError("receive journal write"));
+  lastSequence_ = first + messages.size() - 1;
+  return first;
 }
 
 void ReceiveJournal::MarkDone(std::uint64_t sequence) {

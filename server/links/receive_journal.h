@@ -14,7 +14,8 @@
 // Past `maxBytes` the journal rotates once everything in it is done: the file is kept as
 // receive.jnl.1 (replacing an older one) and a new one starts, holding the last sequence.
 //
-// Main thread only. Durability costs one fdatasync per message (bench/receive_journal_bench).
+// Main thread only. Durability costs one fdatasync per append, however many messages it holds
+// (bench/receive_journal_bench).
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,9 @@ class ReceiveJournal {
   // Appends one message, durable on return, and gives its sequence. Throws std::runtime_error when
   // it cannot (the journal then holds nothing of it, and the caller must not acknowledge it).
   std::uint64_t Append(const protocol::Message& message);
+  // Appends several messages with one write and one sync (what one read brought); the sequence
+  // of the first, the others following it. All or nothing, as Append.
+  std::uint64_t AppendAll(const std::vector<protocol::Message>& messages);
   // Marks every message up to `sequence` done. A failure is logged: those messages are then
   // processed again at the next start, which their handlers take as a repeat.
   void MarkDone(std::uint64_t sequence);

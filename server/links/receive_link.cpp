@@ -104,7 +104,8 @@ int ReceiveLink::PartialBytes() const {
 
 void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   // readyRead comes once for whatever has arrived, so everything waiting is taken here, one
-  // message at a time.
+  // message at a time; the whole messages are journaled together, then answered in order.
+  std::vector<protocol::Message> complete;
   while (socket->bytesAvailable() > 0) {
     Assembly& assembly = assemblies_[socket];
     qint64 received;
@@ -113,34 +114,42 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
           socket->read(assembly.bytes.data() + assembly.filled, kMessageSize - assembly.filled);
     } catch (const std::exception&) {
       emit socketEvent(SocketEvent::kServerReadError, 0);
-      return;
+      break;
     }
-    if (received <= 0) return;
+    if (received <= 0) break;
     emit socketEvent(SocketEvent::kMessageBytesReceived, 0);
     assembly.filled += static_cast<int>(received);
     if (assembly.filled < kMessageSize) continue;
 
-    const Assembly whole = assembly;
+    complete.push_back(*protocol::Message::fromReceived(
+        std::string_view(assembly.bytes.data(), assembly.bytes.size())));
     assemblies_.erase(socket);
-    if (!MessageComplete(socket, whole)) return;
   }
-}
+  if (complete.empty()) return;
 
-bool ReceiveLink::MessageComplete(QTcpSocket* socket, const Assembly& assembly) {
-  const protocol::Message message = *protocol::Message::fromReceived(
-      std::string_view(assembly.bytes.data(), assembly.bytes.size()));
   std::uint64_t sequence = 0;
   if (journal_ != nullptr) {
     try {
-      sequence = journal_->Append(message);
+      sequence = journal_->AppendAll(complete);
     } catch (const std::exception& error) {
       // Never acknowledge what could be lost: the network keeps it and delivers it again.
-      log_.AddLog(std::string("Receive journal write failed, message not acknowledged : ") +
-                  error.what() + " : " + message.bytes());
+      for (const protocol::Message& message : complete) {
+        log_.AddLog(std::string("Receive journal write failed, message not acknowledged : ") +
+                    error.what() + " : " + message.bytes());
+      }
       socket->abort();
-      return false;
+      return;
     }
   }
+  const QPointer<QTcpSocket> alive(socket);
+  for (const protocol::Message& message : complete) {
+    // A reply's write may report the close of the connection; the rest are kept all the same.
+    MessageComplete(alive, message, journal_ != nullptr ? sequence++ : 0);
+  }
+}
+
+void ReceiveLink::MessageComplete(QTcpSocket* socket, const protocol::Message& message,
+                                  std::uint64_t sequence) {
   ++RecvCount_;
   emit receivedCountChanged(RecvCount_);
   Append(sequence, message);
@@ -150,18 +159,20 @@ bool ReceiveLink::MessageComplete(QTcpSocket* socket, const Assembly& assembly) 
     const std::string kindName = protocol::MsgKindName(message.messageCodeNumber(), code);
     emit messageAccepted(clock().now(), bytes(kindName), bytes(message.responseCode()));
     EmitWaitCount();
-    socket->write("1111", 4);
-    socket->flush();
-    emit socketEvent(SocketEvent::kAckSent, 0);
+    Reply(socket, "1111");
   } else {
     // Kept in the list all the same; the batch drops it with its own log lines.
     EmitWaitCount();
-    socket->write("2222", 4);
-    socket->flush();
-    emit socketEvent(SocketEvent::kAckSent, 0);
+    Reply(socket, "2222");
     log_.AddLog("Client Read Error Packet : " + message.bytes());
   }
-  return true;
+}
+
+void ReceiveLink::Reply(QTcpSocket* socket, const char* reply) {
+  if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) return;
+  socket->write(reply, 4);
+  socket->flush();
+  emit socketEvent(SocketEvent::kAckSent, 0);
 }
 
 void ReceiveLink::Append(std::uint64_t sequence, const protocol::Message& message) {

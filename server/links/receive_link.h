@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -120,9 +121,11 @@ class ReceiveLink : public QObject {
   };
 
   void ServerSocketAccept();
-  // A connection's message is whole: journal it, keep it, answer it. False when the journal
-  // could not keep it (the connection is then closed).
-  bool MessageComplete(QTcpSocket* socket, const Assembly& assembly);
+  // A journaled message (`sequence` 0 without a journal): count it, keep it, answer it on
+  // `socket` while that is still connected.
+  void MessageComplete(QTcpSocket* socket, const protocol::Message& message,
+                       std::uint64_t sequence);
+  void Reply(QTcpSocket* socket, const char* reply);
   // Logs and forgets the incomplete message of `socket`, if any.
   void DiscardPartial(QTcpSocket* socket);
   void Append(std::uint64_t sequence, const protocol::Message& message);
