@@ -20,6 +20,7 @@
 #include "server/protocol/message.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/free_ports.h"
+#include "tests/support/server_program.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 #include "tests/support/wait_for.h"
@@ -52,18 +53,6 @@ std::string TransferAnswer(int seqNo, const std::string& today) {
 class ReceiveJournalProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestCoreApplication();
-    ASSERT_TRUE(folder_.isValid());
-    ASSERT_TRUE(lockFolder_.isValid());
-    const db::Settings& settings = database_.settings();
-    const std::string config = "[DATABASE]\r\nHOST=" + settings.host + "\r\nPORT=" + settings.port +
-                               "\r\nNAME=" + settings.database + "\r\nUSER=" + settings.user +
-                               "\r\nPASSWORD=\r\n[COM]\r\nPORT=" + std::to_string(ports_.at(1)) +
-                               "\r\n";
-    QFile file(folder_.filePath("config.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(config.data(), static_cast<qint64>(config.size()));
-    file.close();
     database_.connection().exec(
         "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, UP_TRANSPORT) VALUES "
         "('127.0.0.1', 'KOVO01', '20043', '" +
@@ -74,28 +63,8 @@ class ReceiveJournalProcessTest : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<QProcess> Start() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KOVOSERVER_HOME", folder_.path());
-    environment.insert("KOVO_REGISTRY", folder_.filePath("registry.ini"));
-    environment.insert("KOVO_INSTANCE_LOCK", lockFolder_.filePath("KovoServer.lock"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    auto server = std::make_unique<QProcess>();
-    server->setProcessEnvironment(environment);
-    server->start(QStringLiteral(KOVOSERVER_BINARY), {});
-    EXPECT_TRUE(server->waitForStarted(kWaitMs));
-    return server;
-  }
-
-  std::string LogText() const {
-    std::string text;
-    const QDir logFolder(folder_.filePath("Log"));
-    for (const QString& name : logFolder.entryList({"*.Txt"}, QDir::Files, QDir::Name)) {
-      QFile file(logFolder.filePath(name));
-      if (file.open(QIODevice::ReadOnly)) text += file.readAll().toStdString();
-    }
-    return text;
-  }
+  std::unique_ptr<QProcess> Start() { return folder_.start(); }
+  std::string LogText() const { return folder_.logText(); }
 
   // The receive port is open once start-up has come that far.
   bool WaitForReceivePort() {
@@ -144,8 +113,9 @@ class ReceiveJournalProcessTest : public ::testing::Test {
   const std::vector<quint16> ports_ = (TestCoreApplication(), FreePorts(2));
   const std::string today_ = QDate::currentDate().toString("yyyyMMdd").toStdString();
   TestDatabase database_;
-  QTemporaryDir folder_;
   QTemporaryDir lockFolder_;
+  ProgramFolder folder_{database_.settings(), lockFolder_.filePath("KovoServer.lock"),
+                        ports_.at(1)};
 };
 
 TEST_F(ReceiveJournalProcessTest, AKillBeforeTheCloseLosesNothing) {
