@@ -228,11 +228,13 @@ TEST_F(MessageNumberingTest, ConcurrentReservationsNeverShareANumber) {
   for (int t = kSingleThreads; t < kSingleThreads + kRangeThreads; ++t) {
     threads.push_back(worker([&, t](db::Connection& connection) {
       for (int i = 0; i < kRangesEach; ++i) {
+        // Busy answers are retried against a deadline, not a count: on a loaded machine the
+        // other threads may hold the flag for many tries in a row.
         int previous = -1;
-        for (int attempt = 0; attempt < 100000 && previous < 0; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (previous == -1 && std::chrono::steady_clock::now() < deadline) {
           previous = ReserveNumberRange(connection, kRangeSize, log_, flag_);
-          if (previous == -2) break;
-          if (previous < 0) std::this_thread::yield();
+          if (previous == -1) std::this_thread::yield();
         }
         if (previous < 0) {
           ++failures;
