@@ -1,6 +1,7 @@
 #include "server/handlers/notice_tables.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/clock.h"
 
@@ -10,14 +11,24 @@ namespace {
 // MariaDB's error number for a row the unique key refuses.
 constexpr unsigned int kDuplicateEntry = 1062;
 
-constexpr NoticeColumn kDepositColumns[] = {
-    TextColumn("Service", 12, 3),
-    BareNumberColumn("SeqNo", 65, 6),
-    TextColumn("SendID", 16, 10),
-    TextColumn("RecvID", 26, 10),
-    TextColumn("FirmID", 48, 8),
-    TextColumn("BankID", 56, 2),
+// Every notice row begins with the same header columns.
+constexpr std::array kHeaderColumns{
+    TextColumn("Service", 12, 3),  BareNumberColumn("SeqNo", 65, 6), TextColumn("SendID", 16, 10),
+    TextColumn("RecvID", 26, 10),  TextColumn("FirmID", 48, 8),      TextColumn("BankID", 56, 2),
     TextColumn("SendFlag", 15, 1),
+};
+
+// The header columns, then `rest`.
+template <std::size_t N>
+constexpr std::array<NoticeColumn, kHeaderColumns.size() + N> WithHeader(
+    const std::array<NoticeColumn, N>& rest) {
+  std::array<NoticeColumn, kHeaderColumns.size() + N> columns{};
+  std::copy(kHeaderColumns.begin(), kHeaderColumns.end(), columns.begin());
+  std::copy(rest.begin(), rest.end(), columns.begin() + kHeaderColumns.size());
+  return columns;
+}
+
+constexpr auto kDepositColumns = WithHeader(std::array{
     TextColumn("DEPOSIT_SendDate", 120, 8),
     TextColumn("ORG_SEQNO", 128, 6),
     TextColumn("MOBANKNO", 134, 15),
@@ -39,16 +50,9 @@ constexpr NoticeColumn kDepositColumns[] = {
     ReceiveTimeColumn("ReceiveTime"),
     TextColumn("Dummy", 281, 19),
     TextColumn("common_dummy", 89, 31),
-};
+});
 
-constexpr NoticeColumn kVirtualDepositColumns[] = {
-    TextColumn("SERVICE", 12, 3),
-    BareNumberColumn("SEQNO", 65, 6),
-    TextColumn("SENDID", 16, 10),
-    TextColumn("RECVID", 26, 10),
-    TextColumn("FIRMID", 48, 8),
-    TextColumn("BANKID", 56, 2),
-    TextColumn("SENDFLAG", 15, 1),
+constexpr auto kVirtualDepositColumns = WithHeader(std::array{
     TextColumn("ERRCODE", 85, 4),
     TextColumn("DEPOSIT_SENDDATE", 120, 8),
     TextColumn("ORG_SEQNO", 128, 6),
@@ -72,16 +76,9 @@ constexpr NoticeColumn kVirtualDepositColumns[] = {
     ReceiveDateColumn("RECEIVEDATE"),
     TextColumn("COMMON_DUMMY", 89, 31),
     TextColumn("up_gubuncode", 58, 7),
-};
+});
 
-constexpr NoticeColumn kDraftColumns[] = {
-    TextColumn("Service", 12, 3),
-    BareNumberColumn("SeqNo", 65, 6),
-    TextColumn("SendID", 16, 10),
-    TextColumn("RecvID", 26, 10),
-    TextColumn("FirmID", 48, 8),
-    TextColumn("BankID", 56, 2),
-    TextColumn("SendFlag", 15, 1),
+constexpr auto kDraftColumns = WithHeader(std::array{
     TextColumn("ErrCode", 85, 4),
     TextColumn("DRAFT_SENDDATE", 120, 8),
     TextColumn("ORG_SEQNO", 128, 6),
@@ -105,16 +102,9 @@ constexpr NoticeColumn kDraftColumns[] = {
     ReceiveDateColumn("RECEIVEDATE"),
     ReceiveTimeColumn("RECEIVETIME"),
     TextColumn("DUMMY", 293, 7),
-};
+});
 
-constexpr NoticeColumn kTransferFailureColumns[] = {
-    TextColumn("Service", 12, 3),
-    BareNumberColumn("SeqNo", 65, 6),
-    TextColumn("SendID", 16, 10),
-    TextColumn("RecvID", 26, 10),
-    TextColumn("FirmID", 48, 8),
-    TextColumn("BankID", 56, 2),
-    TextColumn("SendFlag", 15, 1),
+constexpr auto kTransferFailureColumns = WithHeader(std::array{
     TextColumn("ERR_SendDate", 120, 8),
     TextColumn("BANK_SEQNO", 128, 6),
     TextColumn("ORG_SEQNO", 134, 6),
@@ -133,12 +123,12 @@ constexpr NoticeColumn kTransferFailureColumns[] = {
     ReceiveDateColumn("ReceiveDate"),
     ReceiveTimeColumn("ReceiveTime"),
     TextColumn("Dummy", 250, 50),
-};
+});
 
-static_assert(std::size(kDepositColumns) == 28);
-static_assert(std::size(kVirtualDepositColumns) == 30);
-static_assert(std::size(kDraftColumns) == 30);
-static_assert(std::size(kTransferFailureColumns) == 25);
+static_assert(kDepositColumns.size() == 28);
+static_assert(kVirtualDepositColumns.size() == 30);
+static_assert(kDraftColumns.size() == 30);
+static_assert(kTransferFailureColumns.size() == 25);
 
 const NoticeColumn* FindColumn(std::span<const NoticeColumn> columns, std::string_view name) {
   const auto found = std::find_if(columns.begin(), columns.end(), [&](const NoticeColumn& column) {
