@@ -5,12 +5,6 @@
 #include "platform/clock.h"
 
 namespace kovo::banks {
-namespace {
-
-constexpr protocol::MessageField kNoticeDate{"", 120, 8, protocol::FieldKind::kText};
-constexpr protocol::MessageField kNoticeNumber{"", 128, 6, protocol::FieldKind::kNumber};
-
-}  // namespace
 
 protocol::Message BuildNoticeReRequest(const NoticeReRequest& request) {
   protocol::Message message;  // blanks wherever nothing is written

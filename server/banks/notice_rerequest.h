@@ -19,6 +19,11 @@ inline constexpr char kReRequestOfMissingNo = 'C';  // a gap found when a notice
 // Notice numbers fill six digits: no re-request asks beyond this one.
 inline constexpr int kMaxNoticeNumber = 999999;
 
+// Every notice body, and the body of every re-request of one, begins with the notice date and
+// the notice number (the bank's running number of the kind for the day).
+inline constexpr protocol::MessageField kNoticeDate{"", 120, 8, protocol::FieldKind::kText};
+inline constexpr protocol::MessageField kNoticeNumber{"", 128, 6, protocol::FieldKind::kNumber};
+
 struct NoticeReRequest {
   std::string_view service;  // "QX2" or "VAS"
   std::string_view sendId;   // the company's sender id

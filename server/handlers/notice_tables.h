@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "server/banks/bank_record.h"
+#include "server/banks/notice_rerequest.h"
 #include "server/core/log.h"
 #include "server/database/server_database.h"
 #include "server/handlers/answer_update.h"
@@ -17,10 +18,8 @@
 
 namespace kovo::handlers {
 
-// Every notice body begins with the notice date and the notice number (the bank's running
-// number of the kind for the day).
-inline constexpr protocol::MessageField kNoticeDate{"", 120, 8, protocol::FieldKind::kText};
-inline constexpr protocol::MessageField kNoticeNumber{"", 128, 6, protocol::FieldKind::kNumber};
+using banks::kNoticeDate;
+using banks::kNoticeNumber;
 
 // Where a column's value comes from.
 enum class NoticeValue {
