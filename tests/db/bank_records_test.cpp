@@ -236,6 +236,30 @@ TEST_F(BankRecordsTest, WhoGetsPreviousDayReRequests) {
   }
 }
 
+// A day whose notices of a kind ended at the last six-digit number has nothing after it to ask
+// for: a seventh digit would be cut off and ask again for notice 100000.
+TEST_F(BankRecordsTest, APreviousDayEndingAtTheLastNumberIsNotAskedPast) {
+  AddBank("20", "F1", "R1", "N");
+  Exec(
+      {"insert into startcms (BANKID, FIRMID, RECEIVEDATE, OPENSTAT) values "
+       "('20', 'F1', '20240314', 'N')",
+       "insert into deposit (BANKID, DEPOSIT_SENDDATE, ORG_SEQNO) values "
+       "('20', '20240314', '999999')"});
+  LoadBankList(database_, log_, banks_);
+
+  UpdateBankOpenStat(services_, banks_, OpenMessage("20", "F1"), 'Y', '0');
+
+  std::vector<std::string> kinds;
+  for (const std::string& message : Queued()) {
+    kinds.push_back(message.substr(58, 7) + ":" + message.substr(128, 6));
+  }
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"0200970:000001", "0200650:000001", "0400640:000001"}));
+  EXPECT_EQ(log_.lines(),
+            std::vector<std::string>{"Previous-day notice re-request 0200640 of bank 20 not sent: "
+                                     "20240314 ends at notice number 999999"});
+}
+
 TEST_F(BankRecordsTest, FailureAndCloseChangeOnlyTheFirstMatchingRecord) {
   AddBank("31", "F31", "R1", "N");
   AddBank("31", "F31", "R2", "N");  // the same bank and firm id listed twice
