@@ -827,7 +827,9 @@ CREATE TABLE IF NOT EXISTS `ta_iche_order` (
 -- Notice tables. The server writes one row per notice the network sends unasked or delivers
 -- again on a re-request; rows are never changed afterwards. Column order is that of the backup
 -- copy. ERRCODE, COMMON_DUMMY and UP_GUBUNCODE are left out by some writers and read NULL.
--- A notice is found by bank, notice date and notice number.
+-- A notice is found by bank, notice date and notice number. A notice is stored once: the
+-- unique key on bank, firm id, notice date and notice number refuses a second row for a
+-- notice delivered again, which the handlers count as stored.
 -- ---------------------------------------------------------------------------------------------
 
 -- Deposit transaction notices (0200300). Also summed per firm and day at the close.
@@ -863,6 +865,7 @@ CREATE TABLE IF NOT EXISTS `deposit` (
   `COMMON_DUMMY` VARCHAR(31),
   `UP_GUBUNCODE` VARCHAR(7),
   KEY `deposit_bank_date_no` (`BANKID`, `DEPOSIT_SENDDATE`, `ORG_SEQNO`),
+  UNIQUE KEY `deposit_notice` (`BANKID`, `FIRMID`, `DEPOSIT_SENDDATE`, `ORG_SEQNO`),
   KEY `deposit_firm_indate` (`FIRMID`, `INDATE`)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin;
 
@@ -898,7 +901,8 @@ CREATE TABLE IF NOT EXISTS `v_deposit` (
   `RECEIVEDATE` VARCHAR(8),
   `COMMON_DUMMY` VARCHAR(31),
   `up_gubuncode` VARCHAR(7),
-  KEY `v_deposit_bank_date_no` (`BANKID`, `DEPOSIT_SENDDATE`, `ORG_SEQNO`)
+  KEY `v_deposit_bank_date_no` (`BANKID`, `DEPOSIT_SENDDATE`, `ORG_SEQNO`),
+  UNIQUE KEY `v_deposit_notice` (`BANKID`, `FIRMID`, `DEPOSIT_SENDDATE`, `ORG_SEQNO`)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin;
 
 -- Held-bill notices (0200400). Names and the paying bank are stored without their shift codes
@@ -936,7 +940,8 @@ CREATE TABLE IF NOT EXISTS `draft` (
   `RECEIVEDATE` VARCHAR(8),
   `COMMON_DUMMY` VARCHAR(31),
   `UP_GUBUNCODE` VARCHAR(7),
-  KEY `draft_bank_date_no` (`BANKID`, `DRAFT_SENDDATE`, `ORG_SEQNO`)
+  KEY `draft_bank_date_no` (`BANKID`, `DRAFT_SENDDATE`, `ORG_SEQNO`),
+  UNIQUE KEY `draft_notice` (`BANKID`, `FIRMID`, `DRAFT_SENDDATE`, `ORG_SEQNO`)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin;
 
 -- Other-bank transfer-failure notices (0400100). BANK_SEQNO is the notice number, ORG_SEQNO
@@ -970,5 +975,6 @@ CREATE TABLE IF NOT EXISTS `ta_iche_err` (
   `RECEIVEDATE` VARCHAR(8),
   `COMMON_DUMMY` VARCHAR(31),
   `UP_GUBUNCODE` VARCHAR(7),
-  KEY `ta_iche_err_bank_date_no` (`BANKID`, `ERR_SENDDATE`, `BANK_SEQNO`)
+  KEY `ta_iche_err_bank_date_no` (`BANKID`, `ERR_SENDDATE`, `BANK_SEQNO`),
+  UNIQUE KEY `ta_iche_err_notice` (`BANKID`, `FIRMID`, `ERR_SENDDATE`, `BANK_SEQNO`)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_bin;

@@ -66,6 +66,12 @@ ServerCore::ServerCore(QObject* parent)
       builders_(database_, log_, SendQueue_, config_, settings_),
       clientLink_(log_, settings_, config_),
       transferAnswerHandlers_(database_, log_, settings_, autoSms_),
+      businessDayHandlers_(bankServices_, BankList, settings_,
+                           [this] {
+                             if (screen_ != nullptr) screen_->ShowBankStat();
+                           }),
+      noticeHandlers_(bankServices_, BankList, settings_, autoSms_),
+      reRequestAnswerHandlers_(bankServices_),
       dispatcher_(database_, log_, settings_, clientLink_, receivedFiles_, SendQueue_),
       receiveLink_(log_, config_, dispatcher_),
       sendLink_(database_, log_, SendQueue_, settings_, config_),
@@ -76,6 +82,9 @@ ServerCore::ServerCore(QObject* parent)
   database_.Mydb1().setEventLog(logLine);
   database_.MybackupDB().setEventLog(logLine);
   dispatch::InstallTransferAnswerHandlers(dispatcher_, transferAnswerHandlers_);
+  dispatch::InstallBusinessDayHandlers(dispatcher_, businessDayHandlers_);
+  dispatch::InstallNoticeHandlers(dispatcher_, noticeHandlers_);
+  dispatch::InstallReRequestAnswerHandlers(dispatcher_, reRequestAnswerHandlers_);
   // A socket timeout on the receive link starts the send link's timer.
   receiveLink_.SetSendTimerStarter([this] { sendLink_.Enable_SendTimer(); });
   Timer1.setInterval(kDailyClockMs);
@@ -89,6 +98,7 @@ ServerCore::~ServerCore() = default;
 void ServerCore::Start(ServerScreen& screen) {
   if (state_ != State::kCreated) return;
   state_ = State::kStarting;
+  screen_ = &screen;
 
   // Message numbering stays busy from step 4 to step 16, and is freed on every way out.
   std::optional<BusyFlagHold> numberingBusy;

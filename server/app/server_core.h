@@ -31,6 +31,9 @@
 #include "server/database/server_database.h"
 #include "server/dispatch/recv_dispatcher.h"
 #include "server/handlers/auto_sms.h"
+#include "server/handlers/business_day_handlers.h"
+#include "server/handlers/notice_handlers.h"
+#include "server/handlers/rerequest_answer_handlers.h"
 #include "server/handlers/transfer_answer_handlers.h"
 #include "server/links/receive_link.h"
 #include "server/links/send_link.h"
@@ -56,7 +59,8 @@ class ServerCore : public QObject {
   explicit ServerCore(QObject* parent = nullptr);
   ~ServerCore() override;
 
-  // FormCreate's steps, in order.
+  // FormCreate's steps, in order. `screen` must outlive the running server: the handlers of
+  // open-state changes refresh its bank grid.
   void Start(ServerScreen& screen);
   // The closing questions ("프로그램종료", Yes/No); true when every one was answered Yes.
   bool ConfirmClose(const ServerScreen& screen);
@@ -157,6 +161,9 @@ class ServerCore : public QObject {
   clients::ClientLink clientLink_;
   handlers::NullAutoSms autoSms_;
   handlers::TransferAnswerHandlers transferAnswerHandlers_;
+  handlers::BusinessDayHandlers businessDayHandlers_;
+  handlers::NoticeHandlers noticeHandlers_;
+  handlers::ReRequestAnswerHandlers reRequestAnswerHandlers_;
   dispatch::RecvDispatcher dispatcher_;
   std::unique_ptr<links::ReceiveJournal> journal_;
   links::ReceiveLink receiveLink_;
@@ -167,6 +174,8 @@ class ServerCore : public QObject {
   schedule::DailyClock::SocketLog socketLog_;
 
   std::string settingsFilePath_;
+  // The screen Start() was given, whose bank grid the open-state handlers refresh.
+  ServerScreen* screen_ = nullptr;
   State state_ = State::kCreated;
   int failedStep_ = 0;
 };

@@ -24,12 +24,8 @@ void LoadBankList(database::ServerDatabase& database, Log& log, BankList& banks)
     record.Service = rows.value("tr_gubuncode") == "Y" ? protocol::kVirtualAccountService
                                                        : protocol::kFirmBankingService;
 
-    db::Result& maximum = database.OpenSelectSql(
-        "select         max(org_seqno) as maxno from             deposit      where bankid = '" +
-        connection.escape(record.BankID) + "' " + "  and firmid = '" +
-        connection.escape(record.FirmID) + "' " + "  and deposit_senddate = '" + today + "' ");
-    if (maximum.next() && !maximum.isNull("maxno")) {
-      record.DepositMaxNo = NoticeNumberFromText(maximum.value("maxno"));
+    ReloadNoticeNumbers(database, record, today);
+    if (record.DepositMaxNo != 0) {
       log.AddLog("은행 코드 : ["_cp949 + record.BankID + "] 업체코드 : ["_cp949 + record.FirmID +
                  "] 현재 최대통지번호 : ["_cp949 + std::to_string(record.DepositMaxNo) + "]");
     }

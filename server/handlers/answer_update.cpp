@@ -24,6 +24,14 @@ std::string ColumnValue(const protocol::Message& message, const AnswerColumn& co
     case Take::kName:
       // TrimHangul may leave a blanked half character at the end.
       return TrimBlanks(protocol::TrimHangul(protocol::StripSoSi(field)));
+    case Take::kNameFitted:
+      return protocol::PadSpace(protocol::TrimHangul(protocol::StripSoSi(field)), column.fit, true);
+    case Take::kNameTrimmedFitted:
+      return protocol::PadSpace(TrimBlanks(protocol::TrimHangul(protocol::StripSoSi(field))),
+                                column.fit, true);
+    case Take::kNameFittedRight:
+      return protocol::PadSpace(protocol::TrimHangul(protocol::StripSoSi(field)), column.fit,
+                                false);
   }
   return field;
 }

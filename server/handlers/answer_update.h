@@ -13,12 +13,17 @@
 
 namespace kovo::handlers {
 
-// How a column's value is taken from its field.
+// How a column's value is taken from its field. The name rules first remove the shift codes
+// and blank a double-byte character cut in half (StripSoSi, TrimHangul); the fitted ones then
+// fit the text to the column's `fit` bytes.
 enum class Take {
-  kAsReceived,  // the bytes as they stand
-  kTrimmed,     // blanks and control bytes removed at both ends
-  kName,        // shift codes removed, cut double-byte characters blanked, trimmed
-  kSecret,      // trimmed; shown as '*' in the logged text (resident numbers)
+  kAsReceived,         // the bytes as they stand
+  kTrimmed,            // blanks and control bytes removed at both ends
+  kName,               // name rule, trimmed
+  kNameFitted,         // name rule, fitted left-aligned (blanks on the right, longer cut)
+  kNameTrimmedFitted,  // name rule, trimmed, then fitted left-aligned
+  kNameFittedRight,    // name rule, fitted right-aligned (blanks on the left)
+  kSecret,             // trimmed; shown as '*' in the logged text (resident numbers)
 };
 
 // One column of an answer row and the message field that fills it.
@@ -27,6 +32,7 @@ struct AnswerColumn {
   int offset;
   int width;
   Take take;
+  int fit = 0;  // the fitted name rules' width
 };
 
 // `text` without blanks and control bytes at either end.

@@ -88,7 +88,8 @@ class BankRecordsTest : public ::testing::Test {
   int armed_ = 0;
 };
 
-TEST_F(BankRecordsTest, LoadsOneRecordPerDistinctRow) {
+// The counters are the bank's: the notice handlers find its first record by bank code alone.
+TEST_F(BankRecordsTest, LoadsOneRecordPerDistinctRowWithTheBanksFourCounters) {
   AddBank("20", "FIRM01", "RCV20", "N");
   AddBank("20", "FIRM01", "RCV20", "N");  // the same row twice: one record
   AddBank("20", "O'NEIL", "RCV20", "N");  // a second firm id: a record of its own
@@ -97,19 +98,24 @@ TEST_F(BankRecordsTest, LoadsOneRecordPerDistinctRow) {
   Exec(
       {"insert into deposit (BANKID, FIRMID, DEPOSIT_SENDDATE, ORG_SEQNO) values "
        "('20', 'FIRM01', '20240315', '000007'), ('20', 'FIRM01', '20240315', '000012'), "
-       "('20', 'FIRM01', '20240314', '000090'), ('20', 'O''NEIL', '20240315', '000003')"});
+       "('20', 'FIRM01', '20240314', '000090'), ('20', 'O''NEIL', '20240315', '000003')",
+       "insert into v_deposit (BANKID, DEPOSIT_SENDDATE, ORG_SEQNO) values "
+       "('04', '20240315', '000031'), ('04', '20240314', '000099')",
+       "insert into draft (BANKID, DRAFT_SENDDATE, ORG_SEQNO) values ('04', '20240315', '000002')",
+       "insert into ta_iche_err (BANKID, ERR_SENDDATE, BANK_SEQNO, ORG_SEQNO) values "
+       "('11', '20240315', '000009', '000500')"});
 
   LoadBankList(database_, log_, banks_);
 
   struct Expected {
     std::string bank, firm, service;
-    int depositMaxNo;
+    int deposit, vDeposit, draft, taErr;
   };
   const std::vector<Expected> expected = {
-      {"04", "F04", "VAS", 0},
-      {"11", "F11", "QX2", 0},
-      {"20", "FIRM01", "QX2", 12},
-      {"20", "O'NEIL", "QX2", 3},
+      {"04", "F04", "VAS", 0, 31, 2, 0},
+      {"11", "F11", "QX2", 0, 0, 0, 9},
+      {"20", "FIRM01", "QX2", 12, 0, 0, 0},
+      {"20", "O'NEIL", "QX2", 12, 0, 0, 0},
   };
   ASSERT_EQ(banks_.size(), expected.size());
   EXPECT_EQ(banks_.at(0).BankID + banks_.at(1).BankID + banks_.at(2).BankID + banks_.at(3).BankID,
@@ -118,7 +124,10 @@ TEST_F(BankRecordsTest, LoadsOneRecordPerDistinctRow) {
     SCOPED_TRACE(i);
     const TConfig& bank = Record(expected[i].bank, expected[i].firm);
     EXPECT_EQ(bank.Service, expected[i].service);
-    EXPECT_EQ(bank.DepositMaxNo, expected[i].depositMaxNo);
+    EXPECT_EQ(bank.DepositMaxNo, expected[i].deposit);
+    EXPECT_EQ(bank.VDepositMaxNo, expected[i].vDeposit);
+    EXPECT_EQ(bank.DraftMaxNo, expected[i].draft);
+    EXPECT_EQ(bank.TaErrMaxNo, expected[i].taErr);
     EXPECT_EQ(bank.OpenStat, 'N');
     EXPECT_EQ(bank.BankName, "B" + expected[i].bank);
   }
@@ -127,7 +136,7 @@ TEST_F(BankRecordsTest, LoadsOneRecordPerDistinctRow) {
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "은행 코드 : [20] 업체코드 : [FIRM01] 현재 최대통지번호 : [12]"_cp949,
-                       "은행 코드 : [20] 업체코드 : [O'NEIL] 현재 최대통지번호 : [3]"_cp949}));
+                       "은행 코드 : [20] 업체코드 : [O'NEIL] 현재 최대통지번호 : [12]"_cp949}));
   EXPECT_EQ(banks_.FindBank("20"), &banks_.at(2));
   EXPECT_EQ(banks_.FindBank("2"), nullptr);
 }
@@ -227,6 +236,30 @@ TEST_F(BankRecordsTest, WhoGetsPreviousDayReRequests) {
   }
 }
 
+// A day whose notices of a kind ended at the last six-digit number has nothing after it to ask
+// for: a seventh digit would be cut off and ask again for notice 100000.
+TEST_F(BankRecordsTest, APreviousDayEndingAtTheLastNumberIsNotAskedPast) {
+  AddBank("20", "F1", "R1", "N");
+  Exec(
+      {"insert into startcms (BANKID, FIRMID, RECEIVEDATE, OPENSTAT) values "
+       "('20', 'F1', '20240314', 'N')",
+       "insert into deposit (BANKID, DEPOSIT_SENDDATE, ORG_SEQNO) values "
+       "('20', '20240314', '999999')"});
+  LoadBankList(database_, log_, banks_);
+
+  UpdateBankOpenStat(services_, banks_, OpenMessage("20", "F1"), 'Y', '0');
+
+  std::vector<std::string> kinds;
+  for (const std::string& message : Queued()) {
+    kinds.push_back(message.substr(58, 7) + ":" + message.substr(128, 6));
+  }
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"0200970:000001", "0200650:000001", "0400640:000001"}));
+  EXPECT_EQ(log_.lines(),
+            std::vector<std::string>{"Previous-day notice re-request 0200640 of bank 20 not sent: "
+                                     "20240314 ends at notice number 999999"});
+}
+
 TEST_F(BankRecordsTest, FailureAndCloseChangeOnlyTheFirstMatchingRecord) {
   AddBank("31", "F31", "R1", "N");
   AddBank("31", "F31", "R2", "N");  // the same bank and firm id listed twice
@@ -253,7 +286,9 @@ TEST_F(BankRecordsTest, FailureAndCloseChangeOnlyTheFirstMatchingRecord) {
   EXPECT_TRUE(queue_.empty());
 }
 
-TEST_F(BankRecordsTest, DayResetSkipsVirtualAccountBanks) {
+// A virtual-account bank's STARTCMS row is left alone, but its counters start the new day too:
+// kept from the day before, they would hide the new day's first missing notices.
+TEST_F(BankRecordsTest, DayResetLeavesVirtualAccountOpenStateButReloadsEveryCounter) {
   auto add = [&](const char* bank, const char* firm, const char* service, char openStat) {
     TConfig record;
     record.BankID = bank;
@@ -289,7 +324,7 @@ TEST_F(BankRecordsTest, DayResetSkipsVirtualAccountBanks) {
     char openStat;
     int deposit, vDeposit, draft, taErr;
   };
-  const Numbers expected[] = {{'Y', 0, 55, 2, 9}, {'N', 5, 8, 0, 0}, {'Y', 55, 55, 55, 55}};
+  const Numbers expected[] = {{'Y', 0, 77, 2, 9}, {'N', 5, 8, 0, 0}, {'Y', 6, 0, 0, 0}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(banks_.at(i).BankID);
     EXPECT_EQ(banks_.at(i).OpenStat, expected[i].openStat);

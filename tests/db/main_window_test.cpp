@@ -22,6 +22,7 @@
 #include "server/window/database_settings_window.h"
 #include "server/window/main_window.h"
 #include "tests/peers/client_peer.h"
+#include "tests/peers/network_answering.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/peers/upstream_peer.h"
 #include "tests/support/free_ports.h"
@@ -143,6 +144,27 @@ TEST_F(MainWindowTest, TheLinksAndTheClockShowOnTheControls) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.statusPanelText(1).empty(); }, 3000));
   EXPECT_EQ(window.statusPanelText(1), "2024년 03월 05일 09:00:00 AM"_cp949);
   EXPECT_TRUE(window.Memo2->toPlainText().isEmpty());
+}
+
+// The network answers the business open start-up sends: the bank shows open on the grid.
+TEST_F(MainWindowTest, TheOpenAnswerShowsTheBankOpenOnTheGrid) {
+  database_.connection().exec(
+      "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
+      "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
+  peers::UpstreamPeer network;
+  ASSERT_TRUE(network.Listen(upstreamPort_));
+  peers::NetworkAnswering answering(network, "127.0.0.1", recvPort_);
+  app::ServerCore core;
+  TFrmMain window(core);
+  window.FormCreate();
+  ASSERT_TRUE(window.core().running());
+  EXPECT_EQ(BankGridCell(*window.sgBankStat, 1, 3), "미개시"_cp949);
+
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return BankGridCell(*window.sgBankStat, 1, 3) == "개시완료"_cp949; }, 5000));
+  EXPECT_EQ(answering.delivered(), 1);
+  EXPECT_EQ(QueryRows(database_.connection(), "SELECT BANKID, FIRMID, OPENSTAT FROM startcms"),
+            std::vector<std::string>{"20|FIRM0001|Y"});
 }
 
 TEST_F(MainWindowTest, RefusedConnectionShowsTheSettingsWindowAndCancelledEndsStartUp) {

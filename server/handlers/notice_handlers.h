@@ -1,0 +1,59 @@
+#pragma once
+// The handlers of the notices the network sends unasked: deposits (0200300), virtual-account
+// deposits (0200900), held bills (0200400) and other-bank transfer failures (0400100).
+
+#include <string>
+
+#include "server/banks/bank_list.h"
+#include "server/banks/bank_services.h"
+#include "server/core/shared_settings.h"
+#include "server/handlers/auto_sms.h"
+#include "server/protocol/message.h"
+
+namespace kovo::handlers {
+
+struct NoticeKind;  // what tells the four apart; defined with the routine that handles them
+
+// Re-requests one notice may queue for the numbers missing before it; the rest are left to
+// the notices that follow, which go on from where the last re-request stopped.
+inline constexpr int kMaxReRequestsPerNotice = 1000;
+
+// Each handler queues the business reply (the notice with its reply code; a deposit
+// cancellation of a cancellation-answer bank only while gbVACCT_RESP_CANCEL is on), stores the
+// notice as a row of its table, and, for a notice dated today whose bank has a record, queues
+// one re-request (kind 'C') per number missing between the record's counter and the notice
+// and raises the counter. The transfer-failure notice then asks `autoSms` for an SMS to the
+// payee while gbSmsID is set and gbSMS_AUTO_TA_ERR is on.
+//
+// True when the row is stored, also when the notice was stored before (the unique key refuses
+// a second row; no SMS is made again). False when storing failed (the reply has gone; the
+// failure and the statement are logged) or the message is refused: a message number or
+// notice number that is not digits is logged whole and nothing is done.
+//
+// At most kMaxReRequestsPerNotice re-requests per notice, and none once no message number can
+// be had: the counter then stops at the last number asked for, with a log line. Main thread
+// only; every reference must outlive the object. Register a handler with BindHandler.
+class NoticeHandlers {
+ public:
+  NoticeHandlers(banks::BankServices& services, banks::BankList& banks,
+                 const SharedSettings& settings, AutoSms& autoSms);
+
+  bool ProcRecv200300(const protocol::Message& message);  // DEPOSIT
+  bool ProcRecv200900(const protocol::Message& message);  // V_DEPOSIT
+  bool ProcRecv200400(const protocol::Message& message);  // DRAFT
+  bool ProcRecv400100(const protocol::Message& message);  // TA_ICHE_ERR
+
+ private:
+  bool HandleNotice(const protocol::Message& message, const NoticeKind& kind);
+  void QueueReply(const protocol::Message& message, const NoticeKind& kind, bool cancellation);
+  void QueueMissingNumbers(banks::TConfig& bank, const NoticeKind& kind, int number,
+                           const std::string& today);
+  void MakeAutoSmsIfDue(const protocol::Message& message);
+
+  banks::BankServices& services_;
+  banks::BankList& banks_;
+  const SharedSettings& settings_;
+  AutoSms& autoSms_;
+};
+
+}  // namespace kovo::handlers
