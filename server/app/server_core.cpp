@@ -66,12 +66,19 @@ ServerCore::ServerCore(QObject* parent)
       builders_(database_, log_, SendQueue_, config_, settings_),
       clientLink_(log_, settings_, config_),
       transferAnswerHandlers_(database_, log_, settings_, autoSms_),
+      enquiryAnswerHandlers_(database_, log_, settings_,
+                             [this](const std::string& caption, bool smsMember) {
+                               if (screen_ == nullptr) return;
+                               screen_->ShowCaption(caption);
+                               screen_->ShowSmsMember(smsMember);
+                             }),
       dispatcher_(database_, log_, settings_, clientLink_, receivedFiles_, SendQueue_),
       receiveLink_(log_, config_, dispatcher_),
       sendLink_(database_, log_, SendQueue_, settings_, config_),
       controlMessages_(bankServices_, BankList),
       businessDayCommands_(database_, SendQueue_, controlMessages_) {
   dispatch::InstallTransferAnswerHandlers(dispatcher_, transferAnswerHandlers_);
+  dispatch::InstallEnquiryAnswerHandlers(dispatcher_, enquiryAnswerHandlers_);
   // A socket timeout on the receive link starts the send link's timer.
   receiveLink_.SetSendTimerStarter([this] { sendLink_.Enable_SendTimer(); });
   Timer1.setInterval(kDailyClockMs);
@@ -85,6 +92,7 @@ ServerCore::~ServerCore() = default;
 void ServerCore::Start(ServerScreen& screen) {
   if (state_ != State::kCreated) return;
   state_ = State::kStarting;
+  screen_ = &screen;
 
   // Message numbering stays busy from step 4 to step 16, and is freed on every way out.
   std::optional<BusyFlagHold> numberingBusy;

@@ -31,6 +31,7 @@
 #include "server/database/server_database.h"
 #include "server/dispatch/recv_dispatcher.h"
 #include "server/handlers/auto_sms.h"
+#include "server/handlers/enquiry_answer_handlers.h"
 #include "server/handlers/transfer_answer_handlers.h"
 #include "server/links/receive_link.h"
 #include "server/links/send_link.h"
@@ -153,6 +154,7 @@ class ServerCore : public QObject {
   clients::ClientLink clientLink_;
   handlers::NullAutoSms autoSms_;
   handlers::TransferAnswerHandlers transferAnswerHandlers_;
+  handlers::EnquiryAnswerHandlers enquiryAnswerHandlers_;
   dispatch::RecvDispatcher dispatcher_;
   links::ReceiveLink receiveLink_;
   links::SendLink sendLink_;
@@ -162,6 +164,8 @@ class ServerCore : public QObject {
   schedule::DailyClock::SocketLog socketLog_;
 
   std::string settingsFilePath_;
+  // The screen start-up was given; the SMS login answer shows the SMS id on it.
+  ServerScreen* screen_ = nullptr;
   State state_ = State::kCreated;
   int failedStep_ = 0;
 };

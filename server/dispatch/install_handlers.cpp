@@ -1,6 +1,7 @@
 #include "server/dispatch/install_handlers.h"
 
 #include "server/dispatch/recv_dispatcher.h"
+#include "server/handlers/enquiry_answer_handlers.h"
 #include "server/handlers/message_handler.h"
 #include "server/handlers/transfer_answer_handlers.h"
 
@@ -22,6 +23,26 @@ void InstallTransferAnswerHandlers(RecvDispatcher& dispatcher,
                         BindHandler(handlers, &TransferAnswerHandlers::ProcRecv611100));
   dispatcher.SetHandler("ProcRecv612100",
                         BindHandler(handlers, &TransferAnswerHandlers::ProcRecv612100));
+}
+
+void InstallEnquiryAnswerHandlers(RecvDispatcher& dispatcher,
+                                  handlers::EnquiryAnswerHandlers& handlers) {
+  using handlers::BindHandler;
+  using handlers::EnquiryAnswerHandlers;
+  dispatcher.SetHandler("ProcRecv310400",
+                        BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv310400));
+  dispatcher.SetHandler("ProcRecv610300",
+                        BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv610300));
+  dispatcher.SetHandler("ProcRecv610500",
+                        BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv610500));
+  dispatcher.SetHandler("ProcRecv610600",
+                        BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv610600));
+  dispatcher.SetHandler("ProcRecv910900",
+                        BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv910900));
+  dispatcher.SetHandler("ProcRecv9010990",
+                        BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv9010990));
+  dispatcher.SetHandler("ProcRecv9919100",
+                        BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv9919100));
 }
 
 }  // namespace kovo::dispatch

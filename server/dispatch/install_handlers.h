@@ -3,8 +3,9 @@
 // handlers has its own function; start-up calls them once the handler objects exist.
 
 namespace kovo::handlers {
+class EnquiryAnswerHandlers;
 class TransferAnswerHandlers;
-}
+}  // namespace kovo::handlers
 
 namespace kovo::dispatch {
 
@@ -14,5 +15,10 @@ class RecvDispatcher;
 // `dispatcher`.
 void InstallTransferAnswerHandlers(RecvDispatcher& dispatcher,
                                    handlers::TransferAnswerHandlers& handlers);
+
+// 0310400, 0610300, 0610500, 0610600, 0910900, 9010990, 9919100. `handlers` must outlive
+// `dispatcher`.
+void InstallEnquiryAnswerHandlers(RecvDispatcher& dispatcher,
+                                  handlers::EnquiryAnswerHandlers& handlers);
 
 }  // namespace kovo::dispatch

@@ -1,7 +1,6 @@
 #include "server/handlers/transfer_answer_handlers.h"
 
-#include "platform/db.h"
-#include "server/protocol/whole_number.h"
+#include "server/handlers/answer_update.h"
 
 namespace kovo::handlers {
 
@@ -12,27 +11,14 @@ TransferAnswerHandlers::TransferAnswerHandlers(database::ServerDatabase& databas
 bool TransferAnswerHandlers::NumbersAreDigits(const protocol::Message& message,
                                               std::string_view handler, bool withInquiredNumber) {
   // Both numbers reach their statements unquoted.
-  const std::string seqNo = message.seqNo();
-  if (!db::isDigits(seqNo)) {
-    log_.AddLog(std::string(handler) + " refused, message number is not digits : [" +
-                message.messageCode() + "][" + seqNo + "]");
-    return false;
-  }
-  if (withInquiredNumber) {
-    const std::string inquired = message.read(kInquiredTransferNumber);
-    if (!db::isDigits(inquired)) {
-      log_.AddLog(std::string(handler) + " refused, inquired transfer number is not digits : [" +
-                  message.messageCode() + "][" + seqNo + "][" + inquired + "]");
-      return false;
-    }
-  }
-  return true;
+  if (!MessageNumberIsDigits(log_, message, handler)) return false;
+  return !withInquiredNumber ||
+         IsDigitsOrRefused(log_, message, handler, "inquired transfer number",
+                           message.read(kInquiredTransferNumber));
 }
 
 bool TransferAnswerHandlers::Execute(const std::string& sql, bool commitAfter) {
-  if (database_.TryExecUpdateSql(sql, commitAfter ? "commit" : "")) return true;
-  database_.CommitAfterError();
-  return false;
+  return RunAnswerStatement(database_, sql, commitAfter);
 }
 
 }  // namespace kovo::handlers

@@ -17,12 +17,10 @@ TEST(DispatchBindingTest, EveryLineIsBoundButTheHandlersNotBuiltYet) {
   TestCoreApplication();
   ServerCore core;
   const std::vector<std::string_view> notBuiltYet = {
-      "ProcRecv310400",  "ProcRecv610300",  "ProcRecv610600", "ProcRecv610500", "ProcRecv910900",
-      "ProcRecv9010990", "ProcRecv9919100", "ProcRecv710100", "ProcRecv200300", "ProcRecv210640",
-      "ProcRecv200900",  "ProcRecv210970",  "ProcRecv200400", "ProcRecv210650", "ProcRecv400100",
-      "ProcRecv410640",  "ProcRecv800100",  "ProcRecv800300", "ProcRecv800800", "ProcRecv810100",
-      "ProcRecv810300",  "ProcRecv811100",  "ProcRecv600900", "ProcRecv610900", "ProcRecv300300",
-      "ProcRecv300400"};
+      "ProcRecv710100", "ProcRecv200300", "ProcRecv210640", "ProcRecv200900", "ProcRecv210970",
+      "ProcRecv200400", "ProcRecv210650", "ProcRecv400100", "ProcRecv410640", "ProcRecv800100",
+      "ProcRecv800300", "ProcRecv800800", "ProcRecv810100", "ProcRecv810300", "ProcRecv811100",
+      "ProcRecv600900", "ProcRecv610900", "ProcRecv300300", "ProcRecv300400"};
   EXPECT_EQ(core.dispatcher().UnboundHandlers(), notBuiltYet);
 }
 
