@@ -65,6 +65,7 @@ ServerCore::ServerCore(QObject* parent)
       bankServices_{database_, log_, SendQueue_, config_, numbering_},
       builders_(database_, log_, SendQueue_, config_, settings_),
       clientLink_(log_, settings_, config_),
+      autoSms_(database_, log_, numbering_, builders_, config_),
       transferAnswerHandlers_(database_, log_, settings_, autoSms_),
       enquiryAnswerHandlers_(database_, log_, settings_,
                              [this](const std::string& caption, bool smsMember) {

@@ -30,7 +30,6 @@
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
 #include "server/dispatch/recv_dispatcher.h"
-#include "server/handlers/auto_sms.h"
 #include "server/handlers/enquiry_answer_handlers.h"
 #include "server/handlers/transfer_answer_handlers.h"
 #include "server/links/receive_link.h"
@@ -39,6 +38,7 @@
 #include "server/logging/server_log.h"
 #include "server/numbering/message_numbering.h"
 #include "server/schedule/daily_clock.h"
+#include "server/sms/auto_sms_service.h"
 
 namespace kovo::app {
 
@@ -152,7 +152,7 @@ class ServerCore : public QObject {
   banks::BankServices bankServices_;
   builders::RequestBuilders builders_;
   clients::ClientLink clientLink_;
-  handlers::NullAutoSms autoSms_;
+  sms::AutoSmsService autoSms_;
   handlers::TransferAnswerHandlers transferAnswerHandlers_;
   handlers::EnquiryAnswerHandlers enquiryAnswerHandlers_;
   dispatch::RecvDispatcher dispatcher_;
