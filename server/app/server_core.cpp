@@ -77,7 +77,11 @@ ServerCore::ServerCore(QObject* parent)
       receiveLink_(log_, config_, dispatcher_),
       sendLink_(database_, log_, SendQueue_, settings_, config_),
       controlMessages_(bankServices_, BankList),
-      businessDayCommands_(database_, SendQueue_, controlMessages_) {
+      retriedSends_(
+          log_, [this](const SendRequest& request) { return CreatSendData(request); },
+          [this] { return running(); }),
+      dayEndJobs_(bankServices_, BankList, retriedSends_),
+      businessDayCommands_(database_, SendQueue_, controlMessages_, dayEndJobs_, retriedSends_) {
   dispatch::InstallTransferAnswerHandlers(dispatcher_, transferAnswerHandlers_);
   dispatch::InstallEnquiryAnswerHandlers(dispatcher_, enquiryAnswerHandlers_);
   // A socket timeout on the receive link starts the send link's timer.

@@ -159,6 +159,8 @@ class ServerCore : public QObject {
   links::ReceiveLink receiveLink_;
   links::SendLink sendLink_;
   control::ControlMessages controlMessages_;
+  control::RetriedSends retriedSends_;
+  control::DayEndJobs dayEndJobs_;
   control::BusinessDayCommands businessDayCommands_;
   std::unique_ptr<schedule::DailyClock> dailyClock_;
   schedule::DailyClock::SocketLog socketLog_;
