@@ -102,8 +102,8 @@ class ServerCore : public QObject {
   // The daily clock, made once start-up has run in full; nullptr before.
   schedule::DailyClock* dailyClock() { return dailyClock_.get(); }
 
-  // The daily clock's one-second tick, running once start-up has run in full; and the
-  // automatic-send timer of the retried sends, not armed by anything yet.
+  // The daily clock's one-second tick, running once start-up has run in full; and the option
+  // window's automatic-send timer, which does nothing when it fires.
   QTimer Timer1;
   QTimer AutoSendTimer;
 
