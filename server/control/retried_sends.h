@@ -54,8 +54,9 @@ class RetriedSends : public QObject {
   bool idle() const { return waiting_.empty(); }
 
  private:
+  // A send (with its attempts so far), or else work.
   struct Waiting {
-    std::optional<SendRequest> send;  // or
+    std::optional<SendRequest> send;
     std::function<void()> work;
     int busy = 0;
     int failed = 0;
