@@ -229,7 +229,10 @@ TEST_F(MessageNumberingTest, ConcurrentReservationsNeverShareANumber) {
     threads.push_back(worker([&, t](db::Connection& connection) {
       for (int i = 0; i < kRangesEach; ++i) {
         int previous = -1;
-        for (int attempt = 0; attempt < 100000 && previous < 0; ++attempt) {
+        // A deadline, not a count of attempts: on a loaded machine the single-number threads
+        // can hold the flag through very many quick attempts.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (previous < 0 && std::chrono::steady_clock::now() < deadline) {
           previous = ReserveNumberRange(connection, kRangeSize, log_, flag_);
           if (previous == -2) break;
           if (previous < 0) std::this_thread::yield();
