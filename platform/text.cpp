@@ -89,6 +89,17 @@ std::string toUtf8(std::string_view cp949) {
   return toUtf8Converter().convert(cp949, "\xEF\xBF\xBD", false);
 }
 
+std::string_view cp949Head(std::string_view text, std::size_t maxBytes) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const unsigned char byte = static_cast<unsigned char>(text[end]);
+    const std::size_t length = byte >= 0x81 && byte <= 0xFE ? 2 : 1;
+    if (end + length > maxBytes) break;
+    end += length;
+  }
+  return text.substr(0, end);
+}
+
 QString toQString(std::string_view cp949) {
   std::string utf8 = toUtf8(cp949);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));

@@ -15,6 +15,11 @@ std::string toCp949(std::string_view utf8);
 // cut off at the end of a field) becomes U+FFFD, so display never fails.
 std::string toUtf8(std::string_view cp949);
 
+// The first bytes of `text`, at most `maxBytes`, ending on a character boundary: a cut that
+// would split a double-byte character (a lead byte 0x81-0xFE and the byte after it) ends
+// before that character.
+std::string_view cp949Head(std::string_view text, std::size_t maxBytes);
+
 // cp949 <-> QString for widgets and JSON.
 QString toQString(std::string_view cp949);
 std::string fromQString(const QString& text);

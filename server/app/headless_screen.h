@@ -25,6 +25,7 @@ class HeadlessScreen final : public QObject, public ServerScreen {
   bool RunDatabaseSettings() override { return false; }
   void HideLoginPanel() override {}
   void ShowCaption(const std::string&) override {}
+  void ShowSmsMember(bool) override {}
   void ShowBankGridHeadings() override {}
   void ShowBankStat() override {}
   void ShowStatusPanel(int, const std::string&) override {}

@@ -65,6 +65,7 @@ ServerCore::ServerCore(QObject* parent)
       bankServices_{database_, log_, SendQueue_, config_, numbering_},
       builders_(database_, log_, SendQueue_, config_, settings_),
       clientLink_(log_, settings_, config_),
+      autoSms_(database_, log_, numbering_, builders_, config_),
       transferAnswerHandlers_(database_, log_, settings_, autoSms_),
       businessDayHandlers_(bankServices_, BankList, settings_,
                            [this] {
@@ -72,16 +73,27 @@ ServerCore::ServerCore(QObject* parent)
                            }),
       noticeHandlers_(bankServices_, BankList, settings_, autoSms_),
       reRequestAnswerHandlers_(bankServices_),
+      enquiryAnswerHandlers_(database_, log_, settings_,
+                             [this](const std::string& caption, bool smsMember) {
+                               if (screen_ == nullptr) return;
+                               screen_->ShowCaption(caption);
+                               screen_->ShowSmsMember(smsMember);
+                             }),
       dispatcher_(database_, log_, settings_, clientLink_, receivedFiles_, SendQueue_),
       receiveLink_(log_, config_, dispatcher_),
       sendLink_(database_, log_, SendQueue_, settings_, config_),
       controlMessages_(bankServices_, BankList),
-      businessDayCommands_(database_, SendQueue_, controlMessages_) {
+      retriedSends_(
+          log_, [this](const SendRequest& request) { return CreatSendData(request); },
+          [this] { return running(); }),
+      dayEndJobs_(bankServices_, BankList, retriedSends_),
+      businessDayCommands_(database_, SendQueue_, controlMessages_, dayEndJobs_, retriedSends_) {
   // A connection that is lost and found again says so in the running log.
   const auto logLine = [this](const std::string& line) { log_.AddLog(line); };
   database_.Mydb1().setEventLog(logLine);
   database_.MybackupDB().setEventLog(logLine);
   dispatch::InstallTransferAnswerHandlers(dispatcher_, transferAnswerHandlers_);
+  dispatch::InstallEnquiryAnswerHandlers(dispatcher_, enquiryAnswerHandlers_);
   dispatch::InstallBusinessDayHandlers(dispatcher_, businessDayHandlers_);
   dispatch::InstallNoticeHandlers(dispatcher_, noticeHandlers_);
   dispatch::InstallReRequestAnswerHandlers(dispatcher_, reRequestAnswerHandlers_);

@@ -32,6 +32,7 @@
 #include "server/dispatch/recv_dispatcher.h"
 #include "server/handlers/auto_sms.h"
 #include "server/handlers/business_day_handlers.h"
+#include "server/handlers/enquiry_answer_handlers.h"
 #include "server/handlers/notice_handlers.h"
 #include "server/handlers/rerequest_answer_handlers.h"
 #include "server/handlers/transfer_answer_handlers.h"
@@ -41,6 +42,7 @@
 #include "server/logging/server_log.h"
 #include "server/numbering/message_numbering.h"
 #include "server/schedule/daily_clock.h"
+#include "server/sms/auto_sms_service.h"
 
 namespace kovo::app {
 
@@ -105,8 +107,8 @@ class ServerCore : public QObject {
   // The daily clock, made once start-up has run in full; nullptr before.
   schedule::DailyClock* dailyClock() { return dailyClock_.get(); }
 
-  // The daily clock's one-second tick, running once start-up has run in full; and the
-  // automatic-send timer of the retried sends, not armed by anything yet.
+  // The daily clock's one-second tick, running once start-up has run in full; and the option
+  // window's automatic-send timer, which does nothing when it fires.
   QTimer Timer1;
   QTimer AutoSendTimer;
 
@@ -159,22 +161,26 @@ class ServerCore : public QObject {
   banks::BankServices bankServices_;
   builders::RequestBuilders builders_;
   clients::ClientLink clientLink_;
-  handlers::NullAutoSms autoSms_;
+  sms::AutoSmsService autoSms_;
   handlers::TransferAnswerHandlers transferAnswerHandlers_;
   handlers::BusinessDayHandlers businessDayHandlers_;
   handlers::NoticeHandlers noticeHandlers_;
   handlers::ReRequestAnswerHandlers reRequestAnswerHandlers_;
+  handlers::EnquiryAnswerHandlers enquiryAnswerHandlers_;
   dispatch::RecvDispatcher dispatcher_;
   std::unique_ptr<links::ReceiveJournal> journal_;
   links::ReceiveLink receiveLink_;
   links::SendLink sendLink_;
   control::ControlMessages controlMessages_;
+  control::RetriedSends retriedSends_;
+  control::DayEndJobs dayEndJobs_;
   control::BusinessDayCommands businessDayCommands_;
   std::unique_ptr<schedule::DailyClock> dailyClock_;
   schedule::DailyClock::SocketLog socketLog_;
 
   std::string settingsFilePath_;
-  // The screen Start() was given, whose bank grid the open-state handlers refresh.
+  // The screen Start() was given: the open-state handlers refresh its bank grid, the SMS login
+  // answer shows the SMS id on it.
   ServerScreen* screen_ = nullptr;
   State state_ = State::kCreated;
   int failedStep_ = 0;

@@ -16,6 +16,8 @@ class ServerScreen {
   // Sends the login panel to the back and hides it.
   virtual void HideLoginPanel() = 0;
   virtual void ShowCaption(const std::string& caption) = 0;
+  // Shows or hides the SMS member label ("★ SMS 가입업체 ★"), hidden at start.
+  virtual void ShowSmsMember(bool member) = 0;
   // Writes the bank grid's heading row.
   virtual void ShowBankGridHeadings() = 0;
   // Rewrites the bank grid from the bank records.

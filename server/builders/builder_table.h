@@ -67,17 +67,167 @@ inline constexpr BuilderDefinition kCreateVAS_TrsumData{
     .rowFailure = RowFailure::kEndWalk,
 };
 
+// Transfer-result enquiries 0600100.
+inline constexpr BuilderDefinition kCreateIcheResult{
+    .name = "CreateIcheResult",
+    .rangeStatement =
+        "SELECT * FROM ICHERESULT WHERE userid = '{userId}' and SendDate = '{today}' and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .countLine = "CreateIcheResult Select Raw Count : [{count}]",
+    .noRowLine = "CreateIcheResult No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kIcheResult,
+};
+
+// Result enquiries of liquor-tax collections 0601100, with the row's code.
+inline constexpr BuilderDefinition kCreateIcheResult102{
+    .name = "CreateIcheResult102",
+    .rangeStatement =
+        "SELECT * FROM ICHERESULT_102 WHERE userid = '{userId}' and SendDate = '{today}' and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .countLine = "Select Raw Count(주류수납이체) : [{count}]",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kLiquorIcheResult,
+};
+
+// Result enquiries of liquor-tax payments 0602100, with the row's code.
+inline constexpr BuilderDefinition kCreateIcheResult103{
+    .name = "CreateIcheResult103",
+    .rangeStatement =
+        "SELECT * FROM ICHERESULT_103 WHERE userid = '{userId}' and SendDate = '{today}' and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .countLine = "Select Raw Count (주류지급이체처리결과조회) : [{count}]",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kLiquorIcheResult,
+};
+
+// Balance enquiries 0600300.
+inline constexpr BuilderDefinition kCreateAmtSearchData{
+    .name = "CreateAmtSearchData",
+    .rangeStatement =
+        "SELECT * FROM AMT_SEARCH WHERE userid = '{userId}' and SR_Flag = '1'  and "
+        "SeqNo >= {SrtNo} and SeqNo <= {EndNo} AND SendDate = '{today}' ORDER BY seqno",
+    .countLine = "Select Raw Count : {count}",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kAmtSearch,
+};
+
+// Other-bank account-holder name enquiries 0600600.
+inline constexpr BuilderDefinition kCreateTaNameSearchData{
+    .name = "CreateTaNameSearchData",
+    .rangeStatement =
+        "SELECT * FROM TA_NAME_SEARCH WHERE userid = '{userId}' and SendDate = '{today}' and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .countLine = "Select Raw Count : {count}",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kTaNameSearch,
+};
+
+// Transaction totals 0700100.
+inline constexpr BuilderDefinition kCreateTrsumData{
+    .name = "CreateTrsumData",
+    .rangeStatement =
+        "SELECT * FROM TRSUM WHERE userid = '{userId}' and SendDate = '{today}' and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .countLine = "Select Raw Count : {count}",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kTrsum,
+};
+
+// SMS send requests 0900900: only while the SMS login gave an id; every row's text is logged.
+inline constexpr BuilderDefinition kCreateSmsData{
+    .name = "CreateSmsData",
+    .rangeStatement =
+        "SELECT * FROM SMS_Trans WHERE userid = '{userId}' and SR_Flag = '1'  and "
+        "SeqNo >= {SrtNo} and SeqNo <= {EndNo} AND SendDate = '{today}' ORDER BY seqno",
+    .countLine = "SMS Select Raw Count : {count}",
+    .noRowLine = "SMS No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kSmsTrans,
+    .rowLine = "SMS 전송 메시지 : [{row:Message}]",
+    .requiredSetting = &SharedSettings::gbSmsID,
+    .refusalLine = "SMS 사용업체가 아닙니다. SMS를 보낼수 없습니다.",
+};
+
+// Notice-count enquiries 9000990.
+inline constexpr BuilderDefinition kCreateTCountSearchData{
+    .name = "CreateTCountSearchData",
+    .rangeStatement =
+        "SELECT * FROM TCOUNT_SEARCH WHERE userid = '{userId}' and SR_Flag = '1'  and "
+        "SeqNo >= {SrtNo} and SeqNo <= {EndNo} AND SendDate = '{today}' ORDER BY seqno",
+    .countLine = "Select Raw Count : {count}",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kTCountSearch,
+};
+
+// Re-requests of a missing other-bank transfer-failure notice 0400640; no count line.
+inline constexpr BuilderDefinition kCreateTaIcheOrderData{
+    .name = "CreateTaIcheOrderData",
+    .rangeStatement =
+        "SELECT * FROM TA_ICHE_ORDER WHERE userid = '{userId}' and SendDate = '{today}'and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kTaIcheOrder,
+};
+
+// Re-requests of a missing deposit notice 0200640.
+inline constexpr BuilderDefinition kCreateDepositOrderData{
+    .name = "CreateDepositOrderData",
+    .rangeStatement =
+        "SELECT * FROM DEPOSIT_ORDER WHERE userid = '{userId}' and SendDate = '{today}' and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .countLine = "Select Raw Count : {count}",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kDepositOrder,
+};
+
+// Re-requests of a missing virtual-account deposit notice 0200970.
+inline constexpr BuilderDefinition kCreateVDepositOrderData{
+    .name = "CreateVDepositOrderData",
+    .rangeStatement =
+        "SELECT * FROM V_DEPOSIT_ORDER WHERE userid = '{userId}' and SendDate = '{today}' and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .countLine = "Select Raw Count : {count}",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kVDepositOrder,
+};
+
+// Re-requests of a missing held-bill notice 0200650, with the row's code.
+inline constexpr BuilderDefinition kCreateDraftOrderData{
+    .name = "CreateDraftOrderData",
+    .rangeStatement =
+        "SELECT * FROM DRAFT_ORDER WHERE userid = '{userId}' and SendDate = '{today}' and "
+        "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
+    .countLine = "Select Raw Count : {count}",
+    .noRowLine = "No Select Raw : {upcode}:{userId}:{SrtNo}:{EndNo}",
+    .layout = layout::kDraftOrder,
+};
+
 struct DispatchEntry {
   std::int64_t code;  // the 7-digit message code read as a number
   const BuilderDefinition* builder;
 };
 
 // Every message code the server builds requests for from client rows.
+// clang-format off
 inline constexpr DispatchEntry kDispatchTable[] = {
-    {100100, &kCreateGicheData},     {101100, &kCreateGicheData},
-    {102100, &kCreateJuruSunabData}, {103100, &kCreateJuruIcheData},
-    {300400, &kCreateVAS_TrsumData},
+    {100100,  &kCreateGicheData},
+    {101100,  &kCreateGicheData},
+    {102100,  &kCreateJuruSunabData},
+    {103100,  &kCreateJuruIcheData},
+    {300400,  &kCreateVAS_TrsumData},
+    {600100,  &kCreateIcheResult},
+    {601100,  &kCreateIcheResult102},
+    {602100,  &kCreateIcheResult103},
+    {600300,  &kCreateAmtSearchData},
+    {600600,  &kCreateTaNameSearchData},
+    {700100,  &kCreateTrsumData},
+    {900900,  &kCreateSmsData},
+    {9000990, &kCreateTCountSearchData},
+    {400640,  &kCreateTaIcheOrderData},
+    {200640,  &kCreateDepositOrderData},
+    {200970,  &kCreateVDepositOrderData},
+    {200650,  &kCreateDraftOrderData},
 };
+// clang-format on
 
 constexpr bool IsWellFormedTable() {
   for (std::size_t i = 0; i < std::size(kDispatchTable); ++i) {

@@ -149,5 +149,111 @@ inline constexpr auto kVasTrsum = JoinFields(kHeaderFront,
                                                  {"dummy", 236, 64, FieldKind::kText},
                                              }});
 
+// Header bytes 58-88 of the enquiry, SMS and re-request messages: the code field, then the
+// number, built now, no response code.
+constexpr std::array<MessageField, 5> BuiltHeaderBack(MessageField code) {
+  return {{code, kSeqNo, kBuildDate, kBuildTime, kNoResponseCode}};
+}
+// The code field holding a fixed code.
+constexpr MessageField FixedCode(std::string_view code) {
+  return {"", 58, 7, FieldKind::kFixed, code};
+}
+inline constexpr MessageField kRowCode{"Up_GubunCode", 58, 7, FieldKind::kText};
+
+// Common areas. Re-requests of missing notices mark their last byte "U".
+inline constexpr std::array<MessageField, 1> kBlankCommon = {kBlankCommonArea};
+inline constexpr std::array<MessageField, 1> kRowCommon = {kRowCommonArea};
+inline constexpr std::array<MessageField, 2> kRowCommonMarkedU = {{
+    {"common_dummy", 89, 30, FieldKind::kText},
+    {"", 119, 1, FieldKind::kFixed, "U"},
+}};
+inline constexpr std::array<MessageField, 2> kBlankCommonMarkedU = {{
+    {"", 89, 30, FieldKind::kFixed},
+    {"", 119, 1, FieldKind::kFixed, "U"},
+}};
+
+// Transfer-result enquiries: the send date and number of the transfer asked about.
+inline constexpr std::array<MessageField, 3> kIcheResultBody = {{
+    {"Iche_SendDate", 120, 8, FieldKind::kText},
+    {"Org_SeqNo", 128, 6, FieldKind::kNumber},
+    {"", 134, 166, FieldKind::kFixed},
+}};
+// 0600100 from ICHERESULT always goes out with its own code.
+inline constexpr auto kIcheResult =
+    JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("0600100")), kBlankCommon, kIcheResultBody);
+// 0601100 / 0602100 from ICHERESULT_102 / ICHERESULT_103 go out with the row's code.
+inline constexpr auto kLiquorIcheResult =
+    JoinFields(kHeaderFront, BuiltHeaderBack(kRowCode), kBlankCommon, kIcheResultBody);
+
+// One account and blanks: the balance enquiry 0600300 and the transaction totals 0700100.
+constexpr std::array<MessageField, 2> AccountBody(std::string_view account) {
+  return {{{account, 120, 15, FieldKind::kText}, {"", 135, 165, FieldKind::kFixed}}};
+}
+inline constexpr auto kAmtSearch = JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("0600300")),
+                                              kRowCommon, AccountBody("BankNo"));
+inline constexpr auto kTrsum = JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("0700100")),
+                                          kRowCommon, AccountBody("MoBankNo"));
+
+// Other-bank account-holder name enquiry 0600600.
+inline constexpr auto kTaNameSearch =
+    JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("0600600")), kRowCommon,
+               std::array<MessageField, 11>{{
+                   {"MoBankNo", 120, 15, FieldKind::kText},
+                   {"MoPasswd", 135, 8, FieldKind::kText},
+                   {"MoBoki", 143, 6, FieldKind::kText},
+                   {"", 149, 2, FieldKind::kFixed},
+                   {"", 151, 13, FieldKind::kFixed, "0000000000001"},
+                   {"", 164, 14, FieldKind::kFixed},
+                   {"Trans_BankId", 178, 2, FieldKind::kText},
+                   {"BankNo", 180, 15, FieldKind::kText},
+                   {"", 195, 47, FieldKind::kFixed},
+                   {"RrNoCheck", 242, 13, FieldKind::kText},
+                   {"", 255, 45, FieldKind::kFixed},
+               }});
+
+// SMS send request 0900900. The name and the text are cut between characters: a phone shows a
+// half character as garbage.
+inline constexpr auto kSmsTrans =
+    JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("0900900")), kRowCommon,
+               std::array<MessageField, 7>{{
+                   {"TranSeqNo", 120, 6, FieldKind::kNumber},
+                   {"RecvName", 126, 16, FieldKind::kTextWhole},
+                   {"RecvTelNo", 142, 15, FieldKind::kText},
+                   {"SendTelNo", 157, 15, FieldKind::kText},
+                   {"ReserveDate", 172, 14, FieldKind::kText},
+                   {"Message", 186, 80, FieldKind::kTextWhole},
+                   {"Dummy", 266, 34, FieldKind::kText},
+               }});
+
+// Notice-count enquiry 9000990.
+inline constexpr auto kTCountSearch =
+    JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("9000990")), kRowCommon,
+               std::array<MessageField, 2>{{
+                   {"SearchDate", 120, 8, FieldKind::kText},
+                   {"", 128, 172, FieldKind::kFixed},
+               }});
+
+// Re-requests of a missing notice: its date and number.
+constexpr std::array<MessageField, 3> MissingNoticeBody(std::string_view date,
+                                                        std::string_view number) {
+  return {{
+      {date, 120, 8, FieldKind::kText},
+      {number, 128, 6, FieldKind::kNumber},
+      {"", 134, 166, FieldKind::kFixed},
+  }};
+}
+inline constexpr auto kTaIcheOrder =
+    JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("0400640")), kRowCommonMarkedU,
+               MissingNoticeBody("TA_ICHE_SendDate", "BANK_SeqNo"));
+inline constexpr auto kDepositOrder =
+    JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("0200640")), kBlankCommonMarkedU,
+               MissingNoticeBody("Deposit_SendDate", "Org_SeqNo"));
+inline constexpr auto kVDepositOrder =
+    JoinFields(kHeaderFront, BuiltHeaderBack(FixedCode("0200970")), kBlankCommonMarkedU,
+               MissingNoticeBody("Deposit_SendDate", "Org_SeqNo"));
+inline constexpr auto kDraftOrder =
+    JoinFields(kHeaderFront, BuiltHeaderBack({"UP_GUBUNCODE", 58, 7, FieldKind::kText}),
+               kRowCommonMarkedU, MissingNoticeBody("Draft_SendDate", "Org_SeqNo"));
+
 }  // namespace layout
 }  // namespace kovo::builders

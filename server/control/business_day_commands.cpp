@@ -5,20 +5,19 @@
 #include "server/database/connect_db.h"
 
 namespace kovo::control {
-namespace {
-
-// The end-of-day job of the close: the day's virtual-account totals.
-constexpr int kVirtualAccountTotalsCode = 300400;
-
-}  // namespace
 
 std::string MissingConnectionText() {
   return "데이터베이스에 접속할 수 없습니다. 확인하시기 바랍니다."_cp949;
 }
 
 BusinessDayCommands::BusinessDayCommands(database::ServerDatabase& database, SendQueue& sendQueue,
-                                         ControlMessages& messages)
-    : database_(database), sendQueue_(sendQueue), messages_(messages) {}
+                                         ControlMessages& messages, DayEndJobs& dayEnd,
+                                         RetriedSends& sends)
+    : database_(database),
+      sendQueue_(sendQueue),
+      messages_(messages),
+      dayEnd_(dayEnd),
+      sends_(sends) {}
 
 void BusinessDayCommands::OpenBusinessDay() {
   if (!database_.Mydb1().alive() && !database::ConnectDB(database_.Mydb1(), "")) {
@@ -33,13 +32,11 @@ void BusinessDayCommands::CloseBusinessDay() {
     dialogs().message(MissingConnectionText());
     return;
   }
-  CheckDayEnd(kVirtualAccountTotalsCode);
-  messages_.SendCloseAll();
-  sendQueue_.ApplyArmingRule();
-}
-
-void BusinessDayCommands::CheckDayEnd(int /*code*/) {
-  // Joins with the end-of-day jobs: CheckDayEnd(code) queues the day's virtual-account totals.
+  dayEnd_.CheckDayEnd(kVirtualAccountTotalsCode);
+  sends_.ThenRun([this] {
+    messages_.SendCloseAll();
+    sendQueue_.ApplyArmingRule();
+  });
 }
 
 }  // namespace kovo::control

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "server/control/control_messages.h"
+#include "server/control/day_end_jobs.h"
+#include "server/control/retried_sends.h"
 #include "server/core/send_queue.h"
 #include "server/database/server_database.h"
 
@@ -19,14 +21,15 @@ std::string MissingConnectionText();
 class BusinessDayCommands {
  public:
   BusinessDayCommands(database::ServerDatabase& database, SendQueue& sendQueue,
-                      ControlMessages& messages);
+                      ControlMessages& messages, DayEndJobs& dayEnd, RetriedSends& sends);
 
   // Business open: connects Mydb1 again when it is not alive (telling the operator when that
   // fails) and sends the open messages to every bank either way.
   void OpenBusinessDay();
   // Business close: refused with a message box while Mydb1 is not alive (a lost connection is
-  // first connected again); otherwise the
-  // end-of-day job, the close messages to every bank, then the send queue's arming rule.
+  // first connected again); otherwise the end-of-day job, the close messages to every bank,
+  // then the send queue's arming rule. The close messages follow the day's totals on `sends`:
+  // when a total has to wait for a client's build, they wait with it.
   void CloseBusinessDay();
   // The virtual-account restart to bank 04, and the failure notices to the virtual-account
   // banks (each asked first).
@@ -34,11 +37,11 @@ class BusinessDayCommands {
   void SendFailureNotices() { messages_.SendErrNoti(); }
 
  private:
-  void CheckDayEnd(int code);
-
   database::ServerDatabase& database_;
   SendQueue& sendQueue_;
   ControlMessages& messages_;
+  DayEndJobs& dayEnd_;
+  RetriedSends& sends_;
 };
 
 }  // namespace kovo::control

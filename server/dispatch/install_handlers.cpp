@@ -2,6 +2,7 @@
 
 #include "server/dispatch/recv_dispatcher.h"
 #include "server/handlers/business_day_handlers.h"
+#include "server/handlers/enquiry_answer_handlers.h"
 #include "server/handlers/message_handler.h"
 #include "server/handlers/notice_handlers.h"
 #include "server/handlers/rerequest_answer_handlers.h"
@@ -25,6 +26,21 @@ void InstallTransferAnswerHandlers(RecvDispatcher& dispatcher,
                         BindHandler(handlers, &TransferAnswerHandlers::ProcRecv611100));
   dispatcher.SetHandler("ProcRecv612100",
                         BindHandler(handlers, &TransferAnswerHandlers::ProcRecv612100));
+}
+
+void InstallEnquiryAnswerHandlers(RecvDispatcher& dispatcher,
+                                  handlers::EnquiryAnswerHandlers& handlers) {
+  using handlers::BindHandler;
+  using handlers::EnquiryAnswerHandlers;
+  // clang-format off
+  dispatcher.SetHandler("ProcRecv310400",  BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv310400));
+  dispatcher.SetHandler("ProcRecv610300",  BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv610300));
+  dispatcher.SetHandler("ProcRecv610500",  BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv610500));
+  dispatcher.SetHandler("ProcRecv610600",  BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv610600));
+  dispatcher.SetHandler("ProcRecv910900",  BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv910900));
+  dispatcher.SetHandler("ProcRecv9010990", BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv9010990));
+  dispatcher.SetHandler("ProcRecv9919100", BindHandler(handlers, &EnquiryAnswerHandlers::ProcRecv9919100));
+  // clang-format on
 }
 
 void InstallBusinessDayHandlers(RecvDispatcher& dispatcher,

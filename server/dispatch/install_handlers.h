@@ -7,6 +7,7 @@ namespace kovo::handlers {
 class BusinessDayHandlers;
 class NoticeHandlers;
 class ReRequestAnswerHandlers;
+class EnquiryAnswerHandlers;
 class TransferAnswerHandlers;
 }  // namespace kovo::handlers
 
@@ -17,6 +18,11 @@ class RecvDispatcher;
 // 0110100, 0111100, 0112100, 0113100, 0610100, 0611100, 0612100.
 void InstallTransferAnswerHandlers(RecvDispatcher& dispatcher,
                                    handlers::TransferAnswerHandlers& handlers);
+
+// 0310400, 0610300, 0610500, 0610600, 0910900, 9010990, 9919100. `handlers` must outlive
+// `dispatcher`.
+void InstallEnquiryAnswerHandlers(RecvDispatcher& dispatcher,
+                                  handlers::EnquiryAnswerHandlers& handlers);
 
 // 0800100, 0800300, 0800800, 0600900, 0610900, 0810100, 0811100, 0810300, 0300400, 0300300.
 void InstallBusinessDayHandlers(RecvDispatcher& dispatcher,

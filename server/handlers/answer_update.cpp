@@ -1,5 +1,7 @@
 #include "server/handlers/answer_update.h"
 
+#include <stdexcept>
+
 #include "platform/clock.h"
 #include "server/protocol/field_routines.h"
 
@@ -20,6 +22,7 @@ std::string ColumnValue(const protocol::Message& message, const AnswerColumn& co
       return field;
     case Take::kTrimmed:
     case Take::kSecret:
+    case Take::kBareNumber:
       return TrimBlanks(field);
     case Take::kName:
       // TrimHangul may leave a blanked half character at the end.
@@ -36,26 +39,73 @@ std::string ColumnValue(const protocol::Message& message, const AnswerColumn& co
   return field;
 }
 
+bool IsDigitsOrRefused(Log& log, const protocol::Message& message, std::string_view handler,
+                       std::string_view what, std::string_view value) {
+  if (db::isDigits(value)) return true;
+  log.AddLog(std::string(handler) + " refused, " + std::string(what) + " is not digits : [" +
+             message.messageCode() + "][" + message.seqNo() + "][" + std::string(value) + "]");
+  return false;
+}
+
+bool MessageNumberIsDigits(Log& log, const protocol::Message& message, std::string_view handler) {
+  const std::string seqNo = message.seqNo();
+  if (db::isDigits(seqNo)) return true;
+  log.AddLog(std::string(handler) + " refused, message number is not digits : [" +
+             message.messageCode() + "][" + seqNo + "]");
+  return false;
+}
+
+bool BareColumnsAreDigits(Log& log, const protocol::Message& message, std::string_view handler,
+                          std::span<const AnswerColumn> columns) {
+  for (const AnswerColumn& column : columns) {
+    if (column.take == Take::kBareNumber &&
+        !IsDigitsOrRefused(log, message, handler, column.column, ColumnValue(message, column))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RunAnswerStatement(database::ServerDatabase& database, const std::string& sql,
+                        bool commitAfter) {
+  if (database.TryExecUpdateSql(sql, commitAfter ? "commit" : "")) return true;
+  database.CommitAfterError();
+  return false;
+}
+
 UpdateStatement::UpdateStatement(const db::Connection& connection, std::string_view table)
     : connection_(connection), table_(table) {}
 
 UpdateStatement& UpdateStatement::Set(std::string_view column, std::string_view value) {
-  assignments_.push_back({std::string(column), std::string(value), false});
+  assignments_.push_back({std::string(column), std::string(value), Shown::kQuoted});
   return *this;
 }
 
 UpdateStatement& UpdateStatement::SetSecret(std::string_view column, std::string_view value) {
-  assignments_.push_back({std::string(column), std::string(value), true});
+  assignments_.push_back({std::string(column), std::string(value), Shown::kSecret});
+  return *this;
+}
+
+UpdateStatement& UpdateStatement::SetBare(std::string_view column, std::string_view digits) {
+  if (!db::isDigits(digits)) {
+    throw std::invalid_argument(std::string(column) + " is not digits: " + std::string(digits));
+  }
+  assignments_.push_back({std::string(column), std::string(digits), Shown::kBare});
   return *this;
 }
 
 UpdateStatement& UpdateStatement::SetColumns(const protocol::Message& message,
                                              std::span<const AnswerColumn> columns) {
   for (const AnswerColumn& column : columns) {
-    if (column.take == Take::kSecret) {
-      SetSecret(column.column, ColumnValue(message, column));
-    } else {
-      Set(column.column, ColumnValue(message, column));
+    switch (column.take) {
+      case Take::kSecret:
+        SetSecret(column.column, ColumnValue(message, column));
+        break;
+      case Take::kBareNumber:
+        SetBare(column.column, ColumnValue(message, column));
+        break;
+      default:
+        Set(column.column, ColumnValue(message, column));
     }
   }
   return *this;
@@ -74,12 +124,16 @@ UpdateStatement& UpdateStatement::Where(std::string clause) {
 
 UpdateStatement AnsweredRowUpdate(const db::Connection& connection,
                                   const protocol::Message& message, std::string_view table,
-                                  std::span<const AnswerColumn> columns) {
+                                  std::span<const AnswerColumn> columns, ReceiveTime receiveTime) {
   const QDateTime moment = clock().now();
   UpdateStatement update(connection, table);
-  update.SetColumns(message, columns)
-      .MarkAnswered(moment)
-      .Where("WHERE SeqNo = " + message.seqNo() + " and SendDate = '" + dateText(moment) + "'");
+  update.SetColumns(message, columns);
+  if (receiveTime == ReceiveTime::kWritten) {
+    update.MarkAnswered(moment);
+  } else {
+    update.Set("SR_FLAG", "4");
+  }
+  update.Where("WHERE SeqNo = " + message.seqNo() + " and SendDate = '" + dateText(moment) + "'");
   return update;
 }
 
@@ -89,9 +143,19 @@ std::string UpdateStatement::Render(bool maskSecrets) const {
     const Assignment& assignment = assignments_[i];
     if (i > 0) sql += ", ";
     sql += assignment.column + " = ";
-    sql += (maskSecrets && assignment.secret)
-               ? "'" + std::string(assignment.value.size(), '*') + "'"
-               : connection_.quote(assignment.value);
+    switch (assignment.shown) {
+      case Shown::kBare:
+        sql += assignment.value;
+        break;
+      case Shown::kSecret:
+        if (maskSecrets) {
+          sql += "'" + std::string(assignment.value.size(), '*') + "'";
+          break;
+        }
+        [[fallthrough]];
+      case Shown::kQuoted:
+        sql += connection_.quote(assignment.value);
+    }
   }
   if (!where_.empty()) sql += " " + where_;
   return sql;

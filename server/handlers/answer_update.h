@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/db.h"
+#include "server/core/log.h"
+#include "server/database/server_database.h"
 #include "server/protocol/message.h"
 
 namespace kovo::handlers {
@@ -24,6 +26,7 @@ enum class Take {
   kNameTrimmedFitted,  // name rule, trimmed, then fitted left-aligned
   kNameFittedRight,    // name rule, fitted right-aligned (blanks on the left)
   kSecret,             // trimmed; shown as '*' in the logged text (resident numbers)
+  kBareNumber,         // trimmed and written without quotes; must be digits (BareColumnsAreDigits)
 };
 
 // One column of an answer row and the message field that fills it.
@@ -41,9 +44,25 @@ std::string TrimBlanks(std::string_view text);
 // The value `column` gets from `message`.
 std::string ColumnValue(const protocol::Message& message, const AnswerColumn& column);
 
+// False, with "<handler> refused, <what> is not digits : [code][number][value]" logged, when a
+// value that goes into a statement unquoted is not digits.
+bool IsDigitsOrRefused(Log& log, const protocol::Message& message, std::string_view handler,
+                       std::string_view what, std::string_view value);
+// The answer's message number, the key of its row, written bare.
+bool MessageNumberIsDigits(Log& log, const protocol::Message& message, std::string_view handler);
+// Every kBareNumber column of `columns` as the message carries it.
+bool BareColumnsAreDigits(Log& log, const protocol::Message& message, std::string_view handler,
+                          std::span<const AnswerColumn> columns);
+
+// Runs a handler's statement on Mydb1 (and "commit" after it when asked). After a database
+// error sends "commit" and returns false; the caller logs what failed.
+bool RunAnswerStatement(database::ServerDatabase& database, const std::string& sql,
+                        bool commitAfter = false);
+
 // "UPDATE <table> SET a = 'x', b = 'y' <where>". Every value is single-quoted and escaped on
-// `connection` (which need not be open). The where clause is written as given: whatever it
-// carries unquoted must have been checked by the caller.
+// `connection` (which need not be open), except bare numbers, which must be digits. The where
+// clause is written as given: whatever it carries unquoted must have been checked by the
+// caller.
 class UpdateStatement {
  public:
   UpdateStatement(const db::Connection& connection, std::string_view table);
@@ -51,6 +70,8 @@ class UpdateStatement {
   UpdateStatement& Set(std::string_view column, std::string_view value);
   // A value kept out of the log: LoggedText shows it as '*' of the same length.
   UpdateStatement& SetSecret(std::string_view column, std::string_view value);
+  // A value written without quotes; throws std::invalid_argument unless it is digits.
+  UpdateStatement& SetBare(std::string_view column, std::string_view digits);
   UpdateStatement& SetColumns(const protocol::Message& message,
                               std::span<const AnswerColumn> columns);
   // SR_FLAG '4' and the receive date and time of `moment`: the row has its answer.
@@ -61,10 +82,11 @@ class UpdateStatement {
   std::string LoggedText() const { return Render(true); }
 
  private:
+  enum class Shown { kQuoted, kSecret, kBare };
   struct Assignment {
     std::string column;
     std::string value;
-    bool secret;
+    Shown shown;
   };
   std::string Render(bool maskSecrets) const;
 
@@ -74,11 +96,16 @@ class UpdateStatement {
   std::string where_;
 };
 
+// Whether an answered row takes the receive date and time.
+enum class ReceiveTime { kWritten, kLeft };
+
 // The update that completes the request row of `table` answered by `message`: the columns from
-// the message, marked answered now, for the row of the answer's number and today's date. The
-// number goes in bare; the caller has checked it to be digits.
+// the message, marked answered now (SR_FLAG '4' and, unless left, the receive date and time),
+// for the row of the answer's number and today's date. The number goes in bare; the caller has
+// checked it to be digits.
 UpdateStatement AnsweredRowUpdate(const db::Connection& connection,
                                   const protocol::Message& message, std::string_view table,
-                                  std::span<const AnswerColumn> columns);
+                                  std::span<const AnswerColumn> columns,
+                                  ReceiveTime receiveTime = ReceiveTime::kWritten);
 
 }  // namespace kovo::handlers

@@ -1,7 +1,7 @@
 #pragma once
 // The automatic SMS to a payee, as the transfer answer handlers ask for it. The handlers decide
 // whether one is due and supply the case text; an AutoSms makes it (number, payee lookup, text,
-// row, queueing). Until the SMS service is built the server plugs in NullAutoSms.
+// row, queueing). The server plugs in sms::AutoSmsService.
 
 #include <string>
 
@@ -28,7 +28,8 @@ class AutoSms {
   virtual AutoSmsResult MakeAutoSms(const AutoSmsRequest& request) = 0;
 };
 
-// Makes no SMS: behaves as if no number could be had, which callers pass over silently.
+// Makes no SMS: behaves as if no number could be had, which callers pass over silently. For
+// handlers run without the SMS service.
 class NullAutoSms final : public AutoSms {
  public:
   AutoSmsResult MakeAutoSms(const AutoSmsRequest&) override { return AutoSmsResult::kNoNumber; }

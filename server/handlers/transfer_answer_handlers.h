@@ -52,8 +52,6 @@ class TransferAnswerHandlers {
   void MakeAutoSmsIfDue(const protocol::Message& message, const TransferAnswerKind& kind);
   bool HandleLiquorResult(const protocol::Message& message, const LiquorResultKind& kind);
 
-  // False, with the refusal logged, unless the message number is digits.
-  bool SeqNoIsDigits(const protocol::Message& message, std::string_view handler);
   // False, with a line saying the transfer row is not updated, unless the inquired transfer
   // number is digits.
   bool InquiredNumberIsDigits(const protocol::Message& message, std::string_view handler);

@@ -175,7 +175,7 @@ bool TransferAnswerHandlers::ProcRecvJIche_103(const protocol::Message& message)
 
 bool TransferAnswerHandlers::HandleTransferAnswer(const protocol::Message& message,
                                                   const TransferAnswerKind& kind) {
-  if (!SeqNoIsDigits(message, kind.handler)) return false;
+  if (!MessageNumberIsDigits(log_, message, kind.handler)) return false;
 
   const std::string sql =
       AnsweredRowUpdate(database_.Mydb1(), message, kind.table, kind.columns).Text();

@@ -122,7 +122,7 @@ constexpr LiquorResultKind kPaymentResult{"ProcRecv612100",
 }  // namespace
 
 bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
-  if (!SeqNoIsDigits(message, "ProcRecv610100")) return false;
+  if (!MessageNumberIsDigits(log_, message, "ProcRecv610100")) return false;
   const std::string code = message.messageCode();
   const std::string number = message.seqNo();
 
@@ -175,7 +175,7 @@ bool TransferAnswerHandlers::ProcRecv612100(const protocol::Message& message) {
 
 bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message,
                                                 const LiquorResultKind& kind) {
-  if (!SeqNoIsDigits(message, kind.handler)) return false;
+  if (!MessageNumberIsDigits(log_, message, kind.handler)) return false;
   const std::string code = message.messageCode();
   const std::string number = message.seqNo();
 

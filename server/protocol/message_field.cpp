@@ -1,5 +1,6 @@
 #include "server/protocol/message_field.h"
 
+#include "platform/text.h"
 #include "server/protocol/field_routines.h"
 
 namespace kovo::protocol {
@@ -9,6 +10,9 @@ std::string EncodeField(FieldKind kind, int width, std::string_view value) {
     case FieldKind::kText:
     case FieldKind::kFixed:
       return PadSpace(value, width, true);
+    case FieldKind::kTextWhole:
+      return PadSpace(text::cp949Head(value, static_cast<std::size_t>(width < 0 ? 0 : width)),
+                      width, true);
     case FieldKind::kTextRight:
       return PadSpace(value, width, false);
     case FieldKind::kNumber:

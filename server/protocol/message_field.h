@@ -11,6 +11,8 @@ namespace kovo::protocol {
 
 enum class FieldKind {
   kText,          // written from the left, blank-filled on the right, cut to the width
+  kTextWhole,     // as kText, but cut between characters: a double-byte character that the
+                  // width would split is left out and its place blank-filled
   kTextRight,     // blank-filled on the left, cut to the width (a code right-aligned)
   kNumber,        // zero-filled on the left, cut to the width keeping the first bytes
   kFixed,         // its literal (blanks when it has none); the value is not asked for

@@ -277,6 +277,8 @@ void TFrmMain::HideLoginPanel() {
 
 void TFrmMain::ShowCaption(const std::string& caption) { setWindowTitle(qs(caption)); }
 
+void TFrmMain::ShowSmsMember(bool member) { lb_SMS->setVisible(member); }
+
 void TFrmMain::ShowBankGridHeadings() { window::ShowBankGridHeadings(*sgBankStat); }
 
 void TFrmMain::ShowBankStat() { window::ShowBankStat(*sgBankStat, core_.BankList); }

@@ -93,6 +93,7 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
   bool RunDatabaseSettings() override;
   void HideLoginPanel() override;
   void ShowCaption(const std::string& caption) override;
+  void ShowSmsMember(bool member) override;
   void ShowBankGridHeadings() override;
   void ShowBankStat() override;
   void ShowStatusPanel(int index, const std::string& text) override;

@@ -471,6 +471,212 @@ TEST_F(BuildersTest, CodesWithoutABuilderAreRefused) {
   }
 }
 
+// The enquiry, SMS and re-request builders: one fixture row per table, its exact message, its log
+// lines, and the rows of that table a request must pass over.
+struct EnquiryCase {
+  const char* code;
+  const char* table;
+  Row columns;            // besides the header columns every row has
+  std::string code7;      // bytes 58-64
+  std::string common;     // bytes 89-119
+  std::string body;       // bytes 120-299
+  std::string countLine;  // UTF-8 with {n} for the count; "" for none
+  std::string noRowPrefix;
+};
+
+// 31 bytes: the re-requests keep the first 30 and put "U" in place of the last.
+const std::string kRowCommon = "ROWCOMMON-123456789-123456789-Z";
+
+std::vector<EnquiryCase> EnquiryCases() {
+  std::string smsText = "A";
+  for (int i = 0; i < 50; ++i) smsText += "가"_cp949;  // byte 80 is the first half of a 가
+  return {
+      {"0600100",
+       "ICHERESULT",
+       {{"up_gubuncode", "0601100"}, {"ICHE_SendDate", "20240314"}, {"org_seqno", "123"}},
+       "0600100",
+       Blanks(31),
+       "20240314000123" + Blanks(166),
+       "CreateIcheResult Select Raw Count : [{n}]",
+       "CreateIcheResult No Select Raw : "},
+      {"0601100",
+       "ICHERESULT_102",
+       {{"up_gubuncode", "0601100"}, {"ICHE_SendDate", "20240313"}, {"ORG_SEQNO", "45"}},
+       "0601100",
+       Blanks(31),
+       "20240313000045" + Blanks(166),
+       "Select Raw Count(주류수납이체) : [{n}]",
+       "No Select Raw : "},
+      {"0602100",
+       "ICHERESULT_103",
+       {{"up_gubuncode", "602100"}, {"ICHE_SendDate", "20240312"}, {"ORG_SEQNO", "6"}},
+       "602100 ",
+       Blanks(31),
+       "20240312000006" + Blanks(166),
+       "Select Raw Count (주류지급이체처리결과조회) : [{n}]",
+       "No Select Raw : "},
+      {"0600300",
+       "AMT_SEARCH",
+       {{"BankNo", "1002003004005"}},
+       "0600300",
+       kRowCommon.substr(0, 31),
+       "1002003004005  " + Blanks(165),
+       "Select Raw Count : {n}",
+       "No Select Raw : "},
+      {"0600600",
+       "TA_NAME_SEARCH",
+       {{"MoBankNo", "11122233344"},
+        {"MoPassWd", "1234"},
+        {"MoBoki", "BK"},
+        {"Price", "999"},
+        {"TRANS_BankID", "11"},
+        {"BankNo", "55566677788"},
+        {"RRNoCheck", "8001011234567"}},
+       "0600600",
+       kRowCommon.substr(0, 31),
+       "11122233344    "
+       "1234    "
+       "BK    "
+       "  "
+       "0000000000001" +
+           Blanks(14) + "11" + "55566677788    " + Blanks(47) + "8001011234567" + Blanks(45),
+       "Select Raw Count : {n}",
+       "No Select Raw : "},
+      {"0700100",
+       "TRSUM",
+       {{"MoBankNo", "MO1234"}, {"TotalCnt", "5"}},
+       "0700100",
+       kRowCommon.substr(0, 31),
+       "MO1234" + Blanks(9) + Blanks(165),
+       "Select Raw Count : {n}",
+       "No Select Raw : "},
+      {"0900900",
+       "SMS_Trans",
+       {{"TranSeqNo", "7"},
+        {"RecvName", "홍길동"_cp949},
+        {"RecvTelNo", "001012345678"},
+        {"SendTelNo", "000212345678"},
+        {"Message", smsText},
+        {"Dummy", "DUMMYSMS"}},
+       "0900900",
+       kRowCommon.substr(0, 31),
+       "000007" + "홍길동"_cp949 + Blanks(10) + "001012345678   " + "000212345678   " + Blanks(14) +
+           smsText.substr(0, 79) + " " + "DUMMYSMS" + Blanks(26),
+       "SMS Select Raw Count : {n}",
+       "SMS No Select Raw : "},
+      {"9000990",
+       "TCOUNT_SEARCH",
+       {{"SearchDate", "20240314"}},
+       "9000990",
+       kRowCommon.substr(0, 31),
+       "20240314" + Blanks(172),
+       "Select Raw Count : {n}",
+       "No Select Raw : "},
+      {"0400640",
+       "TA_ICHE_ORDER",
+       {{"TA_ICHE_SendDate", "20240311"}, {"ORG_SEQNO", "111"}, {"BANK_SEQNO", "222"}},
+       "0400640",
+       kRowCommon.substr(0, 30) + "U",
+       "20240311000222" + Blanks(166),
+       "",
+       "No Select Raw : "},
+      {"0200640",
+       "DEPOSIT_ORDER",
+       {{"DEPOSIT_SendDate", "20240310"}, {"ORG_SEQNO", "333"}},
+       "0200640",
+       Blanks(30) + "U",
+       "20240310000333" + Blanks(166),
+       "Select Raw Count : {n}",
+       "No Select Raw : "},
+      {"0200970",
+       "V_DEPOSIT_ORDER",
+       {{"Deposit_SendDate", "20240309"}, {"Org_SeqNo", "44"}},
+       "0200970",
+       Blanks(30) + "U",
+       "20240309000044" + Blanks(166),
+       "Select Raw Count : {n}",
+       "No Select Raw : "},
+      {"0200650",
+       "DRAFT_ORDER",
+       {{"UP_GUBUNCODE", "0200650"}, {"DRAFT_SENDDATE", "20240308"}, {"ORG_SEQNO", "5"}},
+       "0200650",
+       kRowCommon.substr(0, 30) + "U",
+       "20240308000005" + Blanks(166),
+       "Select Raw Count : {n}",
+       "No Select Raw : "},
+  };
+}
+
+Row EnquiryRow(const EnquiryCase& c, const std::string& seqNo) {
+  Row row = {{"SendDate", "20240315"},    {"SendTime", "093000"},
+             {"Service", "QX2"},          {"SeqNo", seqNo},
+             {"SendID", "SENDER0001"},    {"RecvID", "RECVER0002"},
+             {"FirmID", "FIRM0001"},      {"BankID", "20"},
+             {"USERID", "USER01"},        {"sr_flag", "1"},
+             {"COMMON_DUMMY", kRowCommon}};
+  for (const auto& [column, value] : c.columns) row[column] = value;
+  return row;
+}
+
+std::string CountLine(const std::string& pattern, int count) {
+  std::string line = pattern;
+  line.replace(line.find("{n}"), 3, std::to_string(count));
+  return text::toCp949(line);
+}
+
+TEST_F(BuildersTest, EnquirySmsAndReRequestMessagesByteForByte) {
+  settings_.gbSmsID = "SMSID";
+  for (const EnquiryCase& c : EnquiryCases()) {
+    SCOPED_TRACE(c.code);
+    Insert(c.table, EnquiryRow(c, "7"));
+    // Rows the request passes over: another user's, yesterday's, one already sent.
+    Insert(c.table, With(EnquiryRow(c, "8"), {{"USERID", "OTHER"}}));
+    Insert(c.table, With(EnquiryRow(c, "9"), {{"SendDate", "20240314"}}));
+    Insert(c.table, With(EnquiryRow(c, "10"), {{"sr_flag", "2"}}));
+    Reset();
+
+    EXPECT_TRUE(Send(c.code, "USER01", "1", "20"));
+
+    const std::string expected = kHeaderFront + "20" + c.code7 + "000007" + "20240315" + "140509" +
+                                 "    " + c.common + c.body;
+    ASSERT_EQ(expected.size(), 300u);
+    EXPECT_EQ(Queued(), std::vector<std::string>{expected});
+    Lines lines = {"Client ---> :" + std::string(c.code) + ":USER01:1:20:"};
+    if (!c.countLine.empty()) lines.push_back(CountLine(c.countLine, 1));
+    if (std::string(c.table) == "SMS_Trans") {
+      // The whole stored text is logged, also the part that did not fit.
+      lines.push_back("SMS 전송 메시지 : ["_cp949 + c.columns.at("Message") + "]");
+    }
+    EXPECT_EQ(log_.lines(), lines);
+    EXPECT_EQ(armed_, 1);
+
+    Reset();
+    EXPECT_FALSE(Send(c.code, "USER01", "11", "20"));
+    lines = {"Client ---> :" + std::string(c.code) + ":USER01:11:20:"};
+    if (!c.countLine.empty()) lines.push_back(CountLine(c.countLine, 0));
+    lines.push_back(text::toCp949(c.noRowPrefix) + c.code + ":USER01:11:20");
+    EXPECT_EQ(log_.lines(), lines);
+    EXPECT_TRUE(queue_.empty());
+    EXPECT_EQ(armed_, 0);
+  }
+}
+
+TEST_F(BuildersTest, SmsRequestsNeedTheSmsId) {
+  EnquiryCase sms;
+  for (const EnquiryCase& c : EnquiryCases()) {
+    if (std::string(c.code) == "0900900") sms = c;
+  }
+  Insert("SMS_Trans", EnquiryRow(sms, "7"));
+  const std::string selectsBefore = SelectsRun();
+
+  EXPECT_FALSE(Send("0900900", "USER01", "7", "7"));
+
+  EXPECT_EQ(SelectsRun(), selectsBefore);
+  EXPECT_TRUE(queue_.empty());
+  EXPECT_EQ(log_.lines(), (Lines{"Client ---> :0900900:USER01:7:7:",
+                                 "SMS 사용업체가 아닙니다. SMS를 보낼수 없습니다."_cp949}));
+}
+
 // A builder that needs a shared setting and logs every row, as the SMS request does.
 constexpr protocol::MessageField kBlankMessage[] = {{"", 0, 300, protocol::FieldKind::kFixed}};
 constexpr BuilderDefinition kSettingAndRowLineBuilder{

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "server/banks/bank_list.h"
 #include "server/banks/bank_services.h"
+#include "server/builders/request_builders.h"
 #include "server/control/business_day_commands.h"
 #include "server/control/control_messages.h"
 #include "server/core/busy_flags.h"
@@ -73,7 +74,18 @@ class ControlFixture : public ::testing::Test {
   banks::BankServices services_{database_, log_, queue_, config_, numbering_};
   banks::BankList banks_;
   ControlMessages messages_{services_, banks_};
-  BusinessDayCommands commands_{database_, queue_, messages_};
+  // The builders stand in for the server's send dispatcher.
+  SharedSettings builderSettings_;
+  builders::RequestBuilders builders_{database_, log_, queue_, config_, builderSettings_};
+  BusyFlag sendFlag_;
+  RetriedSends sends_{
+      log_,
+      [this](const SendRequest& request) { return builders_.CreatSendData(request); },
+      {},
+      sendFlag_,
+      {.retryIntervalMs = 5, .maxBusyRetries = 3, .maxFailedRetries = 10}};
+  DayEndJobs dayEnd_{services_, banks_, sends_};
+  BusinessDayCommands commands_{database_, queue_, messages_, dayEnd_, sends_};
   int armed_ = 0;
 };
 

@@ -91,6 +91,13 @@ TEST_F(MainWindowTest, StartUpShowsCaptionGridStatusAndLog) {
                                "]\n[ 2024:03:05 09:00:00 ][Database connected : "))
       << memo;
   EXPECT_EQ(text::fromQString(window.btn_AppClose->text()), "종    료"_cp949);
+  // The SMS label waits, hidden, for an SMS login answer.
+  EXPECT_TRUE(window.lb_SMS->isHidden());
+  window.ShowSmsMember(true);
+  EXPECT_FALSE(window.lb_SMS->isHidden());
+  EXPECT_EQ(text::fromQString(window.lb_SMS->text()), "★ SMS 가입업체 ★"_cp949);
+  window.ShowSmsMember(false);
+  EXPECT_TRUE(window.lb_SMS->isHidden());
 }
 
 std::string Qs(const QLabel* label) { return text::fromQString(label->text()); }

@@ -45,6 +45,9 @@ class RecordingScreen final : public ServerScreen {
     calls.push_back("ShowCaption");
     caption = text;
   }
+  void ShowSmsMember(bool member) override {
+    calls.push_back(std::string("ShowSmsMember ") + (member ? "on" : "off"));
+  }
   void ShowBankGridHeadings() override {
     calls.push_back("ShowBankGridHeadings");
     onBankGrid();
@@ -414,6 +417,42 @@ std::string CommonNotice() {
   message.setSendDate("20240305");
   message.writeText(120, 20, "NOTICE TEXT");
   return message.bytes();
+}
+
+// The SMS login answer of the network, carrying `smsId` in the first 10 body bytes.
+std::string SmsLoginAnswer(const std::string& smsId) {
+  protocol::Message message;
+  message.setService("QX2");
+  message.setSendFlag('2');
+  message.setMessageCode(9919100);
+  message.setSeqNo("2");
+  message.setSendDate("20240305");
+  message.setResponseCode("0000");
+  message.writeText(120, 10, smsId);
+  return message.bytes();
+}
+
+TEST_F(ServerStartTest, SmsLoginAnswerShowsTheSmsIdOnTheScreen) {
+  insertConfigRow();
+  ServerCore core;
+  core.Start(screen_);
+  ASSERT_TRUE(core.running());
+  const std::string base = screen_.caption;
+
+  for (const std::string& smsId : {std::string("SMS0001"), std::string()}) {
+    SCOPED_TRACE(smsId);
+    screen_.calls.clear();
+    peers::UpstreamDelivery network;
+    network.Deliver("127.0.0.1", recvPort_, {{SmsLoginAnswer(smsId)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen_.calls.empty(); }, 5000));
+
+    EXPECT_EQ(core.settings().gbSmsID, smsId);
+    EXPECT_EQ(screen_.calls,
+              (std::vector<std::string>{"ShowCaption",
+                                        smsId.empty() ? "ShowSmsMember off" : "ShowSmsMember on"}));
+    EXPECT_EQ(screen_.caption, smsId.empty() ? base : base + "[SMS ID : " + smsId + "]");
+  }
+  core.ShutDown();
 }
 
 TEST_F(ServerStartTest, ShutDownFinishesTheBatchStopsEverythingOnceAndLogsTheEndBanner) {

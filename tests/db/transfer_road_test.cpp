@@ -7,149 +7,57 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTest>
-#include <future>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/text.h"
 #include "server/app/headless_screen.h"
 #include "server/app/server_core.h"
 #include "server/app/server_object_work.h"
-#include "server/object/client/object_client.h"
 #include "server/object/object_service.h"
 #include "server/protocol/message.h"
+#include "tests/db/road_fixture.h"
 #include "tests/peers/client_peer.h"
 #include "tests/peers/network_answering.h"
 #include "tests/peers/upstream_delivery.h"
-#include "tests/peers/upstream_peer.h"
-#include "tests/support/free_ports.h"
-#include "tests/support/scripted_dialogs.h"
-#include "tests/support/test_application.h"
-#include "tests/support/test_database.h"
 
 namespace kovo::app {
 namespace {
 
-constexpr int kWaitMs = 10000;
-constexpr const char* kToday = "20240305";
-
-// The network's answer to a general transfer: the header as the network fills it and the
-// fields the transfer answer takes into its row.
-std::string TransferAnswer(const std::string& seqNo, const std::string& response,
-                           const std::string& remain, const std::string& fee) {
-  protocol::Message message;
-  message.setService("QX2");
-  message.setSendFlag('2');
-  message.setSendId("NORVA");
-  message.setRecvId("KOVO000001");
-  message.setFirmId("FIRM0001");
-  message.setBankId("20");
-  message.setMessageCode(110100);
-  message.setSeqNo(seqNo);
-  message.setSendDate(kToday);
-  message.setSendTime("143000");
-  message.setResponseCode(response);
-  message.writeText(120, 15, "11122233344");
-  message.writeText(149, 2, "20");
-  message.writeText(151, 13, "0000000050000");
-  message.writeText(164, 1, "+");
-  message.writeText(165, 13, remain);
-  message.writeText(178, 2, "20");
-  message.writeText(180, 15, "55566677788");
-  message.writeText(195, 9, fee);
-  return message.bytes();
-}
-
-class TransferRoadTest : public ::testing::Test {
+class TransferRoadTest : public RoadFixture {
  protected:
   void SetUp() override {
-    WriteConfigIni("20");
-    Exec(
-        "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, TRANSTIME, RECVTIME, OPT, "
-        "UP_TRANSPORT) VALUES ('127.0.0.1', 'KOVO000001', '" +
-        std::to_string(upstreamPort_) + "', '" + std::to_string(recvPort_) +
-        "', '083000', '000000', 'KOVO', '" + std::to_string(clientPort_) + "')");
+    SetUpServer();
     for (const char* seqNo : {"1", "2"}) InsertGiche(seqNo);
-    ASSERT_TRUE(network_.Listen(upstreamPort_));
   }
-
-  // config.ini: this database, and SEND_SOCK_TIME between two connections of the send link.
-  void WriteConfigIni(const std::string& sendSockTime) {
-    const db::Settings& settings = database_.settings();
-    folder_.writeConfig("[DATABASE]\r\nHOST=" + settings.host + "\r\nPORT=" + settings.port +
-                        "\r\nNAME=" + settings.database + "\r\nUSER=" + settings.user +
-                        "\r\nPASSWORD=\r\n[OPTION]\r\nSEND_SOCK_TIME=" + sendSockTime + "\r\n");
-  }
-
-  void Exec(const std::string& sql) { database_.connection().exec(sql); }
 
   // A transfer approved by USER01, waiting to be sent today.
   void InsertGiche(const std::string& seqNo) {
-    const std::map<std::string, std::string> row = {{"SendDate", kToday},
-                                                    {"SendTime", "093000"},
-                                                    {"Service", "QX2"},
-                                                    {"SeqNo", seqNo},
-                                                    {"SendID", "KOVO000001"},
-                                                    {"RecvID", "RECV000020"},
-                                                    {"FirmID", "FIRM0001"},
-                                                    {"BankID", "20"},
-                                                    {"USERID", "CLERK"},
-                                                    {"CFMID", "USER01"},
-                                                    {"sr_flag", "1"},
-                                                    {"up_gubuncode", "0100100"},
-                                                    {"MoBankNo", "11122233344"},
-                                                    {"PassWd", "1234"},
-                                                    {"Gubun", "20"},
-                                                    {"Price", "50000"},
-                                                    {"TRANS_BankID", "20"},
-                                                    {"BankNo", "55566677788"},
-                                                    {"Name", "홍길동"_cp949}};
-    std::string columns, values;
-    for (const auto& [column, value] : row) {
-      columns += (columns.empty() ? "`" : ", `") + column + "`";
-      values += (values.empty() ? "" : ", ") + database_.connection().quote(value);
-    }
-    Exec("INSERT INTO giche (" + columns + ") VALUES (" + values + ")");
+    Insert("giche", {{"SendDate", kToday},
+                     {"SendTime", "093000"},
+                     {"Service", "QX2"},
+                     {"SeqNo", seqNo},
+                     {"SendID", "KOVO000001"},
+                     {"RecvID", "RECV000020"},
+                     {"FirmID", "FIRM0001"},
+                     {"BankID", "20"},
+                     {"USERID", "CLERK"},
+                     {"CFMID", "USER01"},
+                     {"sr_flag", "1"},
+                     {"up_gubuncode", "0100100"},
+                     {"MoBankNo", "11122233344"},
+                     {"PassWd", "1234"},
+                     {"Gubun", "20"},
+                     {"Price", "50000"},
+                     {"TRANS_BankID", "20"},
+                     {"BankNo", "55566677788"},
+                     {"Name", "홍길동"_cp949}});
   }
 
-  // The row's columns joined with "|".
   std::string Giche(int seqNo, const std::string& columns) {
-    const std::vector<std::string> rows =
-        QueryRows(database_.connection(), "SELECT " + columns + " FROM giche WHERE SendDate = '" +
-                                              kToday + "' AND SeqNo = " + std::to_string(seqNo));
-    return rows.empty() ? "(no row)" : rows.front();
+    return RowOf("giche", seqNo, columns);
   }
-
-  // Runs `calls` with an object-service client on a thread of its own while this (the main)
-  // thread serves the server's events.
-  template <typename F>
-  auto WithObjectClient(quint16 port, F calls) {
-    auto result = std::async(std::launch::async, [port, calls] {
-      object::ObjectClient client(kWaitMs);
-      if (!client.Connect("127.0.0.1", port)) throw std::runtime_error("cannot connect");
-      return calls(client);
-    });
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        kWaitMs));
-    return result.get();
-  }
-
-  const std::vector<quint16> ports_ = (TestCoreApplication(), FreePorts(3));
-  const quint16 recvPort_ = ports_.at(0);
-  const quint16 clientPort_ = ports_.at(1);
-  const quint16 upstreamPort_ = ports_.at(2);
-  TestDatabase database_;
-  TestConfigFolder folder_;
-  ManualClock clock_{QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15))};
-  ScopedClock useClock_{clock_};
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_{dialogs_};
-  peers::UpstreamPeer network_;
 };
 
 TEST_F(TransferRoadTest, ApprovedTransfersGoOutComeBackAnsweredAndTheApproverIsTold) {

@@ -16,9 +16,7 @@ namespace {
 TEST(DispatchBindingTest, EveryLineIsBoundButTheHandlersNotBuiltYet) {
   TestCoreApplication();
   ServerCore core;
-  const std::vector<std::string_view> notBuiltYet = {
-      "ProcRecv310400", "ProcRecv610300",  "ProcRecv610600", "ProcRecv610500",
-      "ProcRecv910900", "ProcRecv9010990", "ProcRecv9919100"};
+  const std::vector<std::string_view> notBuiltYet = {};
   EXPECT_EQ(core.dispatcher().UnboundHandlers(), notBuiltYet);
 }
 

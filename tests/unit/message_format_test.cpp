@@ -111,6 +111,8 @@ TEST(MessageTest, WritesEachFieldKind) {
   const Case cases[] = {
       {FieldKind::kText, 6, "AB", "AB    "},
       {FieldKind::kText, 2, "ABCD", "AB"},
+      {FieldKind::kTextWhole, 4, "A가나"_cp949, "A" + "가"_cp949 + " "},
+      {FieldKind::kTextWhole, 5, "A가나"_cp949, "A가나"_cp949},
       {FieldKind::kTextRight, 7, "100100", " 100100"},
       {FieldKind::kNumber, 6, "42", "000042"},
       {FieldKind::kNumber, 3, "12345", "123"},

@@ -26,7 +26,7 @@ TEST(TextTest, ConvertsBothWays) {
 
 TEST(TextTest, LiteralSuffixGivesCp949Bytes) {
   EXPECT_EQ("가A"_cp949, std::string("\xB0\xA1"
-                                      "A"));
+                                     "A"));
 }
 
 TEST(TextTest, BadBytesNeverFailConversion) {
@@ -34,6 +34,30 @@ TEST(TextTest, BadBytesNeverFailConversion) {
   EXPECT_EQ(text::toUtf8("AB\xB0"), "AB\xEF\xBF\xBD");
   // A character cp949 cannot hold becomes '?', and the rest is kept.
   EXPECT_EQ(text::toCp949("A😀B"), "A?B");
+}
+
+TEST(TextTest, HeadNeverSplitsADoubleByteCharacter) {
+  struct Case {
+    std::string text;
+    std::size_t maxBytes;
+    std::string head;
+  };
+  const Case cases[] = {
+      {"ABCDE", 3, "ABC"},
+      {"AB", 5, "AB"},
+      {"A\xB0\xA1"
+       "B",
+       2, "A"},  // the cut falls inside 가
+      {"A\xB0\xA1"
+       "B",
+       3, "A\xB0\xA1"},
+      {"\x8C\x63\x8C\x63", 3, "\x8C\x63"},  // a trail byte below 0x80 is still a trail byte
+      {"\xB0\xA1\xB0\xA1", 1, ""},
+      {"\xB0\xA1", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::cp949Head(c.text, c.maxBytes), c.head) << text::toUtf8(c.text) << c.maxBytes;
+  }
 }
 
 TEST(TextTest, QStringRoundTrip) {

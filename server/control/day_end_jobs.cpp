@@ -1,0 +1,104 @@
+#include "server/control/day_end_jobs.h"
+
+#include <exception>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "server/protocol/message.h"
+
+namespace kovo::control {
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  return std::string(text.substr(begin, text.find_last_not_of(' ') - begin + 1));
+}
+
+// Today's deposits ("ich") and cancellations ("cnl") of one firm: count and sum.
+struct DayTotals {
+  std::string depositCount = "0";
+  std::string depositSum = "0";
+  std::string cancelCount = "0";
+  std::string cancelSum = "0";
+  bool any = false;
+};
+
+}  // namespace
+
+DayEndJobs::DayEndJobs(banks::BankServices& services, banks::BankList& banks, RetriedSends& sends)
+    : services_(services), banks_(banks), sends_(sends) {}
+
+void DayEndJobs::CheckDayEnd(int code) {
+  if (code != kVirtualAccountTotalsCode) return;
+  for (const banks::TConfig& bank : banks_.records()) {
+    if (bank.OpenStat == banks::kNotOpen || bank.Service != protocol::kVirtualAccountService) {
+      continue;
+    }
+    WriteVirtualAccountTotals(bank);
+  }
+}
+
+void DayEndJobs::WriteVirtualAccountTotals(const banks::TConfig& bank) {
+  db::Connection& connection = services_.database.Mydb1();
+  const std::string firmId = Trimmed(bank.FirmID);
+  const std::string recvId = Trimmed(bank.RecvID);
+  const std::string bankId = Trimmed(bank.BankID);
+  const std::string firm = connection.escape(firmId);
+  const std::string today = todayText();
+  const std::string totalsSql =
+      "select 'ich' as gubunflag,sum(price) as sumprice, firmid, count(*) as gun from deposit "
+      "where firmid = '" +
+      firm + "'   and (gubun in ('11', '12')) and indate = '" + today +
+      "' group by firmid union all select 'cnl' as gubunflag,sum(price) as sumprice, firmid, "
+      "count(*) as gun from deposit where firmid = '" +
+      firm + "'   and (gubun in ('13', '14')) and indate = '" + today + "' group by firmid ";
+
+  const int seqNo = numbering::ReserveMessageNumber(services_.numbering, services_.log);
+  if (seqNo == -1) {
+    services_.log.AddLog("0300400 of bank " + bankId + " firm " + firmId +
+                         " not written: no message number");
+    return;
+  }
+
+  DayTotals totals;
+  db::Result& rows = services_.database.OpenSelectSql(totalsSql);
+  while (rows.next()) {
+    const std::string flag = rows.value("gubunflag");
+    if (flag == "ich") {
+      totals.depositCount = rows.value("gun");
+      totals.depositSum = rows.value("sumprice");
+      totals.any = true;
+    } else if (flag == "cnl") {
+      totals.cancelCount = rows.value("gun");
+      totals.cancelSum = rows.value("sumprice");
+      totals.any = true;
+    }
+  }
+
+  const std::string sendTime = timeText(clock().now());
+  const std::string number = std::to_string(seqNo);
+  const auto value = [&connection](std::string_view text) { return "," + connection.quote(text); };
+  const std::string insertSql =
+      "insert into VAS_TRSUM( SENDDATE       ,SENDTIME       ,SERVICE        ,SEQNO          "
+      ",SENDID         ,RECVID         ,FIRMID         ,BANKID         ,USERID         ,SENDFLAG "
+      "      ,ERRCODE        ,TransDate      ,GiKwanCode     ,Ibgum_Tot_gun  ,Ibgum_tot_money,"
+      "Ibgum_cnl_gun  ,Ibgum_cnl_money,Chul_tot_gun   ,Chul_tot_money ,Chul_cnl_gun   ,"
+      "Chul_cnl_money ,Fee_gun        ,Fee_Money      ,Dummy          ,SR_FLAG        ,"
+      "up_gubuncode   ) VALUES(  " +
+      connection.quote(today) + value(sendTime) + value(protocol::kVirtualAccountService) + "," +
+      number + value(services_.config.NorvaID) + value(recvId) + value(firmId) + value(bankId) +
+      value("") + value("1") + value("") + value(today) + value(firmId) +
+      value(totals.depositCount) + value(totals.depositSum) + value(totals.cancelCount) +
+      value(totals.cancelSum) + value("0") + value("0") + value("0") + value("0") + value("0") +
+      value("0") + value(totals.any ? "" : "0") + value("1") + value("0300400") + ")";
+  try {
+    services_.database.ExecUpdateSql(insertSql);
+    services_.database.ExecUpdateSql("commit");
+    sends_.SendDataRetry({"0300400", "", number, number, sendTime});
+  } catch (const std::exception&) {
+    services_.log.AddLog("0300400 가상계좌전문 DB error"_cp949);
+  }
+}
+
+}  // namespace kovo::control

@@ -1,0 +1,154 @@
+// The business close on a real database: the day's virtual-account totals of each open
+// virtual-account bank, written into VAS_TRSUM and sent before the close messages, also when a
+// client's build holds the send busy flag at that moment.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "tests/db/control_fixture.h"
+#include "tests/support/test_application.h"
+
+namespace kovo::control {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class DayEndJobsTest : public ControlFixture {
+ protected:
+  DayEndJobsTest() { TestCoreApplication(); }
+
+  void AddBank(const std::string& bank, const std::string& firm, const std::string& recv,
+               const std::string& service, char openStat) {
+    AddRecord(bank, firm, recv, service);
+    banks_.at(banks_.size() - 1).OpenStat = openStat;
+  }
+  void Deposit(const std::string& firm, const std::string& gubun, const std::string& price,
+               const std::string& inDate = "20240315") {
+    db_.connection().exec("INSERT INTO deposit (FIRMID, GUBUN, PRICE, INDATE) VALUES ('" + firm +
+                          "', '" + gubun + "', '" + price + "', '" + inDate + "')");
+  }
+  std::vector<std::string> Totals() {
+    return Rows(
+        "SELECT SENDDATE, SENDTIME, SERVICE, SEQNO, SENDID, RECVID, FIRMID, BANKID, USERID, "
+        "SENDFLAG, ERRCODE, TransDate, GiKwanCode, Ibgum_Tot_gun, Ibgum_tot_money, Ibgum_cnl_gun, "
+        "Ibgum_cnl_money, Chul_tot_gun, Chul_tot_money, Chul_cnl_gun, Chul_cnl_money, Fee_gun, "
+        "Fee_Money, Dummy, SR_FLAG, up_gubuncode FROM vas_trsum ORDER BY SEQNO");
+  }
+};
+
+TEST_F(DayEndJobsTest, CloseSendsEachOpenVirtualAccountBanksTotalBeforeTheCloseMessages) {
+  AddBank("20", "F20", "RCV20", "QX2", 'Y');     // not a virtual-account bank
+  AddBank("04", " F04 ", "RCV04 ", "VAS", 'Y');  // ids trimmed
+  AddBank("11", "F11", "RCV11", "VAS", 'E');     // in failure: still open for the totals
+  AddBank("26", "F26", "RCV26", "VAS", 'N');     // not open: skipped
+  AddBank("81", "F81", "RCV81", "VAS", 'Y');     // deposits but no cancellation
+  Deposit("F04", "11", "0000000010000");
+  Deposit("F04", "12", "0000000025000");
+  Deposit("F04", "13", "0000000005000");
+  Deposit("F04", "14", "0000000001000");
+  Deposit("F04", "11", "0000000900000", "20240314");  // yesterday's
+  Deposit("F04", "21", "0000000700000");              // neither kind
+  Deposit("F26", "11", "0000000300000");
+  Deposit("F81", "12", "0000000042000");
+
+  commands_.CloseBusinessDay();
+
+  const std::string front = "20240315|102030|VAS|";
+  EXPECT_EQ(
+      Totals(),
+      (std::vector<std::string>{
+          front +
+              "1|NORVA00001|RCV04|F04|04||1||20240315|F04|2|35000|2|6000|0|0|0|0|0|0||1|0300400",
+          front + "2|NORVA00001|RCV11|F11|11||1||20240315|F11|0|0|0|0|0|0|0|0|0|0|0|1|0300400",
+          front +
+              "3|NORVA00001|RCV81|F81|81||1||20240315|F81|1|42000|0|0|0|0|0|0|0|0||1|0300400"}));
+  EXPECT_EQ(QueuedKinds(),
+            (std::vector<std::string>{"04:0300400", "11:0300400", "81:0300400", "20:0800300",
+                                      "04:0800300", "11:0800300", "26:0800300", "81:0800300"}));
+  const std::string total = std::string(12, ' ') + "VAS" + "1" + "NORVA00001" + "RCV04     " +
+                            std::string(12, ' ') + "F04     " + "04" + "0300400" + "000001" +
+                            "20240315" + "102030" + "    " + std::string(31, ' ') + "20240315" +
+                            "F04     " + "0000002" + "0000000035000" + "0000002" + "0000000006000" +
+                            "0000000" + "0000000000000" + "0000000" + "0000000000000" + "0000000" +
+                            "0000000000000" + std::string(64, ' ');
+  EXPECT_EQ(queue_.at(0), total);
+  EXPECT_EQ(
+      log_.lines(),
+      (Lines{"Client ---> :0300400::1:1:102030", "CreateVAS_TrsumData Select Row Count : 1",
+             "Client ---> :0300400::2:2:102030", "CreateVAS_TrsumData Select Row Count : 1",
+             "Client ---> :0300400::3:3:102030", "CreateVAS_TrsumData Select Row Count : 1"}));
+  EXPECT_EQ(armed_, 4);  // each total, then the close
+  EXPECT_TRUE(sends_.idle());
+}
+
+TEST_F(DayEndJobsTest, WithoutAnOpenVirtualAccountBankOnlyTheCloseGoes) {
+  AddBank("20", "F20", "RCV20", "QX2", 'Y');
+  AddBank("04", "F04", "RCV04", "VAS", 'N');
+
+  commands_.CloseBusinessDay();
+
+  EXPECT_TRUE(Totals().empty());
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800300", "04:0800300"}));
+  EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(DayEndJobsTest, TotalsWaitForAClientsBuildAndTheCloseWaitsWithThem) {
+  AddBank("04", "F04", "RCV04", "VAS", 'Y');
+  AddBank("11", "F11", "RCV11", "VAS", 'Y');
+  ASSERT_TRUE(sendFlag_.TryTake());  // a client's request is being built
+
+  commands_.CloseBusinessDay();
+
+  // Both rows are written; nothing goes out while the client builds.
+  EXPECT_EQ(Totals().size(), 2u);
+  EXPECT_TRUE(queue_.empty());
+  EXPECT_FALSE(sends_.idle());
+  QTimer::singleShot(8, [this] { sendFlag_.Release(); });
+  ASSERT_TRUE(QTest::qWaitFor([this] { return sends_.idle(); }, 5000));
+
+  EXPECT_EQ(QueuedKinds(),
+            (std::vector<std::string>{"04:0300400", "11:0300400", "04:0800300", "11:0800300"}));
+  EXPECT_TRUE(sendFlag_.IsFree());
+}
+
+TEST_F(DayEndJobsTest, ATotalThatStaysBusyIsGivenUpAndItsRowKept) {
+  AddBank("04", "F04", "RCV04", "VAS", 'Y');
+  ASSERT_TRUE(sendFlag_.TryTake());
+
+  commands_.CloseBusinessDay();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return sends_.idle(); }, 5000));
+
+  // The close still goes; the total's row waits for a later send.
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300"}));
+  EXPECT_EQ(Rows("SELECT SEQNO, SR_FLAG FROM vas_trsum"), std::vector<std::string>{"1|1"});
+  EXPECT_EQ(log_.lines(),
+            (Lines{"SendDataRetry gave up, message building stayed busy : 0300400::1:1 (its rows "
+                   "wait with SR_Flag 1)"}));
+  sendFlag_.Release();
+}
+
+TEST_F(DayEndJobsTest, FailuresOfTheJob) {
+  AddBank("04", "F04", "RCV04", "VAS", 'Y');
+  AddBank("11", "F11", "RCV11", "VAS", 'Y');
+
+  // A row that cannot be written: logged, the next bank follows, the close goes.
+  db_.connection().exec("ALTER TABLE vas_trsum DROP COLUMN Fee_Money");
+  commands_.CloseBusinessDay();
+  EXPECT_EQ(log_.lines(),
+            (Lines{"0300400 가상계좌전문 DB error"_cp949, "0300400 가상계좌전문 DB error"_cp949}));
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300", "11:0800300"}));
+
+  // Totals that cannot be read end the close before its messages.
+  queue_.Clear();
+  db_.connection().exec("ALTER TABLE deposit RENAME TO gone");
+  EXPECT_THROW(commands_.CloseBusinessDay(), db::Error);
+  EXPECT_TRUE(queue_.empty());
+}
+
+}  // namespace
+}  // namespace kovo::control
