@@ -14,6 +14,7 @@
 #include "server/app/headless_screen.h"
 #include "server/app/server_core.h"
 #include "server/protocol/message.h"
+#include "tests/db/road_fixture.h"
 #include "tests/peers/network_answering.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/peers/upstream_peer.h"
@@ -25,8 +26,6 @@
 namespace kovo::app {
 namespace {
 
-constexpr int kWaitMs = 10000;
-constexpr const char* kToday = "20240305";
 constexpr const char* kOurId = "KOVO000001";
 
 // A message of the network to the company for firm FIRM0001 of `bank`.
@@ -64,27 +63,16 @@ std::string Reply(const std::string& m, const std::string& code) {
          m.substr(65, 20) + "0000" + m.substr(89);
 }
 
-class NoticeRoadTest : public ::testing::Test {
+class NoticeRoadTest : public RoadFixture {
  protected:
   void SetUp() override {
-    const db::Settings& settings = database_.settings();
-    folder_.writeConfig("[DATABASE]\r\nHOST=" + settings.host + "\r\nPORT=" + settings.port +
-                        "\r\nNAME=" + settings.database + "\r\nUSER=" + settings.user +
-                        "\r\nPASSWORD=\r\n[OPTION]\r\nSEND_SOCK_TIME=10\r\n");
-    Exec(
-        "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, TRANSTIME, RECVTIME, OPT, "
-        "UP_TRANSPORT) VALUES ('127.0.0.1', '" +
-        std::string(kOurId) + "', '" + std::to_string(upstreamPort_) + "', '" +
-        std::to_string(recvPort_) + "', '083000', '000000', 'KOVO', '" +
-        std::to_string(clientPort_) + "')");
+    SetUpServer("10");
     Exec(
         "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
         "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N'), "
         "('21', 'SHINHAN', 'FIRM0001', 'RECV000021', 'Y')");
-    ASSERT_TRUE(network_.Listen(upstreamPort_));
   }
 
-  void Exec(const std::string& sql) { database_.connection().exec(sql); }
   std::vector<std::string> Rows(const std::string& sql) {
     return QueryRows(database_.connection(), sql);
   }
@@ -119,17 +107,6 @@ class NoticeRoadTest : public ::testing::Test {
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
   }
 
-  const std::vector<quint16> ports_ = (TestCoreApplication(), FreePorts(3));
-  const quint16 recvPort_ = ports_.at(0);
-  const quint16 clientPort_ = ports_.at(1);
-  const quint16 upstreamPort_ = ports_.at(2);
-  TestDatabase database_;
-  TestConfigFolder folder_;
-  ManualClock clock_{QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15))};
-  ScopedClock useClock_{clock_};
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_{dialogs_};
-  peers::UpstreamPeer network_;
   std::vector<std::unique_ptr<HeadlessScreen>> screens_;
 };
 
