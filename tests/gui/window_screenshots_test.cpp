@@ -33,12 +33,7 @@ TEST(WindowScreenshots, MainWindowAndSettingsWindow) {
 
   TestDatabase database;
   TestConfigFolder home;
-  const db::Settings& settings = database.settings();
-  home.writeDatabaseSection({{"HOST", settings.host},
-                             {"PORT", settings.port},
-                             {"NAME", settings.database},
-                             {"USER", settings.user},
-                             {"PASSWORD", ""}});
+  home.writeDatabaseSectionFor(database.settings());
   database.connection().exec(
       "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, UP_TRANSPORT) VALUES "
       "('127.0.0.1', 'KOVO01', '20043', '0', '0')");
