@@ -78,7 +78,15 @@ void PayeeImportTool::importRecords() {
   emptyGrid();
   for (std::size_t number = 1; number <= records_.size(); ++number) {
     const PayeeRecord& record = records_[number - 1];
-    if (record.accountEmpty) break;
+    if (record.accountEmpty) {
+      // The records after it are left out as the file format says; the log tells how many.
+      if (number < records_.size()) {
+        log_("payee import ended at record " + std::to_string(number) +
+             " (empty account); records left out after it: " +
+             std::to_string(records_.size() - number));
+      }
+      break;
+    }
     if (grid_.size() < number) grid_.emplace_back();
     importRecord(number, record);
   }

@@ -129,7 +129,7 @@ TEST_F(PayeeImportTest, FilesIntoTheTableWithAResultPerRecord) {
        {"3"},
        {gridRow(1, kKim, kSaved)},
        {"김철수"_cp949 + "|03|123456789012|8001011234567|"},
-       nullptr},
+       "payee import ended at record 2 (empty account); records left out after it: 1"},
       {"quotes and backslashes",
        PayeeFileBytes(kRecord51, {quoted}),
        {"1"},
