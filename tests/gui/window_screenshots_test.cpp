@@ -9,29 +9,22 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTest>
-#include <cstdlib>
+#include <optional>
 
 #include "platform/text.h"
 #include "server/window/database_settings_window.h"
 #include "server/window/main_window.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::window {
 namespace {
 
-bool save(QWidget& widget, const QDir& folder, const char* name) {
-  widget.show();
-  if (!QTest::qWaitForWindowExposed(&widget)) return false;
-  QTest::qWait(200);
-  return widget.grab().save(folder.filePath(QString::fromLatin1(name)));
-}
-
 TEST(WindowScreenshots, MainWindowAndSettingsWindow) {
-  const char* target = std::getenv("KOVO_SCREENSHOT_DIR");
-  if (target == nullptr || *target == '\0') GTEST_SKIP() << "KOVO_SCREENSHOT_DIR is not set";
-  const QDir folder(QString::fromLocal8Bit(target));
+  const std::optional<QDir> target = ScreenshotFolder();
+  if (!target) GTEST_SKIP() << "KOVO_SCREENSHOT_DIR is not set";
+  const QDir& folder = *target;
 
   int argc = 1;
   char name[] = "window_screenshots";
@@ -40,12 +33,7 @@ TEST(WindowScreenshots, MainWindowAndSettingsWindow) {
 
   TestDatabase database;
   TestConfigFolder home;
-  const db::Settings& settings = database.settings();
-  home.writeDatabaseSection({{"HOST", settings.host},
-                             {"PORT", settings.port},
-                             {"NAME", settings.database},
-                             {"USER", settings.user},
-                             {"PASSWORD", ""}});
+  home.writeDatabaseSectionFor(database.settings());
   database.connection().exec(
       "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, UP_TRANSPORT) VALUES "
       "('127.0.0.1', 'KOVO01', '20043', '0', '0')");
@@ -66,10 +54,10 @@ TEST(WindowScreenshots, MainWindowAndSettingsWindow) {
   window.lbSndDetail->setText(QStringLiteral("2024-03-05 09:00:01 "));
   window.lbSndStat->setText(text::toQString("정상송신"_cp949));
   window.setWindowState(Qt::WindowNoState);
-  EXPECT_TRUE(save(window, folder, "main_window.png"));
+  EXPECT_TRUE(SaveScreenshot(window, folder, "main_window.png"));
 
   Tfrm_databasecfg settingsWindow(window.core().database().Mydb1(), &window);
-  EXPECT_TRUE(save(settingsWindow, folder, "database_settings.png"));
+  EXPECT_TRUE(SaveScreenshot(settingsWindow, folder, "database_settings.png"));
 }
 
 }  // namespace

@@ -130,6 +130,14 @@ void TestConfigFolder::writeDatabaseSection(
   writeConfig(content);
 }
 
+void TestConfigFolder::writeDatabaseSectionFor(const db::Settings& settings) const {
+  writeDatabaseSection({{"HOST", settings.host},
+                        {"PORT", settings.port},
+                        {"NAME", settings.database},
+                        {"USER", settings.user},
+                        {"PASSWORD", ""}});
+}
+
 std::vector<std::string> QueryRows(db::Connection& connection, const std::string& sql) {
   std::vector<std::string> rows;
   db::Result result = connection.query(sql);

@@ -57,6 +57,8 @@ class TestConfigFolder {
   void writeConfig(const std::string& content) const;
   // config.ini holding only a [DATABASE] section with these keys and values, in this order.
   void writeDatabaseSection(const std::vector<std::pair<std::string, std::string>>& entries) const;
+  // config.ini whose [DATABASE] section reaches `settings` (NAME its database, no password).
+  void writeDatabaseSectionFor(const db::Settings& settings) const;
 
  private:
   std::string path_;

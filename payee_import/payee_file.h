@@ -1,0 +1,51 @@
+#pragma once
+// Reading a payee file: which record size it holds, and its records.
+//
+// The layout is told by the file's size where that is a whole number of one record size only;
+// otherwise (a size of both, or of neither) by the content test: the first account, read as a
+// 51-byte record holds it, without dashes and NULs, is a whole number other than 0 for 51-byte
+// records. Deciding by content alone would read a file of 54-byte records whose first account
+// is a plain number as 51-byte records and load every payee shifted.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "payee_import/payee_record.h"
+
+namespace kovo::payee {
+
+// Receives one cp949 log line.
+using LogFunction = std::function<void(const std::string& line)>;
+
+// The content test on the first bytes of a file: 1 (51-byte records) or 2 (54-byte records).
+int ContentKind(std::string_view head);
+
+// 1 or 2 for a file of `fileSize` bytes that starts with `head` (see above). Writes a log line
+// when the size fits neither record size, and when the size overrules the content test.
+// `fileName` only names the file in those lines.
+int ChooseKind(std::string_view head, std::uintmax_t fileSize, const std::string& fileName,
+               const LogFunction& log);
+
+struct PayeeFileContents {
+  int kind = 0;  // 0: there was no file; else 1 or 2 as ChooseKind
+  // Every record of which the file holds at least one byte, at most kMaxRecords.
+  std::vector<PayeeRecord> records;
+};
+
+// Reads the file at `path`. A missing file is created empty and gives kind 0. A file that cannot
+// be read gives no records (and a log line). Records beyond kMaxRecords are left unread, with a
+// log line.
+PayeeFileContents ReadPayeeFile(const std::string& path, const LogFunction& log);
+
+// The record as a line of the payee list: bank code, account, name and resident number, each
+// without NULs, trimmed and padded with blanks on the right to 2, 15, 16 and 14 bytes (a longer
+// value is not cut).
+std::string DaesangLine(const PayeeRecord& record);
+
+// `text` without leading and trailing blanks and control characters (bytes up to ' ').
+std::string Trim(std::string_view text);
+
+}  // namespace kovo::payee

@@ -1,0 +1,56 @@
+#include "payee_import/payee_record.h"
+
+#include <algorithm>
+
+namespace kovo::payee {
+namespace {
+
+void addFault(std::string& fault, const std::string& reason) {
+  if (!fault.empty()) fault += "; ";
+  fault += reason;
+}
+
+// The field's used bytes; a length byte beyond the end of `bytes` reads as 0 (and is a fault).
+std::string readField(std::string_view bytes, const FieldPlace& place, std::size_t* length,
+                      std::string& fault) {
+  if (place.offset >= bytes.size()) {
+    *length = 0;
+    addFault(fault, std::string("the file ends before the ") + place.name);
+    return {};
+  }
+  *length = static_cast<unsigned char>(bytes[place.offset]);
+  if (*length > place.room) {
+    addFault(fault, std::string(place.name) + " length byte " + std::to_string(*length) +
+                        " is larger than its room of " + std::to_string(place.room));
+  }
+  const std::size_t used = std::min(*length, place.room);
+  const std::size_t begin = place.offset + 1;
+  const std::size_t present = bytes.size() > begin ? bytes.size() - begin : 0;
+  if (used > present) addFault(fault, std::string("the file ends inside the ") + place.name);
+  return std::string(bytes.substr(std::min(begin, bytes.size()), std::min(used, present)));
+}
+
+}  // namespace
+
+PayeeRecord ReadPayeeRecord(std::string_view bytes, const RecordLayout& layout) {
+  bytes = bytes.substr(0, layout.size);
+  PayeeRecord record;
+  std::size_t length = 0;
+  record.bankCode = readField(bytes, layout.bankCode, &length, record.fault);
+  record.account = readField(bytes, layout.account, &length, record.fault);
+  record.accountEmpty = length == 0;
+  record.name = readField(bytes, layout.name, &length, record.fault);
+  record.residentNo = readField(bytes, layout.residentNo, &length, record.fault);
+  return record;
+}
+
+std::string StripChar(std::string_view text, char ch) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text) {
+    if (c != ch) result += c;
+  }
+  return result;
+}
+
+}  // namespace kovo::payee
