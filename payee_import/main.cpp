@@ -9,23 +9,8 @@
 #include "payee_import/tool_log.h"
 #include "platform/dialogs.h"
 
-namespace {
-
-// Without a display Qt would refuse to start; the tool then runs offscreen.
-void chooseOffscreenWithoutDisplay() {
-  const auto isSet = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
-  chooseOffscreenWithoutDisplay();
+  kovo::chooseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
   const bool headless = !kovo::hasDesktop();
   const kovo::payee::LogFunction log = [headless](const std::string& line) {

@@ -151,15 +151,26 @@ Dialogs* setDialogs(Dialogs* dialogs) {
   return currentDialogs.exchange(dialogs, std::memory_order_acq_rel);
 }
 
+namespace {
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
 bool hasDesktop() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
-  const auto isSet = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
   return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+void chooseOffscreenWithoutDisplay() {
+  if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
 }
 
 std::unique_ptr<Dialogs> chooseDefaultDialogs(HeadlessDialogs::LogFunction log) {

@@ -80,6 +80,9 @@ class ScopedDialogs {
 // True when a QApplication runs on a real display: its platform is not "offscreen" or
 // "minimal" and DISPLAY or WAYLAND_DISPLAY is set.
 bool hasDesktop();
+// Before the QApplication is made: without a display (and no platform chosen) Qt would refuse
+// to start, so a program without one runs offscreen.
+void chooseOffscreenWithoutDisplay();
 // DesktopDialogs when hasDesktop(), else HeadlessDialogs writing through `log`.
 std::unique_ptr<Dialogs> chooseDefaultDialogs(HeadlessDialogs::LogFunction log);
 

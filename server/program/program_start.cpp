@@ -27,17 +27,6 @@ void writeToStandardError(const std::string& line) {
   std::fprintf(stderr, "%s\n", text::toUtf8(line).c_str());
 }
 
-// Without a display Qt would refuse to start; a server without one runs offscreen.
-void chooseOffscreenWithoutDisplay() {
-  const auto isSet = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-}
-
 // -REGSERVER and -UNREGSERVER end here; only a failed -REGSERVER is reported.
 int runRegistrationSwitch(app::StartMode mode, const std::string& programPath) {
   try {
