@@ -56,13 +56,13 @@ DeleteResult DeleteCopiedRows(db::Connection& source, db::Connection& copy, cons
   // The identities lead the server to the rows through its index; the digest, which covers
   // every column (the identity too), picks the identical ones.
   const std::size_t width = statements.identityIndexes().size();
-  std::vector<std::optional<std::string>> identity(width);
-  std::string identities;
+  std::vector<CopyStatements::IdentityValues> identities;
   std::string digests;
   std::size_t batched = 0;
   const auto deleteBatch = [&] {
-    result.rowsDeleted += source.exec("DELETE FROM " + tableName + " WHERE " + inRange + " AND (" +
-                                      identities + ") AND " + digest + " IN (" + digests + ")");
+    result.rowsDeleted += source.exec("DELETE FROM " + tableName + " WHERE " + inRange + " AND " +
+                                      statements.identitiesCondition(identities) + " AND " +
+                                      digest + " IN (" + digests + ")");
     identities.clear();
     digests.clear();
     batched = 0;
@@ -72,21 +72,13 @@ DeleteResult DeleteCopiedRows(db::Connection& source, db::Connection& copy, cons
 
   db::Result rows = copy.stream(copiedRows);
   while (rows.next()) {
+    CopyStatements::IdentityValues identity(width);
     for (std::size_t i = 0; i < width; ++i) {
-      identity[i] = rows.isNull(i) ? std::nullopt : std::optional(rows.value(i));
+      if (!rows.isNull(i)) identity[i] = rows.value(i);
     }
-    std::string condition;
-    try {
-      condition = statements.identityCondition(identity);
-    } catch (const RefusedValue&) {
-      continue;  // no number: such a row was never copied
-    }
-    if (batched > 0) {
-      identities += " OR ";
-      digests += ", ";
-    }
-    identities += "(" + condition + ")";
-    digests += source.quote(rows.value(width));
+    if (statements.identityUnnamable(identity)) continue;  // such a row was never copied
+    identities.push_back(std::move(identity));
+    digests += (batched > 0 ? ", " : "") + source.quote(rows.value(width));
     if (++batched == batchRows) deleteBatch();
   }
   if (batched > 0) deleteBatch();

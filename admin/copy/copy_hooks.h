@@ -14,6 +14,8 @@ namespace kovo::admin {
 // Rows of a batch: enough to keep statements large, few enough that the server's own events
 // are served every few milliseconds.
 inline constexpr std::size_t kDefaultBatchRows = 500;
+// Connections that write a fresh backup's batches side by side.
+inline constexpr std::size_t kDefaultCopyWriters = 2;
 
 struct CopyProgress {
   std::string_view table;
@@ -22,8 +24,9 @@ struct CopyProgress {
 };
 
 struct CopyHooks {
-  // Serves the program's pending events. Called after every batch, never while a batch's
-  // statements are under way, so a long copy never holds the server's links.
+  // Serves the program's pending events. Called on the calling thread after every batch, never
+  // while statements of the copy run on a connection the program shares, so a long copy never
+  // holds the server's links.
   std::function<void()> serveEvents;
   // Called when a table starts and after every batch.
   std::function<void(const CopyProgress&)> progress;

@@ -74,6 +74,10 @@ std::string CopyStatements::count(const std::optional<DateRange>& range) const {
   return "SELECT COUNT(*) FROM " + QuoteIdentifier(table_.selectTable) + where(range);
 }
 
+std::string CopyStatements::anyInRange(const std::optional<DateRange>& range) const {
+  return "SELECT 1 FROM " + QuoteIdentifier(table_.selectTable) + where(range) + " LIMIT 1";
+}
+
 bool CopyStatements::bareValuesValid(const RowValues& row) const {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].bare && (!row[i] || !db::isDigits(*row[i]))) return false;
@@ -86,38 +90,67 @@ void CopyStatements::appendValue(std::string& sql, const std::optional<std::stri
   AppendValue(sql, value, columns_[column].bare, quoting_);
 }
 
-std::string CopyStatements::identityCondition(
-    std::span<const std::optional<std::string>> identityValues) const {
+CopyStatements::IdentityValues CopyStatements::identityOf(const RowValues& row) const {
+  IdentityValues identity;
+  identity.reserve(identity_.size());
+  for (std::size_t index : identity_) identity.push_back(row[index]);
+  return identity;
+}
+
+bool CopyStatements::identityUnnamable(const IdentityValues& identity) const {
+  for (std::size_t i = 0; i < identity_.size(); ++i) {
+    if (columns_[identity_[i]].bare && (!identity[i] || !db::isDigits(*identity[i]))) return true;
+  }
+  return false;
+}
+
+std::string CopyStatements::identityCondition(const IdentityValues& identity) const {
   std::string condition;
   for (std::size_t i = 0; i < identity_.size(); ++i) {
     if (i > 0) condition += " AND ";
     condition += QuoteIdentifier(columns_[identity_[i]].name) + " <=> ";
-    appendValue(condition, identityValues[i], identity_[i]);
+    appendValue(condition, identity[i], identity_[i]);
   }
   return condition;
 }
 
-std::string CopyStatements::identityConditionOf(const RowValues& row) const {
-  std::vector<std::optional<std::string>> values;
-  values.reserve(identity_.size());
-  for (std::size_t index : identity_) values.push_back(row[index]);
-  return identityCondition(values);
+std::string CopyStatements::identitiesCondition(std::span<const IdentityValues> identities) const {
+  std::string names;
+  for (std::size_t i = 0; i < identity_.size(); ++i) {
+    names += (i > 0 ? ", " : "") + QuoteIdentifier(columns_[identity_[i]].name);
+  }
+  const bool tuple = identity_.size() > 1;
+  std::string list;
+  std::string withNull;
+  for (const IdentityValues& identity : identities) {
+    if (std::find(identity.begin(), identity.end(), std::nullopt) != identity.end()) {
+      withNull += " OR (" + identityCondition(identity) + ")";
+      continue;
+    }
+    list += list.empty() ? (tuple ? "(" : "") : (tuple ? ", (" : ", ");
+    for (std::size_t i = 0; i < identity_.size(); ++i) {
+      if (i > 0) list += ", ";
+      appendValue(list, identity[i], identity_[i]);
+    }
+    if (tuple) list += ")";
+  }
+  std::string condition =
+      list.empty() ? "FALSE" : (tuple ? "(" + names + ")" : names) + " IN (" + list + ")";
+  return "(" + condition + withNull + ")";
 }
 
 std::string CopyStatements::lookup(std::span<const RowValues* const> rows) const {
   const std::string table = QuoteIdentifier(table_.updateTable);
   if (identity_.empty()) return "SELECT 1 FROM " + table + " LIMIT 1";
+  std::vector<IdentityValues> identities;
+  identities.reserve(rows.size());
+  for (const RowValues* row : rows) identities.push_back(identityOf(*row));
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < identity_.size(); ++i) {
     if (i > 0) sql += ", ";
     sql += QuoteIdentifier(columns_[identity_[i]].name);
   }
-  sql += " FROM " + table + " WHERE ";
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (r > 0) sql += " OR ";
-    sql += "(" + identityConditionOf(*rows[r]) + ")";
-  }
-  return sql;
+  return sql + " FROM " + table + " WHERE " + identitiesCondition(identities);
 }
 
 std::string CopyStatements::identityKey(const RowValues& row) const {
@@ -138,7 +171,7 @@ std::string CopyStatements::identityKey(const db::Result& lookupRow) const {
 
 std::string CopyStatements::countIdentity(const RowValues& row) const {
   std::string sql = "SELECT COUNT(*) FROM " + QuoteIdentifier(table_.updateTable);
-  if (!identity_.empty()) sql += " WHERE " + identityConditionOf(row);
+  if (!identity_.empty()) sql += " WHERE " + identityCondition(identityOf(row));
   return sql;
 }
 
@@ -154,7 +187,7 @@ std::string CopyStatements::refresh(const RowValues& row) const {
     appendValue(sql, row[refreshed_[i]], refreshed_[i]);
   }
   std::vector<std::string> conditions;
-  if (!identity_.empty()) conditions.push_back(identityConditionOf(row));
+  if (!identity_.empty()) conditions.push_back(identityCondition(identityOf(row)));
   if (progress_) {
     const std::string column = QuoteIdentifier(columns_[*progress_].name);
     const std::optional<std::string>& state = row[*progress_];

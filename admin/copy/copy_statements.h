@@ -28,6 +28,8 @@ class CopyStatements {
   // std::invalid_argument when a dated table gets no range.
   std::string select(const std::optional<DateRange>& range) const;
   std::string count(const std::optional<DateRange>& range) const;
+  // Whether the target holds any row of the range (a row of the table, without a range).
+  std::string anyInRange(const std::optional<DateRange>& range) const;
 
   // False when a bare column of the row is not digits: such a row never reaches a statement.
   bool bareValuesValid(const RowValues& row) const;
@@ -54,14 +56,22 @@ class CopyStatements {
   // A SHA-256 over every copied column of a row (lengths and NULLs included), computed by the
   // server; equal for two rows exactly when every column holds the same bytes.
   std::string digestExpression() const;
-  // "`c1` <=> v1 AND `c2` <=> v2" for the identity of a row given by its identity values.
-  std::string identityCondition(std::span<const std::optional<std::string>> identityValues) const;
+  // A row's values of the identity columns, in their order.
+  using IdentityValues = std::vector<std::optional<std::string>>;
+  IdentityValues identityOf(const RowValues& row) const;
+  // Whether a bare identity value is missing or not digits: no statement can name that row.
+  bool identityUnnamable(const IdentityValues& identity) const;
+  // A condition true for the rows with any of these identities, as the index can serve it:
+  // "(`c1`, `c2`) IN ((v1, v2), ...)", with NULL-safe comparisons for an identity that holds a
+  // NULL. RefusedValue for an unnamable identity.
+  std::string identitiesCondition(std::span<const IdentityValues> identities) const;
   const std::vector<std::size_t>& identityIndexes() const { return identity_; }
 
  private:
   std::size_t indexOf(std::string_view column) const;
   std::string where(const std::optional<DateRange>& range) const;
-  std::string identityConditionOf(const RowValues& row) const;
+  // "`c1` <=> v1 AND `c2` <=> v2".
+  std::string identityCondition(const IdentityValues& identity) const;
   void appendValue(std::string& sql, const std::optional<std::string>& value,
                    std::size_t column) const;
 

@@ -1,16 +1,16 @@
 #include "admin/copy/table_copy_engine.h"
 
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "admin/copy/batch_writer.h"
 #include "admin/copy/copy_statements.h"
+#include "admin/copy/parallel_batch_writers.h"
 
 namespace kovo::admin {
 
 namespace {
-
-constexpr const char* kBatchSavepoint = "kovo_copy_batch";
 
 std::uint64_t CountOf(db::Connection& connection, const std::string& sql) {
   db::Result result = connection.query(sql);
@@ -31,126 +31,96 @@ class TableCopyEngine::TableRun {
     report();
     if (result_.rowsToDo == 0) return result_;
 
+    mode_.transaction = engine_.transaction_;
+    // Nobody but a backup writes the backup database. When it holds no row of the range yet,
+    // no source row can meet a copy of itself there: the rows go in without looking first
+    // (the copy is the source's exact image), and batches can be written side by side.
+    mode_.fresh = engine_.direction_ == CopyDirection::kBackup &&
+                  engine_.target_.query(statements_.anyInRange(range)).empty();
+    if (mode_.fresh && mode_.transaction == TargetTransaction::kCommitEachBatch &&
+        engine_.writers_ > 1) {
+      writers_ = std::make_unique<ParallelBatchWriters>(statements_.table(), engine_.direction_,
+                                                        engine_.target_.settings(),
+                                                        engine_.writers_, mode_);
+    }
+
     const std::size_t width = statements_.columns().size();
-    batch_.assign(engine_.batchRows_, RowValues(width));
     db::Result rows = source.stream(statements_.select(range));
     while (rows.next()) {
-      RowValues& row = batch_[filled_++];
+      if (batch_.empty()) batch_.reserve(engine_.batchRows_);
+      RowValues& row = batch_.emplace_back(width);
       for (std::size_t i = 0; i < width; ++i) {
-        if (rows.isNull(i)) {
-          row[i].reset();
-        } else {
-          row[i] = rows.value(i);
-        }
+        if (!rows.isNull(i)) row[i] = rows.value(i);
       }
-      if (filled_ == batch_.size()) finishBatch();
+      if (batch_.size() == engine_.batchRows_) finishBatch();
     }
-    if (filled_ > 0) finishBatch();
+    if (!batch_.empty()) finishBatch();
+    if (writers_) apply(writers_->finish());
+    report();
     return result_;
   }
 
  private:
   void report() {
-    engine_.hooks_.report({statements_.table().name, result_.rowsCopied + result_.rowsFailed,
-                           std::max(result_.rowsToDo, result_.rowsCopied + result_.rowsFailed)});
+    const std::uint64_t done = result_.rowsCopied + result_.rowsFailed;
+    engine_.hooks_.report({statements_.table().name, done, std::max(result_.rowsToDo, done)});
   }
 
+  void fail(const std::string& line) {
+    result_.succeeded = false;
+    ++result_.rowsFailed;
+    engine_.hooks_.log(line);
+  }
+
+  void apply(const std::vector<BatchOutcome>& outcomes) {
+    for (const BatchOutcome& outcome : outcomes) {
+      result_.rowsCopied += outcome.copied;
+      for (const std::string& line : outcome.failureLines) fail(line);
+    }
+  }
+
+  // A row whose bare number is not digits fails here and never reaches a statement.
   void finishBatch() {
-    writeBatch();
-    filled_ = 0;
+    std::vector<RowValues> valid;
+    valid.reserve(batch_.size());
+    for (RowValues& row : batch_) {
+      if (statements_.bareValuesValid(row)) {
+        valid.push_back(std::move(row));
+      } else {
+        fail(statements_.failureLine(row));
+      }
+    }
+    batch_.clear();
+    if (writers_) {
+      apply(writers_->submit(std::move(valid)));
+    } else {
+      std::vector<const RowValues*> rows;
+      rows.reserve(valid.size());
+      for (const RowValues& row : valid) rows.push_back(&row);
+      apply({WriteBatch(statements_, engine_.target_, rows, mode_)});
+    }
     report();
     engine_.hooks_.serve();
   }
 
-  void fail(const RowValues& row) {
-    result_.succeeded = false;
-    ++result_.rowsFailed;
-    engine_.hooks_.log(statements_.failureLine(row));
-  }
-
-  bool heldByCaller() const { return engine_.transaction_ == TargetTransaction::kHeldByCaller; }
-
-  void writeBatch() {
-    std::vector<const RowValues*> rows;
-    rows.reserve(filled_);
-    for (std::size_t i = 0; i < filled_; ++i) {
-      if (statements_.bareValuesValid(batch_[i])) {
-        rows.push_back(&batch_[i]);
-      } else {
-        fail(batch_[i]);
-      }
-    }
-    if (rows.empty()) return;
-
-    db::Connection& target = engine_.target_;
-    try {
-      target.exec(heldByCaller() ? std::string("SAVEPOINT ") + kBatchSavepoint
-                                 : std::string("START TRANSACTION"));
-      std::unordered_set<std::string> present;
-      db::Result found = target.query(statements_.lookup(rows));
-      while (found.next()) present.insert(statements_.identityKey(found));
-
-      std::vector<const RowValues*> inserts;
-      std::vector<const RowValues*> refreshes;
-      for (const RowValues* row : rows) {
-        // A second row with the same identity in one batch finds the first one inserted.
-        (present.insert(statements_.identityKey(*row)).second ? inserts : refreshes).push_back(row);
-      }
-      if (!inserts.empty()) target.exec(statements_.insert(inserts));
-      for (const RowValues* row : refreshes) target.exec(statements_.refresh(*row));
-      if (!heldByCaller()) target.exec("COMMIT");
-      result_.rowsCopied += rows.size();
-    } catch (const db::Error& error) {
-      if (EndsTransaction(error)) throw;
-      target.exec(heldByCaller() ? std::string("ROLLBACK TO SAVEPOINT ") + kBatchSavepoint
-                                 : std::string("ROLLBACK"));
-      for (const RowValues* row : rows) writeOneRow(*row);
-    }
-  }
-
-  // A row on its own, as the copy writes every row when batches are not possible: INSERT,
-  // else the fallback UPDATE of the row the target holds, else a failure line.
-  void writeOneRow(const RowValues& row) {
-    db::Connection& target = engine_.target_;
-    const RowValues* const rows[] = {&row};
-    try {
-      if (target.query(statements_.lookup(rows)).empty()) {
-        try {
-          target.exec(statements_.insert(rows));
-          ++result_.rowsCopied;
-          return;
-        } catch (const db::Error& error) {
-          if (EndsTransaction(error)) throw;
-        }
-      }
-      // An UPDATE that matches no row is a failed copy: count the rows it would find.
-      if (CountOf(target, statements_.countIdentity(row)) > 0) {
-        target.exec(statements_.refresh(row));
-        ++result_.rowsCopied;
-        return;
-      }
-    } catch (const db::Error& error) {
-      if (EndsTransaction(error)) throw;
-    }
-    fail(row);
-  }
-
   TableCopyEngine& engine_;
   CopyStatements statements_;
+  BatchMode mode_;
+  std::unique_ptr<ParallelBatchWriters> writers_;
   std::vector<RowValues> batch_;
-  std::size_t filled_ = 0;
   CopyResult result_;
 };
 
 TableCopyEngine::TableCopyEngine(db::Connection& source, db::Connection& target,
                                  CopyDirection direction, TargetTransaction transaction,
-                                 CopyHooks hooks, std::size_t batchRows)
+                                 CopyHooks hooks, std::size_t batchRows, std::size_t writers)
     : source_(source),
       target_(target),
       direction_(direction),
       transaction_(transaction),
       hooks_(std::move(hooks)),
-      batchRows_(batchRows == 0 ? 1 : batchRows) {}
+      batchRows_(batchRows == 0 ? 1 : batchRows),
+      writers_(writers) {}
 
 CopyResult TableCopyEngine::copy(const TableCopy& table, const std::optional<DateRange>& range) {
   return TableRun(*this, table).run(range);

@@ -23,10 +23,16 @@ struct CopyResult {
 // The source rows are streamed (never the whole table in memory) and written in batches: a
 // row whose identity the target does not hold yet is inserted with its batch in one multi-row
 // INSERT; a row the target already holds is refreshed by the fallback UPDATE instead of being
-// added a second time. When a batch fails its rows go one at a time: INSERT, else the fallback
-// UPDATE of an existing row (a row the target does not hold counts as failed), else the row's
-// failure line goes to the daily log and the result is false. A row whose bare number is not
-// digits never reaches a statement and fails the same way. NULL values stay NULL.
+// added a second time. (A backup into a range the backup database does not hold yet inserts
+// without looking: nobody else writes there, and the copy is the source's exact image.) When a
+// batch fails its rows go one at a time: INSERT, else the fallback UPDATE of an existing row (a row
+// the target does not hold counts as failed), else the row's failure line goes to the daily log and
+// the result is false. A row whose bare number is not digits never reaches a statement and fails
+// the same way. NULL values stay NULL.
+//
+// A backup into a range the backup database does not hold yet writes its batches on `writers`
+// connections of its own side by side (ParallelBatchWriters); every other copy writes on
+// `target` alone.
 //
 // After every batch the hooks report progress and serve the program's events. An error of the
 // source (the SELECT, a lost connection) and an error that ends the target's transaction leave
@@ -38,7 +44,8 @@ class TableCopyEngine {
  public:
   TableCopyEngine(db::Connection& source, db::Connection& target, CopyDirection direction,
                   TargetTransaction transaction, CopyHooks hooks,
-                  std::size_t batchRows = kDefaultBatchRows);
+                  std::size_t batchRows = kDefaultBatchRows,
+                  std::size_t writers = kDefaultCopyWriters);
 
   // `range` is required for a dated table and ignored for a whole-table copy.
   CopyResult copy(const TableCopy& table, const std::optional<DateRange>& range);
@@ -52,6 +59,7 @@ class TableCopyEngine {
   TargetTransaction transaction_;
   CopyHooks hooks_;
   std::size_t batchRows_;
+  std::size_t writers_;
 };
 
 }  // namespace kovo::admin
