@@ -7,30 +7,11 @@
 #include "admin/copy/counter_copy.h"
 #include "admin/copy/table_copy_engine.h"
 #include "admin/maintenance/backup_connection.h"
+#include "admin/maintenance/maintenance_commands.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
 
 namespace kovo::admin {
-
-// Marks a run under way for as long as it lives, so commands delivered meanwhile are refused.
-class BackupRestore::RunScope {
- public:
-  explicit RunScope(BackupRestore& owner) : owner_(owner) {
-    owner_.running_ = true;
-    emit owner_.stateChanged();
-  }
-  ~RunScope() {
-    owner_.progressLog_.finish();
-    owner_.progress_ = RunProgress();
-    owner_.running_ = false;
-    emit owner_.stateChanged();
-  }
-  RunScope(const RunScope&) = delete;
-  RunScope& operator=(const RunScope&) = delete;
-
- private:
-  BackupRestore& owner_;
-};
 
 BackupRestore::BackupRestore(Kind kind, MaintenanceEnvironment environment, QObject* parent)
     : QObject(parent),
@@ -51,10 +32,6 @@ const CopyWindowTexts& BackupRestore::texts() const {
 
 std::string BackupRestore::cp949(std::string_view utf8) const { return text::toCp949(utf8); }
 
-void BackupRestore::showError(const std::string& text) {
-  dialogs().show({text, "", DialogButtons::kOk, DialogIcon::kError});
-}
-
 bool BackupRestore::open() {
   try {
     ConnectBackupDatabase(env_.backup, env_.backupDatabase, backup());
@@ -63,7 +40,7 @@ bool BackupRestore::open() {
       dialogs().message(cp949(texts().openFailure));
       return false;
     }
-    showError(error.what());
+    ShowErrorBox(error.what());
   }
   return true;
 }
@@ -94,12 +71,14 @@ CopyHooks BackupRestore::hooks() {
 
 bool BackupRestore::run(int group, const QDate& from, const QDate& to) {
   if (running_) return false;
-  RunScope scope(*this);
+  const ScopedRun scope(
+      running_, [this] { emit stateChanged(); },
+      [this] {
+        progressLog_.finish();
+        progress_ = RunProgress();
+      });
   grid_.clear();
-  if (dialogs().ask(cp949(texts().runQuestion), cp949(kConfirmTitle), DialogButtons::kOkCancel) !=
-      DialogAnswer::kOk) {
-    return true;
-  }
+  if (!Confirm(texts().runQuestion)) return true;
   try {
     if (backup()) {
       env_.backup.connect();
@@ -107,14 +86,12 @@ bool BackupRestore::run(int group, const QDate& from, const QDate& to) {
       restoreTarget();  // from here on Save and Cancel act on this run's writes
     }
     if (group < 0 || group >= static_cast<int>(kCopyGroups.size())) return true;
-    const DateRange range(from.toString(QStringLiteral("yyyyMMdd")).toStdString(),
-                          to.toString(QStringLiteral("yyyyMMdd")).toStdString());
-    runGroup(kCopyGroups[group], group, range);
+    runGroup(kCopyGroups[group], group, RangeOfDays(from, to));
   } catch (const db::Error& error) {
     if (EndsTransaction(error)) discardPending();
-    showError(error.what());
+    ShowErrorBox(error.what());
   } catch (const std::exception& error) {
-    showError(error.what());
+    ShowErrorBox(error.what());
   }
   return true;
 }
@@ -134,10 +111,7 @@ void BackupRestore::runGroup(std::span<const CopyGroupEntry> entries, int group,
     if (env_.serveEvents) env_.serveEvents();
   }
   if (group == 0) return;
-  if (dialogs().ask(cp949(texts().deleteQuestion), cp949(kConfirmTitle),
-                    DialogButtons::kOkCancel) != DialogAnswer::kOk) {
-    return;
-  }
+  if (!Confirm(texts().deleteQuestion)) return;
   deleteCopied(entries, copied, range);
 }
 
@@ -221,19 +195,13 @@ void BackupRestore::discardPending() {
   restoreBackup_.discard();
 }
 
-bool BackupRestore::save() {
-  if (!saveEnabled()) return false;
-  const bool saved = endPending(true);
-  dialogs().message(cp949(saved ? kSaved : kNotSaved));
-  grid_.clear();
-  emit stateChanged();
-  return true;
-}
+bool BackupRestore::save() { return saveOrCancel(true); }
 
-bool BackupRestore::cancel() {
-  if (!cancelEnabled()) return false;
-  const bool cancelled = endPending(false);
-  dialogs().message(cp949(cancelled ? kCancelled : kNotCancelled));
+bool BackupRestore::cancel() { return saveOrCancel(false); }
+
+bool BackupRestore::saveOrCancel(bool commit) {
+  if (!saveEnabled()) return false;
+  TellSaveOrCancel(commit, endPending(commit));
   grid_.clear();
   emit stateChanged();
   return true;
@@ -241,7 +209,7 @@ bool BackupRestore::cancel() {
 
 bool BackupRestore::close() {
   if (running_) return false;
-  if (restoreLive_.open() && !endPending(true)) showError(cp949(kNotSaved));
+  if (restoreLive_.open() && !endPending(true)) ShowErrorBox(cp949(kNotSaved));
   liveReader_.disconnect();
   env_.backup.disconnect();
   emit stateChanged();

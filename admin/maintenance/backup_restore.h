@@ -73,8 +73,6 @@ class BackupRestore : public QObject {
   void stateChanged();
 
  private:
-  class RunScope;
-
   bool backup() const { return kind_ == Kind::kBackup; }
   void runGroup(std::span<const CopyGroupEntry> entries, int group, const DateRange& range);
   bool copyEntry(const CopyGroupEntry& entry, const DateRange& range);
@@ -85,7 +83,7 @@ class BackupRestore : public QObject {
   db::Connection& restoreTarget();
   void discardPending();
   bool endPending(bool commit);
-  void showError(const std::string& text);
+  bool saveOrCancel(bool commit);
   std::string cp949(std::string_view utf8) const;
 
   Kind kind_;

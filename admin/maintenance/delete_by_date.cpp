@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "admin/copy/sql_text.h"
+#include "admin/maintenance/maintenance_commands.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/text.h"
 
 namespace kovo::admin {
@@ -18,22 +18,20 @@ DeleteByDate::DeleteByDate(MaintenanceEnvironment environment, QObject* parent)
 
 DeleteByDate::~DeleteByDate() { pending_.discard(); }
 
-void DeleteByDate::showError(const std::string& text) {
-  dialogs().show({text, "", DialogButtons::kOk, DialogIcon::kError});
-}
-
 bool DeleteByDate::run(int group, const QDate& from, const QDate& to) {
   if (running_) return false;
-  running_ = true;
-  emit stateChanged();
+  const ScopedRun scope(
+      running_, [this] { emit stateChanged(); },
+      [this] {
+        progressLog_.finish();
+        progress_ = RunProgress();
+      });
   grid_.clear();
-  if (dialogs().ask(text::toCp949(texts().runQuestion), text::toCp949(kConfirmTitle),
-                    DialogButtons::kOkCancel) == DialogAnswer::kOk) {
+  if (Confirm(texts().runQuestion)) {
     try {
       db::Connection& connection = pending_.begin(env_.live.settings());
       if (group >= 0 && group < static_cast<int>(kDeleteGroups.size())) {
-        const DateRange range(from.toString(QStringLiteral("yyyyMMdd")).toStdString(),
-                              to.toString(QStringLiteral("yyyyMMdd")).toStdString());
+        const DateRange range = RangeOfDays(from, to);
         progressLog_.setPrefix(text::toCp949(texts().progress));
         for (const DeleteEntry& entry : kDeleteGroups[group]) {
           const int row = grid_.append({std::string(entry.table), text::toCp949(texts().started),
@@ -45,15 +43,11 @@ bool DeleteByDate::run(int group, const QDate& from, const QDate& to) {
       }
     } catch (const db::Error& error) {
       if (EndsTransaction(error)) pending_.discard();
-      showError(error.what());
+      ShowErrorBox(error.what());
     } catch (const std::exception& error) {
-      showError(error.what());
+      ShowErrorBox(error.what());
     }
   }
-  progressLog_.finish();
-  progress_ = RunProgress();
-  running_ = false;
-  emit stateChanged();
   return true;
 }
 
@@ -98,17 +92,13 @@ bool DeleteByDate::finish(bool commit) {
   }
 }
 
-bool DeleteByDate::save() {
-  if (!saveEnabled()) return false;
-  dialogs().message(text::toCp949(finish(true) ? kSaved : kNotSaved));
-  grid_.clear();
-  emit stateChanged();
-  return true;
-}
+bool DeleteByDate::save() { return saveOrCancel(true); }
 
-bool DeleteByDate::cancel() {
-  if (!cancelEnabled()) return false;
-  dialogs().message(text::toCp949(finish(false) ? kCancelled : kNotCancelled));
+bool DeleteByDate::cancel() { return saveOrCancel(false); }
+
+bool DeleteByDate::saveOrCancel(bool commit) {
+  if (!saveEnabled()) return false;
+  TellSaveOrCancel(commit, finish(commit));
   grid_.clear();
   emit stateChanged();
   return true;
@@ -117,14 +107,11 @@ bool DeleteByDate::cancel() {
 bool DeleteByDate::requestClose() {
   if (running_) return false;
   if (!pending_.open()) return true;
-  if (dialogs().ask(text::toCp949(texts().closeQuestion), text::toCp949(kConfirmTitle),
-                    DialogButtons::kOkCancel) != DialogAnswer::kOk) {
-    return false;
-  }
+  if (!Confirm(texts().closeQuestion)) return false;
   try {
     pending_.commit();
   } catch (const db::Error& error) {
-    showError(error.what());
+    ShowErrorBox(error.what());
     emit stateChanged();
     return false;
   }
@@ -137,7 +124,7 @@ void DeleteByDate::closed() {
   try {
     pending_.commit();
   } catch (const db::Error& error) {
-    showError(error.what());
+    ShowErrorBox(error.what());
   }
   emit stateChanged();
 }

@@ -58,7 +58,7 @@ class DeleteByDate : public QObject {
   void deleteEntry(db::Connection& connection, const DeleteEntry& entry, const std::string& from,
                    const std::string& to, const std::string& today);
   bool finish(bool commit);
-  void showError(const std::string& text);
+  bool saveOrCancel(bool commit);
 
   MaintenanceEnvironment env_;
   std::function<void(const std::string&)> writeLog_;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "admin/copy/sql_text.h"
+#include "admin/maintenance/maintenance_commands.h"
 #include "admin/maintenance/table_restore_script.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
@@ -31,23 +32,6 @@ bool ReportsError(db::Result& result) {
 
 }  // namespace
 
-class TableMaintenance::RunScope {
- public:
-  explicit RunScope(TableMaintenance& owner) : owner_(owner) {
-    owner_.running_ = true;
-    emit owner_.stateChanged();
-  }
-  ~RunScope() {
-    owner_.running_ = false;
-    emit owner_.stateChanged();
-  }
-  RunScope(const RunScope&) = delete;
-  RunScope& operator=(const RunScope&) = delete;
-
- private:
-  TableMaintenance& owner_;
-};
-
 TableMaintenance::TableMaintenance(MaintenanceEnvironment environment, QObject* parent)
     : QObject(parent),
       env_(std::move(environment)),
@@ -55,10 +39,6 @@ TableMaintenance::TableMaintenance(MaintenanceEnvironment environment, QObject* 
       grid_(kOptimizeWindowTexts.columns, this) {}
 
 std::string TableMaintenance::cp949(std::string_view utf8) const { return text::toCp949(utf8); }
-
-void TableMaintenance::showError(const std::string& text) {
-  dialogs().show({text, "", DialogButtons::kOk, DialogIcon::kError});
-}
 
 bool TableMaintenance::listTables() {
   databaseName_ = env_.live.settings().database;
@@ -79,18 +59,18 @@ bool TableMaintenance::listTables() {
 
 bool TableMaintenance::activate() {
   if (running_) return false;
-  RunScope scope(*this);
+  const ScopedRun scope(running_, [this] { emit stateChanged(); });
   try {
     listTables();
   } catch (const db::Error& error) {
-    showError(error.what());
+    ShowErrorBox(error.what());
   }
   return true;
 }
 
 bool TableMaintenance::optimize() {
   if (running_) return false;
-  RunScope scope(*this);
+  const ScopedRun scope(running_, [this] { emit stateChanged(); });
   for (int row = 0; row < grid_.rows(); ++row) {
     bool optimized = false;
     try {
@@ -119,11 +99,11 @@ bool TableMaintenance::tableIsHealthy(const std::string& table) {
 
 bool TableMaintenance::checkStatus() {
   if (running_) return false;
-  RunScope scope(*this);
+  const ScopedRun scope(running_, [this] { emit stateChanged(); });
   try {
     if (!listTables()) return true;
   } catch (const db::Error& error) {
-    showError(error.what());
+    ShowErrorBox(error.what());
     return true;
   }
   bool broken = false;
@@ -140,7 +120,7 @@ bool TableMaintenance::checkStatus() {
 
 bool TableMaintenance::recover() {
   if (running_) return false;
-  RunScope scope(*this);
+  const ScopedRun scope(running_, [this] { emit stateChanged(); });
   bool dropped = false;
   const std::string broken = cp949(texts().broken);
   for (int row = 0; row < grid_.rows(); ++row) {

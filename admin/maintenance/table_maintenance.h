@@ -50,12 +50,9 @@ class TableMaintenance : public QObject {
   void stateChanged();
 
  private:
-  class RunScope;
-
   // Lists the tables into the grid; false (after telling the operator) when there is none.
   bool listTables();
   bool tableIsHealthy(const std::string& table);
-  void showError(const std::string& text);
   std::string cp949(std::string_view utf8) const;
 
   MaintenanceEnvironment env_;
