@@ -6,7 +6,8 @@
 // engine's median rows per second as a share of the baseline's (the aim is at least 0.3).
 //
 // Needs the private server (scripts/db start); run through scripts/bench.
-//   table_copy_bench [TRIALS]   (default 5)
+//   table_copy_bench [--trials=N]   (default 5; other options, meant for other benchmarks, are
+//                                   ignored)
 
 #include <algorithm>
 #include <chrono>
@@ -85,7 +86,11 @@ int Run(int trials) {
 }  // namespace kovo
 
 int main(int argc, char** argv) {
-  const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int trials = 5;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.starts_with("--trials=")) trials = std::max(1, std::atoi(argument.c_str() + 9));
+  }
   try {
     return kovo::Run(trials);
   } catch (const kovo::db::Error& e) {

@@ -36,7 +36,7 @@ bool DeleteByDate::run(int group, const QDate& from, const QDate& to) {
         for (const DeleteEntry& entry : kDeleteGroups[group]) {
           const int row = grid_.append({std::string(entry.table), text::toCp949(texts().started),
                                         text::toCp949(entry.description)});
-          deleteEntry(connection, entry, range.from(), range.to(), todayText());
+          deleteEntry(connection, entry, range, todayText());
           grid_.setCell(row, MaintenanceGrid::kStatusColumn, text::toCp949(texts().done));
           if (env_.serveEvents) env_.serveEvents();
         }
@@ -52,25 +52,25 @@ bool DeleteByDate::run(int group, const QDate& from, const QDate& to) {
 }
 
 void DeleteByDate::deleteEntry(db::Connection& connection, const DeleteEntry& entry,
-                               const std::string& from, const std::string& to,
-                               const std::string& today) {
+                               const DateRange& range, const std::string& today) {
   const std::string column = QuoteIdentifier(entry.column);
-  const std::string where = entry.beforeToday ? column + " < " + connection.quote(today)
-                                              : DateRange(from, to).condition(entry.column);
+  const std::string where =
+      entry.beforeToday ? column + " < " + connection.quote(today) : range.condition(entry.column);
   const std::string table = QuoteIdentifier(entry.statementTable);
   progress_ = RunProgress{std::string(entry.table), 0, 0};
   {
     db::Result count = connection.query("SELECT COUNT(*) FROM " + table + " WHERE " + where);
     progress_.rowsToDo = count.next() ? std::stoull(count.value(0)) : 0;
   }
+  const std::uint64_t batchRows = std::max<std::size_t>(env_.batchRows, 1);
   const std::string batch =
-      "DELETE FROM " + table + " WHERE " + where + " LIMIT " + std::to_string(env_.batchRows);
+      "DELETE FROM " + table + " WHERE " + where + " LIMIT " + std::to_string(batchRows);
   while (true) {
     progressLog_.report({entry.table, progress_.rowsDone, progress_.rowsToDo});
     emit stateChanged();
     const std::uint64_t deleted = connection.exec(batch);
     progress_.rowsDone += deleted;
-    if (deleted < env_.batchRows) break;
+    if (deleted < batchRows) break;
     if (env_.serveEvents) env_.serveEvents();
   }
   progress_.rowsToDo = std::max(progress_.rowsToDo, progress_.rowsDone);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "admin/copy/sql_text.h"
 #include "admin/maintenance/delete_groups.h"
 #include "admin/maintenance/maintenance_environment.h"
 #include "admin/maintenance/maintenance_grid.h"
@@ -55,8 +56,8 @@ class DeleteByDate : public QObject {
   void stateChanged();
 
  private:
-  void deleteEntry(db::Connection& connection, const DeleteEntry& entry, const std::string& from,
-                   const std::string& to, const std::string& today);
+  void deleteEntry(db::Connection& connection, const DeleteEntry& entry, const DateRange& range,
+                   const std::string& today);
   bool finish(bool commit);
   bool saveOrCancel(bool commit);
 
