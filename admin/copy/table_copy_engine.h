@@ -20,18 +20,18 @@ struct CopyResult {
 
 // Copies the rows of a table (of a date range for a dated table) from `source` to `target`.
 //
-// The source rows are streamed (never the whole table in memory) and written in batches: a
-// row whose identity the target does not hold yet is inserted with its batch in one multi-row
-// INSERT; a row the target already holds is refreshed by the fallback UPDATE instead of being
-// added a second time. (A backup into a range the backup database does not hold yet inserts
-// without looking: nobody else writes there, and the copy is the source's exact image.) When a
-// batch fails its rows go one at a time: INSERT, else the fallback UPDATE of an existing row (a row
-// the target does not hold counts as failed), else the row's failure line goes to the daily log and
-// the result is false. A row whose bare number is not digits never reaches a statement and fails
-// the same way. NULL values stay NULL.
+// The source rows are streamed (never the whole table in memory) and written in batches, each
+// in a transaction (or a savepoint of the caller's): a row whose identity the target does not
+// hold yet goes in with its batch in one multi-row INSERT; a row the target already holds is
+// refreshed by the fallback UPDATE instead of being added a second time. When a batch fails
+// its rows go one at a time: INSERT, else the fallback UPDATE of an existing row (a row the
+// target does not hold counts as failed), else the row's failure line goes to the daily log
+// and the result is false. A row whose bare number is not digits never reaches a statement
+// and fails the same way. NULL values stay NULL.
 //
-// A backup into a range the backup database does not hold yet writes its batches on `writers`
-// connections of its own side by side (ParallelBatchWriters); every other copy writes on
+// A backup into a range the backup database does not hold yet needs no look-ups (nobody else
+// writes there, and the copy is the source's exact image) and writes its batches side by side
+// on `writers` connections of its own (ParallelBatchWriters); every other copy writes on
 // `target` alone.
 //
 // After every batch the hooks report progress and serve the program's events. An error of the

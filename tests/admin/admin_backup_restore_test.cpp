@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ TEST_F(BackupRestoreTest, BackupCopiesTheRangeAndDeletesExactlyWhatWasCopied) {
   const std::vector<std::string> liveRange = Dump(live(), "giche", kInRange);
   auto window = Window(BackupRestore::Kind::kBackup);
   Answer({DialogAnswer::kOk, DialogAnswer::kOk});
+  std::vector<RunProgress> seen;  // what the window shows while it serves events
+  duringEvents_ = [&] { seen.push_back(window->progress()); };
 
   ASSERT_TRUE(window->run(1, kFrom, kTo));
 
@@ -111,8 +114,12 @@ TEST_F(BackupRestoreTest, BackupCopiesTheRangeAndDeletesExactlyWhatWasCopied) {
             (std::vector<std::string>{"20240105", "20240106"}));
   EXPECT_EQ(Value(live(), "SELECT COUNT(*) FROM descalloc"), "4");
   EXPECT_GE(served_, 7);
+  // Copy of GICHE (6 rows in batches of 2), then its delete step.
+  EXPECT_NE(std::find(seen.begin(), seen.end(), RunProgress{"GICHE", 2, 6}), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), RunProgress{"GICHE", 6, 6}), seen.end());
   EXPECT_TRUE(log_.empty());
   EXPECT_FALSE(window->running());
+  EXPECT_EQ(window->progress(), RunProgress());
 }
 
 TEST_F(BackupRestoreTest, DeclinedDeleteAndCancelledRunLeaveLiveAlone) {
