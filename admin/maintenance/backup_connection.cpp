@@ -3,6 +3,20 @@
 #include "server/database/connect_db.h"
 
 namespace kovo::admin {
+namespace {
+
+// The server's identity and the connection's database, in lower case (database names are
+// matched without regard to case).
+std::string WhereItPoints(db::Connection& connection) {
+  db::Result result = connection.query("SELECT @@hostname, @@port, @@datadir, LOWER(DATABASE())");
+  std::string where;
+  if (result.next()) {
+    for (std::size_t i = 0; i < result.fieldCount(); ++i) where += result.value(i) + '\n';
+  }
+  return where;
+}
+
+}  // namespace
 
 void ConnectBackupDatabase(db::Connection& backup, const std::string& name, bool readConfig) {
   if (readConfig && !backup.connected()) {
@@ -16,6 +30,10 @@ void ConnectBackupDatabase(db::Connection& backup, const std::string& name, bool
     backup.setSettings(std::move(settings));
   }
   backup.connect();
+}
+
+bool SameDatabase(db::Connection& first, db::Connection& second) {
+  return WhereItPoints(first) == WhereItPoints(second);
 }
 
 }  // namespace kovo::admin

@@ -14,4 +14,9 @@ namespace kovo::admin {
 // cannot be opened; the password never reaches the message.
 void ConnectBackupDatabase(db::Connection& backup, const std::string& name, bool readConfig);
 
+// Whether two open connections reach the same database of the same server (whatever names
+// the settings give the host). A copy between them would find every row already there, and its
+// delete step would take the rows it just "copied". db::Error when either cannot answer.
+bool SameDatabase(db::Connection& first, db::Connection& second);
+
 }  // namespace kovo::admin

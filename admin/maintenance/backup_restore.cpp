@@ -35,7 +35,9 @@ std::string BackupRestore::cp949(std::string_view utf8) const { return text::toC
 bool BackupRestore::open() {
   try {
     ConnectBackupDatabase(env_.backup, env_.backupDatabase, backup());
+    if (SameDatabase(env_.live, env_.backup)) throw db::Error(cp949(kBackupIsLive));
   } catch (const db::Error& error) {
+    env_.backup.disconnect();
     if (backup()) {
       dialogs().message(cp949(texts().openFailure));
       return false;
@@ -80,11 +82,9 @@ bool BackupRestore::run(int group, const QDate& from, const QDate& to) {
   grid_.clear();
   if (!Confirm(texts().runQuestion)) return true;
   try {
-    if (backup()) {
-      env_.backup.connect();
-    } else {
-      restoreTarget();  // from here on Save and Cancel act on this run's writes
-    }
+    if (backup()) env_.backup.connect();
+    if (SameDatabase(env_.live, env_.backup)) throw db::Error(cp949(kBackupIsLive));
+    if (!backup()) restoreTarget();  // from here on Save and Cancel act on this run's writes
     if (group < 0 || group >= static_cast<int>(kCopyGroups.size())) return true;
     runGroup(kCopyGroups[group], group, RangeOfDays(from, to));
   } catch (const db::Error& error) {

@@ -83,6 +83,10 @@ inline constexpr CopyWindowTexts kRestoreWindowTexts{
     .deleteProgress = "복구자료 삭제 진행 : ",
 };
 
+// A backup connection that reaches the live database itself: nothing may be copied or deleted.
+inline constexpr std::string_view kBackupIsLive =
+    "백업 데이타베이스가 운영 데이타베이스와 같습니다. 백업 데이타베이스 설정을 확인하세요.";
+
 inline constexpr std::string_view kRangeFrom = " 부터 ";
 inline constexpr std::string_view kRangeTo = " 까지";
 

@@ -201,6 +201,29 @@ TEST_F(BackupRestoreTest, BackupDatabaseThatCannotBeOpenedKeepsTheWindowClosed) 
   EXPECT_EQ(dialogs_.texts(), std::vector<std::string>{Cp("백업 데이타베이스 설정을 왁인하세요")});
 }
 
+// A "backup" that is the live database itself would find every row copied already and then
+// delete them all; neither window works on it.
+TEST_F(BackupRestoreTest, BackupConnectionThatReachesTheLiveDatabaseIsRefused) {
+  FillDays(live());
+  const std::vector<std::string> before = Dump(live(), "giche");
+  backupConnection_.setSettings(live_.settings());
+  for (BackupRestore::Kind kind : {BackupRestore::Kind::kBackup, BackupRestore::Kind::kRestore}) {
+    MaintenanceEnvironment env{live(), backupConnection_};
+    env.backupDatabase = live_.name();
+    BackupRestore window(kind, env);
+    dialogs_.clear();
+    dialogs_.setDefaultAnswer(DialogAnswer::kOk);
+
+    const bool opened = window.open();
+    window.run(1, kFrom, kTo);
+
+    EXPECT_EQ(opened, kind == BackupRestore::Kind::kRestore);
+    EXPECT_EQ(window.grid().rows(), 0);
+    EXPECT_EQ(Dump(live(), "giche"), before);
+  }
+  EXPECT_EQ(dialogs_.texts().size(), 3u);  // the restore's open error, question, run error
+}
+
 TEST_F(BackupRestoreTest, CommandsDuringARunAreRefused) {
   FillDays(live());
   auto window = Window(BackupRestore::Kind::kRestore);
