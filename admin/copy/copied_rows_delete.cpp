@@ -58,14 +58,12 @@ DeleteResult DeleteCopiedRows(db::Connection& source, db::Connection& copy, cons
   const std::size_t width = statements.identityIndexes().size();
   std::vector<CopyStatements::IdentityValues> identities;
   std::string digests;
-  std::size_t batched = 0;
   const auto deleteBatch = [&] {
     result.rowsDeleted += source.exec("DELETE FROM " + tableName + " WHERE " + inRange + " AND " +
                                       statements.identitiesCondition(identities) + " AND " +
                                       digest + " IN (" + digests + ")");
     identities.clear();
     digests.clear();
-    batched = 0;
     hooks.report({table.name, result.rowsDeleted, result.rowsInRange});
     hooks.serve();
   };
@@ -77,11 +75,12 @@ DeleteResult DeleteCopiedRows(db::Connection& source, db::Connection& copy, cons
       if (!rows.isNull(i)) identity[i] = rows.value(i);
     }
     if (statements.identityUnnamable(identity)) continue;  // such a row was never copied
+    if (!identities.empty()) digests += ", ";
+    digests += source.quote(rows.value(width));
     identities.push_back(std::move(identity));
-    digests += (batched > 0 ? ", " : "") + source.quote(rows.value(width));
-    if (++batched == batchRows) deleteBatch();
+    if (identities.size() >= batchRows) deleteBatch();
   }
-  if (batched > 0) deleteBatch();
+  if (!identities.empty()) deleteBatch();
   return result;
 }
 
