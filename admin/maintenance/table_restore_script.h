@@ -1,0 +1,20 @@
+#pragma once
+// The table-restore script in the program folder, which recreates dropped tables from the
+// schema (see TableRestore.sh beside this file; the build puts it and schema.sql beside the
+// server program).
+
+#include <string>
+
+#include "platform/process.h"
+
+namespace kovo::admin {
+
+// programFolder() + "/TableRestore.sh".
+std::string TableRestoreScriptPath();
+
+// Starts the script detached, without arguments: it reads the database and its login from
+// config.ini itself, so no secret appears on a command line. An empty handle when it cannot be
+// started.
+process::ProcessHandle StartTableRestore();
+
+}  // namespace kovo::admin
