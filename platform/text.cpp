@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -103,6 +104,27 @@ std::string_view cp949Head(std::string_view text, std::size_t maxBytes) {
 QString toQString(std::string_view cp949) {
   std::string utf8 = toUtf8(cp949);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::optional<std::string> toCp949Exactly(const QString& text, QString* unconvertible) {
+  const std::string converted = fromQString(text);
+  // A '?' that is not in the text stands for a character cp949 has no form for.
+  if (converted.size() >= static_cast<std::size_t>(text.count(u'?')) &&
+      std::count(converted.begin(), converted.end(), '?') == text.count(u'?')) {
+    return converted;
+  }
+  if (unconvertible != nullptr) {
+    for (qsizetype i = 0; i < text.size();) {
+      const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+      const QString character = text.mid(i, length);
+      if (character != u"?" && fromQString(character) == "?") {
+        *unconvertible = character;
+        break;
+      }
+      i += length;
+    }
+  }
+  return std::nullopt;
 }
 
 std::string fromQString(const QString& text) {

@@ -3,6 +3,7 @@
 // count bytes. UTF-8 appears only at the edges: source literals, the screen, the object service.
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ std::string_view cp949Head(std::string_view text, std::size_t maxBytes);
 // cp949 <-> QString for widgets and JSON.
 QString toQString(std::string_view cp949);
 std::string fromQString(const QString& text);
+// QString to cp949 only when every character has a cp949 form; otherwise nullopt, with the first
+// character that has none in `unconvertible` (when given). For text that must not change on the
+// way in, such as a client's statement.
+std::optional<std::string> toCp949Exactly(const QString& text, QString* unconvertible = nullptr);
 
 }  // namespace kovo::text
 

@@ -147,6 +147,7 @@ void ServerCore::Start(ServerScreen& screen) {
       {12, goesOn([&] { ResetBankDay(); })},
       {13, goesOn([&] {
          LogUnboundHandlers();
+         ApplyLinkLimits();
          RecoverReceiveJournal();
          OpenListeners();
        })},
@@ -201,6 +202,13 @@ void ServerCore::SetProgramFolderAndDay() {
   const std::string folder = programFolder();
   settings_.gbExePath = folder.ends_with('/') ? folder : folder + "/";
   settings_.gbToday = todayText();
+}
+
+void ServerCore::ApplyLinkLimits() {
+  const LinkLimits limits = ReadLinkLimits(IniFile(settingsFilePath_), log_);
+  receiveLink_.SetLimits(limits);
+  clientLink_.SetLimits(limits);
+  sendLink_.SetLimits(limits);
 }
 
 void ServerCore::RecoverReceiveJournal() {
@@ -293,7 +301,7 @@ void ServerCore::OpenListeners() {
 void ServerCore::CreateSendQueue() { SendQueue_.Clear(); }
 
 void ServerCore::ReadOptionSection() {
-  kovo::ReadOptionSection(IniFile(settingsFilePath_), settings_);
+  kovo::ReadOptionSection(IniFile(settingsFilePath_), settings_, log_);
   clientLink_.ApplyClientNotiTime();
 }
 

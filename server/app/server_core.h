@@ -137,6 +137,8 @@ class ServerCore : public QObject {
   void StartDailyClock();
   // Lists the dispatch lines whose handler is not bound, in one log line.
   void LogUnboundHandlers();
+  // config.ini's LIMITS for the three links.
+  void ApplyLinkLimits();
   // Opens the receive journal and processes what an earlier run left in it.
   void RecoverReceiveJournal();
 

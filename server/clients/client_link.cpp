@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/socket_error.h"
 #include "platform/text.h"
 #include "server/clients/client_frames.h"
 #include "server/protocol/field_routines.h"
@@ -40,6 +41,7 @@ ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& c
 ClientLink::~ClientLink() { Close(); }
 
 bool ClientLink::Open() {
+  PersonServer_.setListenBacklogSize(kListenBacklog);
   return PersonServer_.listen(QHostAddress::Any, static_cast<quint16>(config_.Up_TransPort));
 }
 
@@ -63,6 +65,19 @@ void ClientLink::PersonServerAccept() {
     // Qt stops reading from the connection once this much waits, which bounds what a peer
     // can make the server hold; PersonServerClientRead then drops the connection.
     socket->setReadBufferSize(kMaxReadBytes + 1);
+    // A connection that sends nothing (no login, no ping) is not kept for ever.
+    auto* idle = new QTimer(socket);
+    idle->setObjectName(QStringLiteral("idle"));
+    idle->setSingleShot(true);
+    idle->setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
+    connect(idle, &QTimer::timeout, this, [this, socket] {
+      const TPerson* person = FindPersonBySocket(socket);
+      log_.AddLog("Client connection silent for " + std::to_string(limits_.clientIdleSeconds) +
+                  " s, closed : " + PeerAddress(*socket) +
+                  (person != nullptr ? " " + person->GetUserID() : std::string()));
+      socket->abort();
+    });
+    idle->start();
     connect(socket, &QTcpSocket::readyRead, this,
             [this, socket] { PersonServerClientRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this,
@@ -75,6 +90,7 @@ void ClientLink::PersonServerAccept() {
 }
 
 void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
+  if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"))) idle->start();
   std::string& pending = pending_[socket];
   const QByteArray bytes = socket->readAll();
   pending.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -195,7 +211,7 @@ void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
 void ClientLink::PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error) {
   // The peer closing its side is a normal close: the close event follows and removes the user.
   if (error == QAbstractSocket::RemoteHostClosedError) return;
-  log_.AddLog("Person Socket Error : " + std::to_string(static_cast<int>(error)));
+  log_.AddLog("Person Socket Error : " + SystemErrorText(*socket, error));
   RemoveUser(socket, 2);
   // A connection without a user is of no use; close it once the socket layer is done with it.
   QTimer::singleShot(0, socket, [socket] { socket->abort(); });

@@ -11,7 +11,8 @@
 // out with one write. Each connection assembles its frames by their STX and ETX bytes, so a
 // frame may come in pieces and several may come at once; unframed text (the keep-alive "PING"
 // and the id) runs to the next STX or the end of what has arrived. A frame longer than
-// kMaxReadBytes closes the connection, so a peer cannot make the server hold more than that.
+// kMaxReadBytes closes the connection, so a peer cannot make the server hold more than that. A
+// connection that sends nothing for the client idle time (LinkLimits) is closed.
 
 #include <QObject>
 #include <QString>
@@ -24,6 +25,7 @@
 
 #include "server/clients/client_alert_list.h"
 #include "server/clients/person.h"
+#include "server/core/link_limits.h"
 #include "server/core/log.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
@@ -77,6 +79,9 @@ class ClientLink : public QObject {
   // The ids listed for the operator. An id leaves the list as soon as it is forced off, before
   // its connection's close removes the user.
   const std::vector<std::string>& ListedUsers() const { return ListedUsers_; }
+
+  // Connections opened later are closed after this long without a byte from them.
+  void SetLimits(const LinkLimits& limits) { limits_ = limits; }
 
   // --- keep-alive check ---
   // Start-up switches the check on or off from the options; it is not changed afterwards.
@@ -135,6 +140,7 @@ class ClientLink : public QObject {
   std::vector<std::string> ListedUsers_;
   // Bytes of a frame still open, per connection.
   std::map<QTcpSocket*, std::string> pending_;
+  LinkLimits limits_;
   ClientAlertList ClientAlertList_;
   QTimer chkAliveTimer_;
   QTimer ClientMsgTimer_;

@@ -22,8 +22,13 @@ enum class AliveCheckState { Unchanged, Enable, Disable };
 AliveCheckState ReadOptionsAtStartup(database::ServerDatabase& database, SharedSettings& settings,
                                      Log& log);
 
+// The send link's interval in ms: the default, and the least config.ini may set.
+inline constexpr int kDefaultSendSockTime = 400;
+inline constexpr int kMinSendSockTime = 300;
+
 // Reads section OPTION of config.ini: gbCLIENT_NOTI_TIME (default 0) and gbSEND_SOCK_TIME
-// (default 400). A missing key or a value that is not a whole number reads as the default.
-void ReadOptionSection(const IniFile& ini, SharedSettings& settings);
+// (default 400). A missing key or a value that is not a whole number reads as the default; a
+// SEND_SOCK_TIME below kMinSendSockTime is replaced by the default with a log line.
+void ReadOptionSection(const IniFile& ini, SharedSettings& settings, Log& log);
 
 }  // namespace kovo

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/socket_error.h"
 #include "platform/text.h"
 #include "server/core/log.h"
 #include "server/core/server_config.h"
@@ -33,6 +34,7 @@ ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& p
 ReceiveLink::~ReceiveLink() { Close(); }
 
 bool ReceiveLink::Open() {
+  ServerSocket_.setListenBacklogSize(kListenBacklog);
   return ServerSocket_.listen(QHostAddress::Any, static_cast<quint16>(config_.RecvPort));
 }
 
@@ -43,6 +45,7 @@ void ReceiveLink::Close() {
   for (QTcpSocket* socket : ServerSocket_.findChildren<QTcpSocket*>()) {
     socket->disconnect(this);
     DiscardPartial(socket);
+    ForgetPeer(socket);
     socket->abort();
     socket->deleteLater();
   }
@@ -83,6 +86,16 @@ bool ReceiveLink::ProcessBatch() {
 
 void ReceiveLink::ServerSocketAccept() {
   while (QTcpSocket* socket = ServerSocket_.nextPendingConnection()) {
+    PeerState& peer = peers_[socket];
+    peer.idle = new QTimer(socket);
+    peer.idle->setSingleShot(true);
+    peer.idle->setInterval(std::chrono::seconds(limits_.recvIdleSeconds));
+    connect(peer.idle, &QTimer::timeout, this, [this, socket] {
+      log_.AddLog("Receive connection silent for " + std::to_string(limits_.recvIdleSeconds) +
+                  " s, closed : " + socket->peerAddress().toString().toStdString());
+      socket->abort();
+    });
+    peer.idle->start();
     connect(socket, &QTcpSocket::readyRead, this,
             [this, socket] { ServerSocketClientRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this,
@@ -106,6 +119,7 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   // readyRead comes once for whatever has arrived, so everything waiting is taken here, one
   // message at a time; the whole messages are journaled together, then answered in order.
   std::vector<protocol::Message> complete;
+  if (const auto peer = peers_.find(socket); peer != peers_.end()) peer->second.idle->start();
   while (socket->bytesAvailable() > 0) {
     Assembly& assembly = assemblies_[socket];
     qint64 received;
@@ -127,13 +141,25 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   }
   if (complete.empty()) return;
 
+  // Past a few, messages of other services are only answered: they would be dropped unhandled
+  // anyway, and a peer sending garbage must not flood the list and the log.
+  PeerState& peer = peers_[socket];
+  std::vector<bool> kept;
+  std::vector<protocol::Message> journaled;
+  for (const protocol::Message& message : complete) {
+    const bool keep =
+        protocol::IsOurService(message.service()) || ++peer.rejected <= limits_.rejectedLogLines;
+    kept.push_back(keep);
+    if (keep) journaled.push_back(message);
+  }
+
   std::uint64_t sequence = 0;
-  if (journal_ != nullptr) {
+  if (journal_ != nullptr && !journaled.empty()) {
     try {
-      sequence = journal_->AppendAll(complete);
+      sequence = journal_->AppendAll(journaled);
     } catch (const std::exception& error) {
       // Never acknowledge what could be lost: the network keeps it and delivers it again.
-      for (const protocol::Message& message : complete) {
+      for (const protocol::Message& message : journaled) {
         log_.AddLog(std::string("Receive journal write failed, message not acknowledged : ") +
                     error.what() + " : " + message.bytes());
       }
@@ -142,9 +168,21 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
     }
   }
   const QPointer<QTcpSocket> alive(socket);
-  for (const protocol::Message& message : complete) {
+  for (std::size_t i = 0; i < complete.size(); ++i) {
     // A reply's write may report the close of the connection; the rest are kept all the same.
-    MessageComplete(alive, message, journal_ != nullptr ? sequence++ : 0);
+    if (kept[i]) {
+      MessageComplete(alive, complete[i], journal_ != nullptr ? sequence++ : 0);
+    } else {
+      ++peer.rejectedUnlogged;
+      ++RecvCount_;
+      emit receivedCountChanged(RecvCount_);
+      Reply(alive, "2222");
+    }
+  }
+  if (static_cast<int>(RecvList_.size()) >= limits_.batchMaxMessages) {
+    log_.AddLog("Receive batch reached " + std::to_string(RecvList_.size()) +
+                " messages, processed before its connection closes");
+    ProcessBatch();
   }
 }
 
@@ -190,12 +228,23 @@ void ReceiveLink::DiscardPartial(QTcpSocket* socket) {
               " bytes : " + partial);
 }
 
+void ReceiveLink::ForgetPeer(QTcpSocket* socket) {
+  const auto found = peers_.find(socket);
+  if (found == peers_.end()) return;
+  if (found->second.rejectedUnlogged > 0) {
+    log_.AddLog("Receive connection closed : " + std::to_string(found->second.rejectedUnlogged) +
+                " more messages of other services answered 2222, not logged");
+  }
+  peers_.erase(found);
+}
+
 void ReceiveLink::EmitWaitCount() { emit waitingCountChanged(static_cast<int>(RecvList_.size())); }
 
 void ReceiveLink::ServerSocketClientDisconnect(QTcpSocket* socket) {
   emit socketEvent(SocketEvent::kConnectionClosed, static_cast<int>(RecvList_.size()));
   // The rest of this connection's message will not come; no other connection completes it.
   DiscardPartial(socket);
+  ForgetPeer(socket);
   ProcessBatch();
   socket->disconnect(this);
   socket->deleteLater();
@@ -203,7 +252,7 @@ void ReceiveLink::ServerSocketClientDisconnect(QTcpSocket* socket) {
 
 void ReceiveLink::ServerSocketClientError(QTcpSocket* socket, QAbstractSocket::SocketError error) {
   if (error == QAbstractSocket::RemoteHostClosedError) return;
-  log_.AddLog("Server Socket Error : " + std::to_string(static_cast<int>(error)));
+  log_.AddLog("Server Socket Error : " + SystemErrorText(*socket, error));
   switch (error) {
     case QAbstractSocket::NetworkError:
     case QAbstractSocket::SocketResourceError:

@@ -15,6 +15,11 @@
 // Messages the processor leaves in RecvList (the database could not take them) are tried again
 // every kRetryMs and at the next close, until they are processed.
 //
+// Bounds (LinkLimits): a connection silent for the idle time is closed, which processes its
+// batch as any close does; a batch that reaches the cap is processed while its connection goes
+// on; of one connection's messages of other services only the first few are logged and kept,
+// the rest are answered "2222" and counted, the count logged at its close.
+//
 // Used on the main thread only. Its counters, the last message accepted and the socket events
 // are signals carrying data, for a window to show.
 
@@ -33,6 +38,7 @@
 #include <map>
 #include <string>
 
+#include "server/core/link_limits.h"
 #include "server/links/receive_batch.h"
 #include "server/links/receive_journal.h"
 #include "server/links/socket_event.h"
@@ -69,6 +75,9 @@ class ReceiveLink : public QObject {
   // Shut-down, after Close() and the last processing: forgets what still waits in RecvList,
   // which the journal keeps for the next start.
   void ClearRecvList();
+
+  // Idle time, batch cap and rejected-message log lines; connections opened later use them.
+  void SetLimits(const LinkLimits& limits) { limits_ = limits; }
 
   // The journal every accepted message goes to first; nullptr for none. Not owned.
   void SetJournal(ReceiveJournal* journal) { journal_ = journal; }
@@ -119,6 +128,12 @@ class ReceiveLink : public QObject {
     std::array<char, kMessageSize> bytes{};
     int filled = 0;
   };
+  // What the link keeps about one connection besides its message in the making.
+  struct PeerState {
+    QTimer* idle = nullptr;  // a child of the socket
+    int rejected = 0;        // messages of other services
+    int rejectedUnlogged = 0;
+  };
 
   void ServerSocketAccept();
   // A journaled message (`sequence` 0 without a journal): count it, keep it, answer it on
@@ -128,6 +143,8 @@ class ReceiveLink : public QObject {
   void Reply(QTcpSocket* socket, const char* reply);
   // Logs and forgets the incomplete message of `socket`, if any.
   void DiscardPartial(QTcpSocket* socket);
+  // Forgets what the link keeps about `socket`, logging the rejected messages not logged.
+  void ForgetPeer(QTcpSocket* socket);
   void Append(std::uint64_t sequence, const protocol::Message& message);
   // The batch processing of a close (also of an empty list); true when nothing is left.
   bool ProcessBatch();
@@ -141,6 +158,8 @@ class ReceiveLink : public QObject {
 
   QTcpServer ServerSocket_;
   std::map<QTcpSocket*, Assembly> assemblies_;
+  std::map<QTcpSocket*, PeerState> peers_;
+  LinkLimits limits_;
   ReceivedMessages RecvList_;
   // The journal sequence of each RecvList entry (0 without a journal).
   std::deque<std::uint64_t> sequences_;

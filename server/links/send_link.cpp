@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "platform/socket_error.h"
 #include "platform/text.h"
 #include "server/core/log.h"
 #include "server/core/send_queue.h"
@@ -50,6 +51,8 @@ SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queu
   // A coarse timer may fire early; the interval is the least gap between two connections.
   SendTimer.setTimerType(Qt::PreciseTimer);
   connect(&SendTimer, &QTimer::timeout, this, &SendLink::SendTimerTimer);
+  AckTimer_.setSingleShot(true);
+  connect(&AckTimer_, &QTimer::timeout, this, &SendLink::AckTimeout);
   connect(&ClientSocket, &QTcpSocket::connected, this, &SendLink::ClientSocketConnect);
   connect(&ClientSocket, &QTcpSocket::readyRead, this, &SendLink::ClientSocketRead);
   connect(&ClientSocket, &QTcpSocket::disconnected, this, &SendLink::ClientSocketDisconnect);
@@ -67,6 +70,7 @@ SendLink::~SendLink() {
 void SendLink::Close() {
   SendQueue_.SetArmingRule(nullptr);
   SendTimer.stop();
+  AckTimer_.stop();
   // A close event would arm the timer again for what still waits.
   ClientSocket.disconnect(this);
   ClientSocket.abort();
@@ -91,8 +95,20 @@ void SendLink::SendTimerTimer() {
     ClientSocket.abort();
     return;
   }
+  // The connection and the acknowledgement of its message must both come within the time;
+  // a network that stays silent would otherwise hold every later message.
+  waitingFor_ = "connection";
+  AckTimer_.start(limits_.ackWaitMs);
   ClientSocket.connectToHost(QString::fromStdString(config_.ServerIP),
                              static_cast<quint16>(config_.Transport));
+}
+
+void SendLink::AckTimeout() {
+  log_.AddLog("ACK not received within " + std::to_string(limits_.ackWaitMs) +
+              " ms, connection closed : " + waitingFor_);
+  // The row keeps its state for the operator; the close arms the timer for the next message.
+  ClientSocket.abort();
+  if (!SendQueue_.empty()) Enable_SendTimer();
 }
 
 qint64 SendLink::WriteToConnection(const char* data, qint64 size) {
@@ -132,6 +148,7 @@ void SendLink::ClientSocketConnect() {
   const std::string kindName = protocol::MsgKindName(codeNumber(code), code);
   if (taken == kMessageSize) {
     log_.AddLog(kindName + " : " + buffer.substr(0, protocol::Message::kHeaderSize));
+    waitingFor_ = code + " : " + seqNo;
     ++SentCount_;
     emit sentCountChanged(SentCount_);
     SendQueue_.RemoveFirst();
@@ -170,6 +187,7 @@ void SendLink::ClientSocketRead() {
     }
     if (received <= 0) return;
     if (!AckBuf_.Received(static_cast<int>(received))) continue;
+    AckTimer_.stop();
     ProcessAcknowledgement();
     AckBuf_.Reset();
   }
@@ -210,6 +228,7 @@ void SendLink::ProcessAcknowledgement() {
 }
 
 void SendLink::ClientSocketDisconnect() {
+  AckTimer_.stop();
   if (!SendQueue_.empty()) Enable_SendTimer();
 }
 
@@ -219,7 +238,7 @@ void SendLink::ClientSocketError(QAbstractSocket::SocketError error) {
   if (error == QAbstractSocket::RemoteHostClosedError) return;
   if (SendQueue_.empty()) return;
   Enable_SendTimer();
-  log_.AddLog("Client Socket ErrCode = " + std::to_string(static_cast<int>(error)));
+  log_.AddLog("Client Socket ErrCode = " + SystemErrorText(ClientSocket, error));
 }
 
 }  // namespace kovo::links

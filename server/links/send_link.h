@@ -3,9 +3,10 @@
 // connection of its own to the network's send port (ServerConfig ServerIP:Transport). It writes
 // the first queued message in one 300-byte write, reads the network's 22-byte acknowledgement
 // and marks the request row acknowledged; the network closes the connection, and the next
-// message goes out one SEND_SOCK_TIME interval after that close. The link never closes an
-// established connection itself. A message that cannot be written is dropped (its request row
-// marked failed) and never sent again.
+// message goes out one SEND_SOCK_TIME interval after that close. The link closes a connection
+// itself only when the connection or the acknowledgement does not come within the time limit
+// (LinkLimits ackWaitMs): that message's row keeps its state and the queue moves on. A message
+// that cannot be written is dropped (its request row marked failed) and never sent again.
 //
 // Used on the main thread only; it installs the queue's arming rule for as long as it lives.
 // Its counters, the last message written and its socket events are signals carrying data, for a
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <string>
 
+#include "server/core/link_limits.h"
 #include "server/links/acknowledgement.h"
 #include "server/links/socket_event.h"
 
@@ -52,6 +54,9 @@ class SendLink : public QObject {
   // owner.
   void Close();
 
+  // The acknowledgement's time limit; the next connection uses it.
+  void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+
   bool HasOpenConnection() const;
   bool SendTimerActive() const { return SendTimer.isActive(); }
   int SentCount() const { return SentCount_; }
@@ -78,6 +83,7 @@ class SendLink : public QObject {
   void ClientSocketRead();
   void ClientSocketDisconnect();
   void ClientSocketError(QAbstractSocket::SocketError error);
+  void AckTimeout();
 
   void ProcessAcknowledgement();
   void MarkWriteFailure(const std::string& code, const std::string& seqNo);
@@ -90,6 +96,9 @@ class SendLink : public QObject {
 
   QTcpSocket ClientSocket;
   QTimer SendTimer;
+  QTimer AckTimer_;
+  std::string waitingFor_;  // the message (or the connection) the timer waits for
+  LinkLimits limits_;
   AckBuffer AckBuf_;
   int SentCount_ = 0;
 };

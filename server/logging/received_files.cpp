@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <QLocale>
 #include <cctype>
@@ -92,6 +94,21 @@ std::string GetRecvFileName(int Code, const std::string& BaseFolder) {
 }
 
 bool IsFileInUse(const std::string& FileName) {
+  const int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return true;
+  // The kernel grants a write lease only while no other descriptor is open on the file: one
+  // call instead of a walk through every process. Where leases are not to be had (another
+  // owner, a file system without them) the walk answers.
+  const bool leased = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  const int reason = errno;
+  if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  if (leased) return false;
+  if (reason == EAGAIN || reason == EBUSY) return true;
+  return IsFileOpenElsewhere(FileName);
+}
+
+bool IsFileOpenElsewhere(const std::string& FileName) {
   const int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return true;
   struct stat status;

@@ -19,8 +19,12 @@ std::string RecvFilePrefix(int Code);
 std::string GetRecvFileName(int Code, const std::string& BaseFolder);
 
 // True when another process holds the file open, or it cannot be opened for reading and
-// writing. On Linux: a link to its device and inode under /proc/<pid>/fd of another process.
+// writing. Asked of the kernel with a write lease (granted only while nobody else has the file
+// open); where no lease is to be had, IsFileOpenElsewhere answers.
 bool IsFileInUse(const std::string& FileName);
+// The same answer the slow way: a link to the file's device and inode under /proc/<pid>/fd of
+// another process.
+bool IsFileOpenElsewhere(const std::string& FileName);
 
 // The received-message files of one server run. Main thread only.
 class ReceivedFiles {

@@ -40,7 +40,19 @@ int RoundedInteger(double number) {
 }  // namespace
 
 std::string ParameterText(const QJsonValue& value) {
-  if (value.isString()) return text::fromQString(value.toString());
+  if (value.isString()) {
+    // A character cp949 has no form for would reach the database as '?': refuse the call.
+    QString character;
+    std::optional<std::string> cp949 = text::toCp949Exactly(value.toString(), &character);
+    if (!cp949) {
+      const char32_t code = character.toUcs4().value(0);
+      const QString hex = QString::number(static_cast<uint>(code), 16).toUpper();
+      throw WrongParameters(QString("the character %1 (U+%2) has no cp949 form")
+                                .arg(character, hex.rightJustified(4, u'0'))
+                                .toStdString());
+    }
+    return *std::move(cp949);
+  }
   if (value.isDouble()) return NumberText(value).toStdString();
   throw WrongParameters("a text or a number is expected");
 }

@@ -15,7 +15,8 @@ class WrongParameters : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// The parameter as cp949 text. Throws WrongParameters.
+// The parameter as cp949 text. Throws WrongParameters, also for a text with a character cp949 has
+// no form for (naming it), so nothing is ever run or written with that character replaced.
 std::string ParameterText(const QJsonValue& value);
 // The parameter as a 32-bit integer. Throws WrongParameters.
 int ParameterInteger(const QJsonValue& value);

@@ -21,7 +21,8 @@ inline constexpr int kParseError = -32700;
 inline constexpr int kInvalidRequest = -32600;
 inline constexpr int kMethodNotFound = -32601;
 inline constexpr int kInvalidParams = -32602;
-inline constexpr int kCallFailed = -32000;  // the object's own error: a statement failed, ...
+inline constexpr int kCallFailed = -32000;   // the object's own error: a statement failed, ...
+inline constexpr int kServiceBusy = -32001;  // the service serves as many clients as it may
 }  // namespace rpc
 
 class JsonRpcEndpoint {

@@ -37,9 +37,9 @@ TKVSERVER::TKVSERVER(std::shared_ptr<MainThreadHandover> handover)
 }
 
 db::Connection& TKVSERVER::Database() {
-  // An object that could not connect when it was made tries again with each call; a lost
-  // connection connects again by itself.
-  if (!Mydb_.connected() && !Mydb_.lost()) database::ConnectDB(Mydb_, "");
+  // Connected by the first call that needs it; a call after a refused connection tries again,
+  // and a lost connection connects again by itself.
+  if (!Mydb_.connected() && !Mydb_.lost()) RemoteDataModuleCreate();
   return Mydb_;
 }
 
@@ -48,7 +48,9 @@ bool TKVSERVER::RemoteDataModuleCreate() {
   const std::string message =
       "데이타 베이스와 접속할수 없습니다.\r\n데이타베이스 환경설정을 확인하세요!"_cp949;
   handover_->AddLog(message);
-  handover_->ShowMessage(message);
+  // One box per object: a client calling on does not pile them up before the operator.
+  if (!refusalShown_) handover_->ShowMessage(message);
+  refusalShown_ = true;
   return false;
 }
 

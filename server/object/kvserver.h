@@ -22,8 +22,9 @@ class TKVSERVER {
   explicit TKVSERVER(std::shared_ptr<MainThreadHandover> handover);
 
   // Connects Mydb: config.ini [DATABASE] when it names a database, else the object's own
-  // settings. A refused connection is logged and shown (with a desktop) as "데이타 베이스와
-  // 접속할수 없습니다..." and the object lives on without one. Returns whether it connected.
+  // settings. A refused connection is logged and shown (with a desktop, once per object) as
+  // "데이타 베이스와 접속할수 없습니다..." and the object lives on without one. Returns whether
+  // it connected. The first call that needs the database runs it.
   bool RemoteDataModuleCreate();
   db::Connection& Mydb() { return Mydb_; }
 
@@ -58,6 +59,7 @@ class TKVSERVER {
 
   std::shared_ptr<MainThreadHandover> handover_;
   db::Connection Mydb_;
+  bool refusalShown_ = false;
 };
 
 // The object's own connection settings, used when config.ini names no database.

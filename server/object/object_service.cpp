@@ -1,11 +1,19 @@
 #include "server/object/object_service.h"
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include "platform/ini.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "server/object/client/service_address.h"
+#include "server/object/json_rpc.h"
 #include "server/object/object_session.h"
 
 namespace kovo::object {
@@ -24,13 +32,16 @@ class ObjectService::Listener final : public QTcpServer {
 
 ObjectService::ObjectService(MainThreadWork& work, Log& log, QObject* parent)
     : QObject(parent),
+      log_(log),
       handover_(MainThreadHandover::Create(work, log)),
       server_(std::make_unique<Listener>(*this)) {}
 
 ObjectService::~ObjectService() { Stop(); }
 
 bool ObjectService::Start() {
-  const ServiceAddress service = ReadServiceAddress(IniFile(configIniPath()));
+  const IniFile config(configIniPath());
+  limits_ = ReadLinkLimits(config, log_);
+  const ServiceAddress service = ReadServiceAddress(config);
   const QString name = text::toQString(service.address).trimmed();
   const int port = service.port;
   // A name that is not an address must not fall back to listening everywhere.
@@ -54,6 +65,7 @@ bool ObjectService::Start(const QHostAddress& address, quint16 port) {
     error_ = "the object service has been stopped";
     return false;
   }
+  server_->setListenBacklogSize(kListenBacklog);
   if (!server_->listen(address, port)) {
     error_ = server_->errorString();
     return false;
@@ -63,17 +75,45 @@ bool ObjectService::Start(const QHostAddress& address, quint16 port) {
 }
 
 void ObjectService::Accept(qintptr socketDescriptor) {
-  auto* session = new ObjectSession(socketDescriptor, handover_, this);
+  if (sessions_.size() >= limits_.objectMaxConnections) {
+    Refuse(socketDescriptor);
+    return;
+  }
+  auto* session = new ObjectSession(socketDescriptor, handover_, limits_.objectIdleSeconds, this);
   connect(session, &QThread::finished, this, [this, session] { Finished(session); });
   sessions_.append(session);
   session->start();
   emit objectCreated();
 }
 
+void ObjectService::Refuse(qintptr socketDescriptor) {
+  const QString reason = QString(
+                             "the object service serves at most %1 clients at once; try again "
+                             "later")
+                             .arg(limits_.objectMaxConnections);
+  log_.AddLog("Object service connection refused : " + reason.toStdString());
+  auto* socket = new QTcpSocket(this);
+  if (!socket->setSocketDescriptor(socketDescriptor)) {
+    ::close(static_cast<int>(socketDescriptor));
+    socket->deleteLater();
+    return;
+  }
+  // One answer without an id (no request was read), then the close.
+  QJsonObject error{{"code", rpc::kServiceBusy}, {"message", reason}};
+  QJsonObject answer{{"jsonrpc", "2.0"}, {"id", QJsonValue()}, {"error", error}};
+  socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+  connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  socket->disconnectFromHost();
+  // A peer that never reads must not keep the socket: it goes after a short grace.
+  QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+}
+
 void ObjectService::Finished(ObjectSession* session) {
   if (!sessions_.removeOne(session)) return;
   session->wait();  // past finished(): only the thread's last steps are left
   session->deleteLater();
+  // The session's thread arena may hold what its calls used; give it back.
+  malloc_trim(0);
   emit objectReleased();
   if (sessions_.isEmpty()) emit lastObjectReleased();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The object service: a TCP listener on the address of config.ini section COM (ADDRESS, default
 // "127.0.0.1"; PORT, default 20211) that gives every client connection a TKVSERVER object on a
-// thread of its own, speaking JSON-RPC 2.0, one request per line.
+// thread of its own, speaking JSON-RPC 2.0, one request per line. At most COM_MAX_CONNECTIONS
+// clients (config.ini LIMITS) are served at once: the next one gets a JSON-RPC error (code
+// -32001) and is closed.
 //
 // Main thread. The work objects' calls need from the server's own state runs on this thread
 // through `work`; `log` gets the objects' log lines. Both must outlive Stop() (not the threads:
@@ -15,6 +17,7 @@
 #include <QTcpServer>
 #include <memory>
 
+#include "server/core/link_limits.h"
 #include "server/core/log.h"
 #include "server/object/main_thread_handover.h"
 #include "server/object/main_thread_work.h"
@@ -39,6 +42,9 @@ class ObjectService final : public QObject {
   // statement) ends on its own later. Emits no objectReleased for them. Runs once.
   void Stop(int waitMs = 5000);
 
+  // The cap and the idle time for connections accepted later; Start() reads config.ini's.
+  void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+
   bool listening() const { return server_->isListening(); }
   quint16 port() const { return server_->serverPort(); }
   QString errorString() const { return error_; }
@@ -54,8 +60,12 @@ class ObjectService final : public QObject {
  private:
   class Listener;
   void Accept(qintptr socketDescriptor);
+  // Past the cap: a JSON-RPC error line and the close.
+  void Refuse(qintptr socketDescriptor);
   void Finished(ObjectSession* session);
 
+  Log& log_;
+  LinkLimits limits_;
   std::shared_ptr<MainThreadHandover> handover_;
   std::unique_ptr<QTcpServer> server_;
   QList<ObjectSession*> sessions_;

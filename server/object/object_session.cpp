@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 #include "platform/db.h"
 #include "server/object/json_rpc.h"
@@ -11,8 +14,11 @@
 namespace kovo::object {
 
 ObjectSession::ObjectSession(qintptr socketDescriptor, std::shared_ptr<MainThreadHandover> handover,
-                             QObject* parent)
-    : QThread(parent), socketDescriptor_(socketDescriptor), handover_(std::move(handover)) {}
+                             int idleSeconds, QObject* parent)
+    : QThread(parent),
+      socketDescriptor_(socketDescriptor),
+      idleSeconds_(idleSeconds),
+      handover_(std::move(handover)) {}
 
 void ObjectSession::RequestEnd() {
   endRequested_ = true;
@@ -27,8 +33,9 @@ void ObjectSession::run() {
     return;
   }
 
+  // The database connection waits for the first call that needs one: a client that only holds
+  // its connection open costs the database nothing.
   TKVSERVER object(handover_);
-  object.RemoteDataModuleCreate();
   JsonRpcEndpoint endpoint(object);
 
   bool closing = false;
@@ -38,11 +45,21 @@ void ObjectSession::run() {
     socket.disconnectFromHost();  // answers already written still go out
     if (socket.state() == QAbstractSocket::UnconnectedState) quit();
   };
+  QTimer idle;
+  idle.setSingleShot(true);
+  idle.setInterval(std::chrono::seconds(idleSeconds_));
+  connect(&idle, &QTimer::timeout, &socket, [&] {
+    handover_->AddLog("Object service client silent for " + std::to_string(idleSeconds_) +
+                      " s, closed : " + socket.peerAddress().toString().toStdString());
+    close();
+  });
+  idle.start();
   connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
     if (closing) {
       socket.readAll();
       return;
     }
+    idle.start();
     buffer_.append(socket.readAll());
     if (!AnswerLines(socket, endpoint)) close();
   });
@@ -82,6 +99,10 @@ bool ObjectSession::AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint) {
   }
   buffer_.remove(0, start);
   scanned_ = std::max<qsizetype>(0, scanned_ - start);
+  // A large line is answered: give its room back rather than keep it for the session's life.
+  if (buffer_.capacity() > kKeptBufferBytes && buffer_.size() < kKeptBufferBytes / 4) {
+    buffer_.squeeze();
+  }
   return keep;
 }
 

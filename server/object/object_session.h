@@ -1,8 +1,10 @@
 #pragma once
 // One client of the object service: a thread of its own that owns the client's socket, its
-// TKVSERVER object and that object's database connection. It reads one request per line,
-// answers each in order and ends when the client goes, when the service asks it to, or when a
-// line passes kMaxLineBytes (that connection is closed; others are not touched).
+// TKVSERVER object and that object's database connection (opened by the first call that needs
+// one). It reads one request per line, answers each in order and ends when the client goes, when
+// the service asks it to, when the client stays silent for its idle time, or when a line passes
+// kMaxLineBytes (that connection is closed; others are not touched). The memory a large line
+// took is given back once it is answered.
 
 #include <QByteArray>
 #include <QThread>
@@ -22,9 +24,12 @@ class ObjectSession final : public QThread {
 
  public:
   static constexpr qsizetype kMaxLineBytes = 16 * 1024 * 1024;
+  // Room for lines a session keeps between calls.
+  static constexpr qsizetype kKeptBufferBytes = 1024 * 1024;
 
+  // A client that calls nothing for `idleSeconds` is closed.
   ObjectSession(qintptr socketDescriptor, std::shared_ptr<MainThreadHandover> handover,
-                QObject* parent = nullptr);
+                int idleSeconds, QObject* parent = nullptr);
 
   // Any thread: ends the session at its next event.
   void RequestEnd();
@@ -37,6 +42,7 @@ class ObjectSession final : public QThread {
   bool AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint);
 
   qintptr socketDescriptor_;
+  int idleSeconds_;
   std::shared_ptr<MainThreadHandover> handover_;
   QByteArray buffer_;
   qsizetype scanned_ = 0;  // bytes of buffer_ known to hold no line feed

@@ -1,5 +1,7 @@
 #include "server/program/program_start.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,9 @@ const char* AlreadyRunningText() {
 }
 
 int RunProgram(int argc, char* argv[]) {
+  // Large buffers (a client's long line, a big result) live in their own mappings and go back
+  // to the system when freed, instead of staying in the heap at the size of the largest.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   chooseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
   // The window closes in order and then ends the loop itself; a headless window is never
@@ -68,16 +73,16 @@ int RunProgram(int argc, char* argv[]) {
   if (mode == app::StartMode::kRegister || mode == app::StartMode::kUnregister) {
     return runRegistrationSwitch(mode, programPath);
   }
-  // Every start re-registers; a store that cannot be written leaves the old entry.
-  try {
-    app::RegisterServer(programPath);
-  } catch (const std::exception&) {
-  }
-
   SingleInstance instance;
   if (instance.AlreadyRunning()) {
     dialogs().message(AlreadyRunningText());
     return 1;
+  }
+  // Every start that goes on re-registers (a refused copy must not point clients at its own
+  // folder's address); a store that cannot be written leaves the old entry.
+  try {
+    app::RegisterServer(programPath);
+  } catch (const std::exception&) {
   }
 
   logging::InstallMsgKindNameLogWriter();

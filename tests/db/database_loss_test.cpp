@@ -24,6 +24,7 @@
 #include "server/protocol/message.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/free_ports.h"
+#include "tests/support/object_client_thread.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
@@ -49,74 +50,6 @@ std::string TransferAnswer(int seqNo) {
   message.writeNumber(165, 13, std::to_string(seqNo));
   return message.bytes();
 }
-
-// One object-service client that stays connected, used from a thread of its own while this
-// (the main) thread serves the server's events.
-class ClientThread {
- public:
-  explicit ClientThread(quint16 port)
-      : thread_([this, port] {
-          object::ObjectClient client(kWaitMs);
-          const bool connected = client.Connect("127.0.0.1", port);
-          for (;;) {
-            std::function<void(object::ObjectClient&)> task;
-            {
-              std::unique_lock lock(mutex_);
-              ready_.wait(lock, [&] { return stop_ || !tasks_.empty(); });
-              if (tasks_.empty()) return;
-              task = std::move(tasks_.front());
-              tasks_.pop_front();
-            }
-            if (connected) task(client);
-          }
-        }) {}
-  ~ClientThread() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    ready_.notify_one();
-    thread_.join();
-  }
-
-  // The rows of `select` as "a|b" lines, or the error's text.
-  std::vector<std::string> Select(const std::string& select) {
-    auto result = std::make_shared<std::promise<std::vector<std::string>>>();
-    std::future<std::vector<std::string>> answer = result->get_future();
-    Post([result, select](object::ObjectClient& client) {
-      try {
-        std::vector<std::string> rows;
-        for (const auto& row : client.cms_select1(QString::fromStdString(select)).rows) {
-          std::string line;
-          for (const auto& value : row) line += (line.empty() ? "" : "|") + value->toStdString();
-          rows.push_back(line);
-        }
-        result->set_value(rows);
-      } catch (const std::exception& error) {
-        result->set_value({std::string("error: ") + error.what()});
-      }
-    });
-    EXPECT_TRUE(WaitFor(
-        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        kWaitMs));
-    return answer.get();
-  }
-
- private:
-  void Post(std::function<void(object::ObjectClient&)> task) {
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    ready_.notify_one();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void(object::ObjectClient&)>> tasks_;
-  bool stop_ = false;
-  std::thread thread_;
-};
 
 class DatabaseLossTest : public ::testing::Test {
  protected:
@@ -181,16 +114,16 @@ TEST_F(DatabaseLossTest, AnsweredMessagesAreStoredAndClientsReadAgain) {
   ServerObjectWork work(core);
   object::ObjectService service(work, core.log());
   ASSERT_TRUE(service.Start(QHostAddress::LocalHost, 0));
-  ClientThread client(service.port());
+  ObjectClientThread client(service.port());
   const std::string count = "SELECT COUNT(*) FROM giche";
-  ASSERT_EQ(client.Select(count), std::vector<std::string>{"9"});
+  ASSERT_EQ(client.Select(count), "9");
 
   // Between batches.
   DropTheServersSessions();
   peers::UpstreamDelivery first;
   EXPECT_EQ(Delivered({1, 2, 3}, true, first), std::vector<std::string>(3, "1111"));
   ASSERT_TRUE(WaitFor([&] { return Answered() == "1,2,3"; }, kWaitMs)) << Answered();
-  EXPECT_EQ(client.Select(count), std::vector<std::string>{"9"});
+  EXPECT_EQ(client.Select(count), "9");
 
   // During a batch: answered, then the sessions go, then the network closes.
   peers::UpstreamDelivery second;
@@ -201,12 +134,16 @@ TEST_F(DatabaseLossTest, AnsweredMessagesAreStoredAndClientsReadAgain) {
 
   // Idle past the server's timeout, which the sessions are given a low one of.
   core.database().Mydb1().exec("SET SESSION wait_timeout = 1");
-  client.Select("SELECT 1 FROM DUAL WHERE (@@SESSION.wait_timeout := 1) IS NULL");
+  EXPECT_EQ(client.Call([](object::ObjectClient& c) {
+    c.cms_insert1("SET SESSION wait_timeout = 1");
+    return std::string("set");
+  }),
+            "set");
   QTest::qWait(2500);
   peers::UpstreamDelivery third;
   EXPECT_EQ(Delivered({7, 8, 9}, true, third), std::vector<std::string>(3, "1111"));
   ASSERT_TRUE(WaitFor([&] { return Answered() == "1,2,3,4,5,6,7,8,9"; }, kWaitMs)) << Answered();
-  EXPECT_EQ(client.Select(count), std::vector<std::string>{"9"});
+  EXPECT_EQ(client.Select(count), "9");
 
   // Each loss and each reconnection was logged; no message went unhandled.
   int lost = 0, reconnected = 0;

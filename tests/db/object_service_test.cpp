@@ -17,6 +17,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -29,10 +30,13 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "server/core/busy_flags.h"
+#include "server/core/link_limits.h"
 #include "server/numbering/message_numbering.h"
 #include "server/object/client/object_client.h"
 #include "server/object/json_rpc.h"
 #include "server/object/object_session.h"
+#include "tests/support/idle_connections.h"
+#include "tests/support/object_client_thread.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
@@ -517,6 +521,100 @@ TEST(ObjectServiceWithoutDatabaseTest, ObjectLivesOnWithoutAConnection) {
             std::vector<std::string>{
                 "데이타 베이스와 접속할수 없습니다.\r\n데이타베이스 환경설정을 확인하세요!"_cp949});
   service.Stop();
+}
+
+// Past the cap a client is told so and closed at once, while the clients inside it are served;
+// a client that only holds its connection costs the database nothing.
+TEST_F(ObjectServiceTest, PastTheCapClientsAreToldAndClosedWhileTheOthersAreServed) {
+  LinkLimits limits;
+  limits.objectMaxConnections = 64;
+  service_.SetLimits(limits);
+  ObjectClientThread served(service_.port());
+  ASSERT_EQ(served.Select("SELECT COUNT(*) FROM descalloc"), "0");
+
+  IdleConnections idle(service_.port(), 599);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle.Connected() && idle.Closed() == 599 - 63; }, 30000))
+      << idle.Closed();
+  EXPECT_EQ(service_.liveObjects(), 64);
+  // Each refused one read one JSON-RPC error line before the close.
+  int refusals = 0;
+  for (int fd : idle.fds()) {
+    char buffer[512];
+    const ssize_t read = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (read <= 0) continue;
+    const QJsonObject answer =
+        QJsonDocument::fromJson(QByteArray(buffer, static_cast<qsizetype>(read))).object();
+    refusals += answer.value("error").toObject().value("code").toInt() == rpc::kServiceBusy;
+  }
+  EXPECT_EQ(refusals, 599 - 63);
+
+  // The database serves the client inside the cap; the idle ones opened no connection.
+  EXPECT_EQ(served.Select("SELECT COUNT(*) FROM descalloc"), "0");
+  EXPECT_EQ(QueryRows(db_.connection(),
+                      "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                          db_.name() + "' AND ID <> CONNECTION_ID()"),
+            std::vector<std::string>{"1"});
+}
+
+TEST_F(ObjectServiceTest, ASilentClientIsClosedAfterTheIdleTime) {
+  LinkLimits limits;
+  limits.objectIdleSeconds = 1;
+  service_.SetLimits(limits);
+  IdleConnections idle(service_.port(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle.Closed() == 3; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 5000));
+  const auto lines = log_.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("Object service client silent for 1 s, closed");
+                          }),
+            3);
+}
+
+// A text with a character cp949 has no form for would be written with '?' in its place: the call
+// is refused, naming the character, and nothing is written.
+TEST_F(ObjectServiceTest, ACharacterWithoutACp949FormRefusesTheCall) {
+  db_.connection().exec("CREATE TABLE scratch (txt VARCHAR(40))");
+  const std::string answer = WithClient([](ObjectClient& client) {
+    try {
+      client.cms_insert1(QString::fromUtf8("INSERT INTO scratch VALUES ('웃음 \xF0\x9F\x98\x80')"));
+      return std::string("written");
+    } catch (const ObjectCallError& error) {
+      return std::to_string(error.code()) + " " + error.what();
+    }
+  });
+  EXPECT_TRUE(answer.starts_with("-32602 ")) << answer;
+  EXPECT_NE(answer.find("U+1F600"), std::string::npos) << answer;
+  EXPECT_TRUE(QueryRows(db_.connection(), "SELECT txt FROM scratch").empty());
+}
+
+// Memory that clients' long lines took comes back once they are gone.
+TEST_F(ObjectServiceTest, MemoryOfLongLinesComesBackAfterTheirClientsGo) {
+  const auto residentMb = [] {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
+  };
+  const long before = residentMb();
+  {
+    IdleConnections holders(service_.port(), 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holders.Connected(); }, 10000));
+    const std::string line(8 * 1024 * 1024, 'x');  // no line feed: the whole line is held
+    for (int fd : holders.fds()) {
+      std::size_t sent = 0;
+      while (sent < line.size()) {
+        const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_DONTWAIT);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        QCoreApplication::processEvents();
+      }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return residentMb() > before + 120; }, 20000))
+        << residentMb() << " MB, " << before << " MB before";
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return residentMb() < before + 40; }, 10000))
+      << residentMb() << " MB, " << before << " MB before";
 }
 
 }  // namespace

@@ -273,21 +273,31 @@ TEST(OptionSectionTest, ReadsBothKeysWithTheirDefaults) {
     std::optional<std::string> config;  // no value: no config.ini
     int clientNotiTime;
     int sendSockTime;
+    bool logged;  // the send interval was refused
   };
   const Case cases[] = {
-      {"no config.ini", std::nullopt, 0, 400},
-      {"no OPTION section", "[DATABASE]\r\nSEND_SOCK_TIME=300\r\n", 0, 400},
-      {"both keys", "[OPTION]\r\nCLIENT_NOTI_TIME=5\r\nSEND_SOCK_TIME=300\r\n", 5, 300},
-      {"not numbers", "[OPTION]\r\nCLIENT_NOTI_TIME=1x\r\nSEND_SOCK_TIME=fast\r\n", 0, 400},
+      {"no config.ini", std::nullopt, 0, 400, false},
+      {"no OPTION section", "[DATABASE]\r\nSEND_SOCK_TIME=300\r\n", 0, 400, false},
+      {"both keys", "[OPTION]\r\nCLIENT_NOTI_TIME=5\r\nSEND_SOCK_TIME=300\r\n", 5, 300, false},
+      {"not numbers", "[OPTION]\r\nCLIENT_NOTI_TIME=1x\r\nSEND_SOCK_TIME=fast\r\n", 0, 400, false},
+      // A timer Qt refuses (0, negative) or one below the window's bound would not drain the queue.
+      {"send interval 0", "[OPTION]\r\nSEND_SOCK_TIME=0\r\n", 0, 400, true},
+      {"send interval -5", "[OPTION]\r\nSEND_SOCK_TIME=-5\r\n", 0, 400, true},
+      {"send interval 299", "[OPTION]\r\nSEND_SOCK_TIME=299\r\n", 0, 400, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TestConfigFolder folder;
     if (c.config) folder.writeConfig(*c.config);
     SharedSettings settings = StaleSettings();
-    ReadOptionSection(IniFile(folder.configIniPath()), settings);
+    RecordingLog log;
+    ReadOptionSection(IniFile(folder.configIniPath()), settings, log);
     EXPECT_EQ(settings.gbCLIENT_NOTI_TIME, c.clientNotiTime);
     EXPECT_EQ(settings.gbSEND_SOCK_TIME, c.sendSockTime);
+    ASSERT_EQ(log.lines().size(), c.logged ? 1u : 0u);
+    if (c.logged) {
+      EXPECT_TRUE(log.lines()[0].starts_with("config.ini OPTION SEND_SOCK_TIME = "));
+    }
   }
 }
 

@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -284,8 +286,9 @@ TEST_F(SendLinkTest, RetriesEveryIntervalWhileTheNetworkRefuses) {
   elapsed.start();
   send(makeMessage("0100100", 1, kToday));
 
+  // The system's error number and text, not Qt's enum value (0 for a refused connection).
   const std::string refused =
-      "Client Socket ErrCode = " + std::to_string(QAbstractSocket::ConnectionRefusedError);
+      "Client Socket ErrCode = " + std::to_string(ECONNREFUSED) + " " + std::strerror(ECONNREFUSED);
   ASSERT_TRUE(waitUntil([&] { return countLines(refused) >= 3; }));
   // Each attempt waits a full interval after the previous one failed.
   EXPECT_LE(countLines(refused), elapsed.elapsed() / kIntervalMs + 1);

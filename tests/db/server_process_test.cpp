@@ -88,9 +88,16 @@ TEST_F(ServerProcessTest, SecondCopyIsRefusedAndTouchesNothingUntilTheFirstEnds)
   ASSERT_TRUE(firstFolder.waitForCount(logging::kStartBanner, 1));
   const std::string rowsBefore = startcms();
 
-  // The second copy has a program folder of its own: any start-up there would leave a log.
-  ProgramFolder secondFolder(database_.settings(), lock());
-  auto second = secondFolder.start();
+  // The second copy has a program folder of its own (with another object-service port): any
+  // start-up there would leave a log, and a registration would point clients at that port.
+  const auto registered = [&] {
+    QFile file(firstFolder.registry());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray registrationBefore = registered();
+  ASSERT_FALSE(registrationBefore.isEmpty());
+  ProgramFolder secondFolder(database_.settings(), lock(), 20999);
+  auto second = secondFolder.start({}, firstFolder.registry());
   ASSERT_TRUE(second->waitForFinished(kWaitMs));
   EXPECT_EQ(second->exitCode(), 1);
   const std::string shown = second->readAllStandardError().toStdString();
@@ -99,6 +106,7 @@ TEST_F(ServerProcessTest, SecondCopyIsRefusedAndTouchesNothingUntilTheFirstEnds)
             std::string::npos)
       << shown;
   EXPECT_FALSE(secondFolder.hasLogFolder());
+  EXPECT_EQ(registered(), registrationBefore);
   EXPECT_EQ(startcms(), rowsBefore);
   EXPECT_EQ(first->state(), QProcess::Running);
 

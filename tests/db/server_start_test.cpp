@@ -217,7 +217,7 @@ TEST_F(ServerStartTest, OptionsSetTheClientTimers) {
     folder_.writeConfig("[DATABASE]\r\nHOST=" + settings.host + "\r\nPORT=" + settings.port +
                         "\r\nNAME=" + settings.database + "\r\nUSER=" + settings.user +
                         "\r\nPASSWORD=\r\n[OPTION]\r\nCLIENT_NOTI_TIME=" +
-                        std::to_string(c.clientNotiTime) + "\r\nSEND_SOCK_TIME=50\r\n");
+                        std::to_string(c.clientNotiTime) + "\r\nSEND_SOCK_TIME=350\r\n");
     ServerCore core;
     core.Start(screen_);
     ASSERT_TRUE(core.running());
@@ -226,7 +226,7 @@ TEST_F(ServerStartTest, OptionsSetTheClientTimers) {
     if (c.noticeTimer) {
       EXPECT_EQ(core.clientLink().ClientMsgTimer().interval(), c.clientNotiTime * 1000);
     }
-    EXPECT_EQ(core.settings().gbSEND_SOCK_TIME, 50);
+    EXPECT_EQ(core.settings().gbSEND_SOCK_TIME, 350);
   }
 }
 

@@ -38,10 +38,12 @@ class ProgramFolder {
   QString path() const { return folder_.path(); }
   QString registry() const { return folder_.filePath("registry.ini"); }
 
-  std::unique_ptr<QProcess> start(const QStringList& arguments = {}) const {
+  // `registryFile` empty: this folder's own registration file.
+  std::unique_ptr<QProcess> start(const QStringList& arguments = {},
+                                  const QString& registryFile = {}) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KOVOSERVER_HOME", folder_.path());
-    environment.insert("KOVO_REGISTRY", registry());
+    environment.insert("KOVO_REGISTRY", registryFile.isEmpty() ? registry() : registryFile);
     environment.insert("KOVO_INSTANCE_LOCK", lock_);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     auto server = std::make_unique<QProcess>();

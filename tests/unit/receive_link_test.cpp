@@ -348,11 +348,15 @@ TEST_F(ReceiveLinkTest, SocketErrorsAreLoggedAndHandledByKind) {
     bool closesConnection;
     bool startsSendTimer;
   } cases[] = {
-      {Error::NetworkError, {"Server Socket Error : 7"}, true, false},
-      {Error::SocketResourceError, {"Server Socket Error : 4"}, true, false},
-      {Error::SocketTimeoutError, {"Server Socket Error : 5"}, false, true},
+      // The system's error number and text behind Qt's enum value.
+      {Error::NetworkError, {"Server Socket Error : 101 Network is unreachable"}, true, false},
+      {Error::SocketResourceError,
+       {"Server Socket Error : 105 No buffer space available"},
+       true,
+       false},
+      {Error::SocketTimeoutError, {"Server Socket Error : 110 Connection timed out"}, false, true},
       {Error::UnknownSocketError,
-       {"Server Socket Error : -1", "Server Socket Error not cleared : "},
+       {"Server Socket Error : 0 ", "Server Socket Error not cleared : "},
        false,
        false},
       {Error::RemoteHostClosedError, {}, false, false},

@@ -147,8 +147,14 @@ TEST_F(ReceivedFilesTest, TransferAnswersShareAFileButNotWithTheirThirdKind) {
 TEST_F(ReceivedFilesTest, AFileHeldByAnotherProcessIsInUseAndANewOneBegins) {
   files_.SaveFile(400100, message("held"));
   const std::string held = files_.CurrentRecvFile(400100);
-  EXPECT_FALSE(IsFileInUse(held));
-  EXPECT_TRUE(IsFileInUse(held + ".missing"));
+  // The lease and the walk through /proc give the same answers.
+  const auto inUse = [](const std::string& file) {
+    const bool byLease = IsFileInUse(file);
+    EXPECT_EQ(byLease, IsFileOpenElsewhere(file)) << file;
+    return byLease;
+  };
+  EXPECT_FALSE(inUse(held));
+  EXPECT_TRUE(inUse(held + ".missing"));
 
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -165,7 +171,7 @@ TEST_F(ReceivedFilesTest, AFileHeldByAnotherProcessIsInUseAndANewOneBegins) {
   ASSERT_EQ(::read(ready[0], &signal, 1), 1);
   ASSERT_EQ(signal, '1');
 
-  EXPECT_TRUE(IsFileInUse(held));
+  EXPECT_TRUE(inUse(held));
   clock_.advanceSeconds(1);
   files_.SaveFile(400100, message("next"));
   EXPECT_NE(files_.CurrentRecvFile(400100), held);
@@ -175,7 +181,7 @@ TEST_F(ReceivedFilesTest, AFileHeldByAnotherProcessIsInUseAndANewOneBegins) {
   ::waitpid(holder, nullptr, 0);
   ::close(ready[0]);
   ::close(ready[1]);
-  EXPECT_FALSE(IsFileInUse(held));
+  EXPECT_FALSE(inUse(held));
 }
 
 TEST_F(ReceivedFilesTest, AWriteThatKeepsFailingIsLoggedAndGivenUp) {

@@ -1,0 +1,39 @@
+#include "server/core/link_limits.h"
+
+#include <string>
+
+#include "server/core/log.h"
+
+namespace kovo {
+
+LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
+  LinkLimits limits;
+  struct Key {
+    const char* name;
+    int LinkLimits::*value;
+  };
+  static constexpr Key kKeys[] = {
+      {"RECV_IDLE_TIME", &LinkLimits::recvIdleSeconds},
+      {"CLIENT_IDLE_TIME", &LinkLimits::clientIdleSeconds},
+      {"RECV_BATCH_MAX", &LinkLimits::batchMaxMessages},
+      {"REJECTED_LOG_LINES", &LinkLimits::rejectedLogLines},
+      {"ACK_WAIT_TIME", &LinkLimits::ackWaitMs},
+      {"COM_MAX_CONNECTIONS", &LinkLimits::objectMaxConnections},
+      {"COM_IDLE_TIME", &LinkLimits::objectIdleSeconds},
+  };
+  for (const Key& key : kKeys) {
+    const int fallback = limits.*key.value;
+    const std::string text = config.readString("LIMITS", key.name, "");
+    if (text.empty()) continue;
+    const int value = config.readInteger("LIMITS", key.name, -1);
+    if (value > 0) {
+      limits.*key.value = value;
+    } else {
+      log.AddLog("config.ini LIMITS " + std::string(key.name) + " = " + text +
+                 " is not a number above 0; " + std::to_string(fallback) + " applies");
+    }
+  }
+  return limits;
+}
+
+}  // namespace kovo

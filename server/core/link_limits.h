@@ -1,0 +1,38 @@
+#pragma once
+// Bounds on what the server's peers can make it hold, from config.ini section LIMITS. The
+// defaults are generous for the peers the server serves; a value that is not a whole number
+// above 0 takes its default (with a log line).
+
+#include "platform/ini.h"
+
+namespace kovo {
+
+class Log;
+
+// Connections the system may hold for a listening link before the server takes them: a storm
+// of connections waits for the event loop rather than being refused.
+inline constexpr int kListenBacklog = 1024;
+
+struct LinkLimits {
+  // A receive-link connection that sends nothing this long is closed (its batch processed).
+  int recvIdleSeconds = 300;  // RECV_IDLE_TIME
+  // A client-link connection that sends nothing this long is closed.
+  int clientIdleSeconds = 1800;  // CLIENT_IDLE_TIME
+  // An open batch that reaches this many messages is processed while its connection goes on.
+  int batchMaxMessages = 10000;  // RECV_BATCH_MAX
+  // Messages of another service from one connection that are logged and kept; the rest are
+  // answered and counted, the count logged at the close.
+  int rejectedLogLines = 20;  // REJECTED_LOG_LINES
+  // The network's acknowledgement of a sent message must come within this time, or the send
+  // link closes the connection and goes on with the next message.
+  int ackWaitMs = 30000;  // ACK_WAIT_TIME
+  // Object-service clients served at once; the next one is told so and closed.
+  int objectMaxConnections = 64;  // COM_MAX_CONNECTIONS
+  // An object-service client that calls nothing this long is closed.
+  int objectIdleSeconds = 3600;  // COM_IDLE_TIME
+};
+
+// Reads section LIMITS; every bad value is logged once and replaced by its default.
+LinkLimits ReadLinkLimits(const IniFile& config, Log& log);
+
+}  // namespace kovo
