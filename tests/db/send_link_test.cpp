@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/core/link_limits.h"
 #include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
@@ -277,6 +278,31 @@ TEST_F(SendLinkTest, AcknowledgementCutShortDoesNotMixWithTheNext) {
   EXPECT_EQ(srFlag("GICHE", 1, kToday), "1");
   EXPECT_EQ(countLines("NORVA -> ACK"), 1);
   EXPECT_TRUE(link_->AckBuf().empty());
+}
+
+// A network that takes the message and never acknowledges does not hold the queue: after the
+// time limit the link closes that connection, logs it and sends the next message; the rows keep
+// their state for the operator.
+TEST_F(SendLinkTest, ASilentNetworkDoesNotStopLaterMessages) {
+  LinkLimits limits;
+  limits.ackWaitMs = 300;
+  link_->SetLimits(limits);
+  peers::UpstreamPeer::AckBehaviour silent;
+  silent.delayMs = 60000;
+  peer_.setAckBehaviour(silent);
+  insertRow("GICHE", 1, kToday);
+  insertRow("GICHE", 2, kToday);
+  send(makeMessage("0100100", 1, kToday));
+  send(makeMessage("0100100", 2, kToday));
+
+  ASSERT_TRUE(waitUntil([&] { return peer_.received().size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return countLines("ACK not received within 300 ms") == 2; }));
+  EXPECT_TRUE(hasLine("ACK not received within 300 ms, connection closed : 0100100 : 000001"));
+  EXPECT_TRUE(hasLine("ACK not received within 300 ms, connection closed : 0100100 : 000002"));
+  EXPECT_EQ(srFlag("GICHE", 1, kToday), "1");
+  EXPECT_EQ(srFlag("GICHE", 2, kToday), "1");
+  EXPECT_TRUE(queue_.empty());
+  EXPECT_EQ(peer_.connections().size(), 2u);
 }
 
 TEST_F(SendLinkTest, RetriesEveryIntervalWhileTheNetworkRefuses) {
