@@ -10,6 +10,12 @@ std::string MissingConnectionText() {
   return "데이터베이스에 접속할 수 없습니다. 확인하시기 바랍니다."_cp949;
 }
 
+bool CheckDatabaseConnection(db::Connection& Mydb1) {
+  if (Mydb1.alive() || database::ConnectDB(Mydb1, "")) return true;
+  dialogs().message(MissingConnectionText());
+  return false;
+}
+
 BusinessDayCommands::BusinessDayCommands(database::ServerDatabase& database, SendQueue& sendQueue,
                                          ControlMessages& messages, DayEndJobs& dayEnd,
                                          RetriedSends& sends)
@@ -20,9 +26,7 @@ BusinessDayCommands::BusinessDayCommands(database::ServerDatabase& database, Sen
       sends_(sends) {}
 
 void BusinessDayCommands::OpenBusinessDay() {
-  if (!database_.Mydb1().alive() && !database::ConnectDB(database_.Mydb1(), "")) {
-    dialogs().message(MissingConnectionText());
-  }
+  CheckDatabaseConnection(database_.Mydb1());
   // Sent either way: numbering refuses, with log lines, what cannot be numbered.
   messages_.SendOpenAll();
 }

@@ -16,6 +16,11 @@ namespace kovo::control {
 // Shown when the live database cannot be reached.
 std::string MissingConnectionText();
 
+// The database check of the operator's commands: a Mydb1 that is not alive is connected again
+// with config.ini's settings (ConnectDB), and the operator is told when that fails. Whether it
+// is open afterwards.
+bool CheckDatabaseConnection(db::Connection& Mydb1);
+
 // Database errors that a command does not handle itself reach the caller as db::Error, which
 // ends only the current event. Main thread only.
 class BusinessDayCommands {

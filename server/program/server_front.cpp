@@ -1,10 +1,13 @@
 #include "server/program/server_front.h"
 
+#include "server/program/operator_windows.h"
+
 namespace kovo::program {
 
 ServerFront::ServerFront(app::ServerCore& core, bool desktop, QObject* parent) : QObject(parent) {
   if (desktop) {
     window_ = std::make_unique<window::TFrmMain>(core);
+    SetOperatorWindows(*window_);
     connect(window_.get(), &window::TFrmMain::closed, this, &ServerFront::closed);
   } else {
     headless_ = std::make_unique<app::HeadlessScreen>(core);

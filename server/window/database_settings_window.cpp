@@ -16,6 +16,7 @@
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "server/database/connect_db.h"
+#include "server/window/edit_rules.h"
 #include "server/window/window_font.h"
 
 namespace kovo::window {
@@ -32,17 +33,6 @@ bool blankText(const QString& text) {
     if (c.unicode() > u' ') return false;
   }
   return true;
-}
-
-// Letters arrive in upper case as they are typed, the cursor staying where it was.
-void forceUpperCase(QLineEdit* edit) {
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-    const QString upper = text.toUpper();
-    if (upper == text) return;
-    const int cursor = edit->cursorPosition();
-    edit->setText(upper);
-    edit->setCursorPosition(cursor);
-  });
 }
 
 QLineEdit* makeEdit(const char* objectName) {
@@ -87,11 +77,10 @@ void Tfrm_databasecfg::buildControls() {
   edt_Host = makeEdit("edt_Host");
   edt_User = makeEdit("edt_User");
   edt_Password = makeEdit("edt_Password");
-  edt_Password->setEchoMode(QLineEdit::Password);
-  edt_Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  ShowAsterisks(edt_Password);
   edt_port = makeEdit("edt_port");
-  forceUpperCase(edt_databasename);
-  forceUpperCase(edt_port);
+  ForceUpperCase(edt_databasename);
+  ForceUpperCase(edt_port);
 
   const std::pair<std::string, QLineEdit*> rows[] = {{"데이터베이스 명"_cp949, edt_databasename},
                                                      {"HOST", edt_Host},

@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -20,6 +22,8 @@
 #include "server/window/bank_grid.h"
 #include "server/window/database_settings_window.h"
 #include "server/window/link_status_text.h"
+#include "server/window/login_panel.h"
+#include "server/window/operator_menus.h"
 #include "server/window/window_font.h"
 
 namespace kovo::window {
@@ -62,9 +66,11 @@ QPlainTextEdit* makeMemo(const char* objectName) {
 
 }  // namespace
 
-TFrmMain::TFrmMain(app::ServerCore& core, QWidget* parent) : QMainWindow(parent), core_(core) {
+TFrmMain::TFrmMain(app::ServerCore& core, QWidget* parent)
+    : QMainWindow(parent), core_(core), operatorPanel_(core, *this) {
   setObjectName(QStringLiteral("FrmMain"));
   buildControls();
+  buildMenus();
   // Fonts settle when the controls are polished; lines added before that would keep the old.
   ensurePolished();
   connectServer();
@@ -187,11 +193,26 @@ void TFrmMain::buildControls() {
 
   setCentralWidget(central);
 
+  // Over the other controls, placed when shown; start-up hides it.
+  pnl_confirm = new LoginPanel(operatorPanel_, central);
+  pnl_confirm->hide();
+
   for (int index = 0; index < 2; ++index) {
     statusPanels_[index] = new QLabel;
     statusPanels_[index]->setMinimumWidth(120);
     statusBar()->addWidget(statusPanels_[index], index);
   }
+}
+
+void TFrmMain::buildMenus() {
+  const ChooseCommand choose = [this](app::MenuCommand command) { operatorPanel_.Choose(command); };
+  BuildMenu(*menuBar(), MainMenuEntries(), choose);
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  BuildMenu(*PopupMenu1, PopupMenuEntries(), choose);
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(at)); });
 }
 
 void TFrmMain::FormCreate() {
@@ -271,9 +292,11 @@ bool TFrmMain::RunDatabaseSettings() {
   return result == Tfrm_databasecfg::kResultOk;
 }
 
-void TFrmMain::HideLoginPanel() {
-  // Joins with the operator panel: pnl_confirm sent to the back and hidden.
-}
+void TFrmMain::OpenDatabaseSettings() { RunDatabaseSettings(); }
+
+void TFrmMain::HideLoginPanel() { pnl_confirm->HidePanel(); }
+
+void TFrmMain::ShowLoginPanel() { pnl_confirm->ShowPanel(); }
 
 void TFrmMain::ShowCaption(const std::string& caption) { setWindowTitle(qs(caption)); }
 

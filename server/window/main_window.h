@@ -2,8 +2,14 @@
 // The server's main window: a view over the server (ServerCore), which the program owns and
 // which outlives the window. It shows the server's state: the caption, the bank grid, the
 // running log, the socket log, the connected users, the send and receive counters and the
-// status bar, and turns the operator's buttons into the server's commands. FormCreate starts
-// the server, FormClose asks and shuts it down.
+// status bar, and turns the operator's buttons and menus into the server's commands. FormCreate
+// starts the server, FormClose asks and shuts it down.
+//
+// The main menu and the running log's pop-up menu (operator_menus.h) run their commands through
+// the operator panel (app::OperatorPanel): the business-day commands, the database settings
+// window, the payee migration, the close, and the operator windows, seven of them only after a
+// login on the panel pnl_confirm. The operator windows come from outside the server: each
+// opens through the hook SetWindowOpener gave its kind.
 //
 // Headless (tests without a desktop): the window is never shown, the database settings window
 // is not offered (start-up takes it as cancelled) and requests to come to the front are
@@ -12,7 +18,9 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <string>
+#include <utility>
 
+#include "server/app/operator_panel.h"
 #include "server/app/server_core.h"
 #include "server/app/server_screen.h"
 #include "server/window/screen_log.h"
@@ -20,15 +28,17 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
 namespace kovo::window {
 
+class LoginPanel;
 class Tfrm_databasecfg;
 
-class TFrmMain : public QMainWindow, public app::ServerScreen {
+class TFrmMain : public QMainWindow, public app::ServerScreen, public app::OperatorScreen {
   Q_OBJECT
 
  public:
@@ -63,11 +73,13 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
 
   // The button "사용자 접속 해제": forces the user selected in cb_UserList off.
   void btn_killUserClick();
-  // The business open and close, the virtual-account restart and the failure notices.
-  void btn_OpenJobClick() { core_.businessDayCommands().OpenBusinessDay(); }
-  void N21Click() { core_.businessDayCommands().CloseBusinessDay(); }
-  void mn_KBReStartClick() { core_.businessDayCommands().SendVirtualAccountRestart(); }
-  void mn_ErrNotiClick() { core_.businessDayCommands().SendFailureNotices(); }
+
+  // The hook that opens an operator window of `window`'s kind from the menus and the login
+  // panel; an empty one (the default) leaves it not available. Set by the program.
+  void SetWindowOpener(app::OperatorWindow window, app::OperatorWindowOpener opener) {
+    operatorPanel_.SetWindowOpener(window, std::move(opener));
+  }
+  app::OperatorPanel& operatorPanel() { return operatorPanel_; }
 
   // Controls, under the names the handlers use.
   QLabel* lb_SMS = nullptr;
@@ -85,6 +97,9 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
   QPlainTextEdit* Memo1 = nullptr;
   QPlainTextEdit* Memo2 = nullptr;
   QPushButton* btn_AppClose = nullptr;
+  // The login panel, hidden between uses, and the pop-up menu of Memo1.
+  LoginPanel* pnl_confirm = nullptr;
+  QMenu* PopupMenu1 = nullptr;
 
   // The settings window while it is open (start-up or menu), else nullptr.
   Tfrm_databasecfg* frm_databasecfg = nullptr;
@@ -100,6 +115,11 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
   void Minimise() override;
   int ConnectedUserCount() const override;
 
+  // OperatorScreen.
+  void ShowLoginPanel() override;
+  void OpenDatabaseSettings() override;
+  void CloseMainWindow() override { btn_AppCloseClick(); }
+
  signals:
   // The server has shut down and the window has closed.
   void closed();
@@ -109,12 +129,14 @@ class TFrmMain : public QMainWindow, public app::ServerScreen {
 
  private:
   void buildControls();
+  void buildMenus();
   // The server's objects to the controls that show them.
   void connectServer();
   void showLogLines(const QStringList& lines);
   void runPendingClose();
 
   app::ServerCore& core_;
+  app::OperatorPanel operatorPanel_;
   ScreenLog screenLog_;
   UserListModel* userList_ = nullptr;  // cb_UserList's model
   QLabel* statusPanels_[2] = {nullptr, nullptr};

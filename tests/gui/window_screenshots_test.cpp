@@ -1,6 +1,7 @@
-// Not a check: pictures of the main window and the database settings window for a developer to
-// look at, written when KOVO_SCREENSHOT_DIR names a folder (scripts/screenshot runs it under
-// Xvfb against the private database). Skipped otherwise.
+// Not a check: pictures of the main window (as it runs, with its main menu and its pop-up menu
+// open, with the login panel) and of the database settings window for a developer to look at,
+// written when KOVO_SCREENSHOT_DIR names a folder (scripts/screenshot runs it under Xvfb against
+// the private database). Skipped otherwise.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <optional>
 
 #include "platform/text.h"
 #include "server/window/database_settings_window.h"
+#include "server/window/login_panel.h"
 #include "server/window/main_window.h"
+#include "tests/support/menu_actions.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_database.h"
@@ -54,7 +60,33 @@ TEST(WindowScreenshots, MainWindowAndSettingsWindow) {
   window.lbSndDetail->setText(QStringLiteral("2024-03-05 09:00:01 "));
   window.lbSndStat->setText(text::toQString("정상송신"_cp949));
   window.setWindowState(Qt::WindowNoState);
+  window.move(0, 0);
   EXPECT_TRUE(SaveScreenshot(window, folder, "main_window.png"));
+
+  // The main menu down to its deepest items.
+  QAction* work = FindMenuAction(window.menuBar()->actions(), "", "업  무");
+  ASSERT_NE(work, nullptr);
+  window.menuBar()->setActiveAction(work);
+  QTest::qWait(200);
+  work->menu()->setActiveAction(FindMenuAction(work->menu()->actions(), "", "가상계좌"));
+  EXPECT_TRUE(SaveScreenWithMenus(window, folder, "main_window_menu.png"));
+  window.menuBar()->setActiveAction(nullptr);
+  work->menu()->hide();
+
+  // The log's pop-up menu with its database submenu.
+  window.PopupMenu1->popup(window.Memo1->viewport()->mapToGlobal(QPoint(40, 20)));
+  QTest::qWait(200);
+  window.PopupMenu1->setActiveAction(
+      FindMenuAction(window.PopupMenu1->actions(), "", "데이터베이스 관리"));
+  EXPECT_TRUE(SaveScreenWithMenus(window, folder, "main_window_popup.png"));
+  window.PopupMenu1->hide();
+
+  // The login panel of a protected item, filled in.
+  FindMenuAction(window.menuBar()->actions(), "환경설정", "사용자 설정")->trigger();
+  QTest::keyClicks(window.pnl_confirm->edt_Userid, QStringLiteral("admin"));
+  QTest::keyClicks(window.pnl_confirm->edt_pwd, QStringLiteral("secret"));
+  EXPECT_TRUE(SaveScreenshot(window, folder, "login_panel.png"));
+  window.pnl_confirm->HidePanel();
 
   Tfrm_databasecfg settingsWindow(window.core().database().Mydb1(), &window);
   EXPECT_TRUE(SaveScreenshot(settingsWindow, folder, "database_settings.png"));

@@ -2,7 +2,10 @@
 // Pictures of windows for a developer to look at (scripts/screenshot runs the *_screenshots_test
 // programs under Xvfb). They are written only when KOVO_SCREENSHOT_DIR names a folder.
 
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
@@ -22,6 +25,20 @@ inline bool SaveScreenshot(QWidget& widget, const QDir& folder, const char* name
   if (!QTest::qWaitForWindowExposed(&widget)) return false;
   QTest::qWait(200);
   return widget.grab().save(folder.filePath(QString::fromLatin1(name)));
+}
+
+// What the screen shows over `widget`'s window and over the menus open beside it, saved as
+// `name`: a menu is a window of its own, which a grab of the widget leaves out.
+inline bool SaveScreenWithMenus(QWidget& widget, const QDir& folder, const char* name) {
+  QTest::qWait(300);
+  QRect area = widget.window()->frameGeometry();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMenu*>(top) != nullptr && top->isVisible()) area |= top->frameGeometry();
+  }
+  QScreen* screen = widget.screen();
+  if (screen == nullptr) return false;
+  return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+      .save(folder.filePath(QString::fromLatin1(name)));
 }
 
 }  // namespace kovo
