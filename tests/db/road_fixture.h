@@ -62,6 +62,18 @@ inline std::string TransferAnswer(const std::string& seqNo, const std::string& r
   return message.bytes();
 }
 
+using Row = std::map<std::string, std::string>;
+
+// A waiting request row of today, by user USER01 (GICHE: approved by USER01).
+inline Row RequestRow(const std::string& code, int seqNo) {
+  return {{"SendDate", kToday},     {"SendTime", "093000"},
+          {"Service", "QX2"},       {"SeqNo", std::to_string(seqNo)},
+          {"SendID", "KOVO000001"}, {"RecvID", "RECV000020"},
+          {"FirmID", "FIRM0001"},   {"BankID", "20"},
+          {"USERID", "USER01"},     {"sr_flag", "1"},
+          {"up_gubuncode", code}};
+}
+
 class RoadFixture : public ::testing::Test {
  protected:
   // config.ini on this database with SEND_SOCK_TIME `sendSockTime`, and a config row with the
