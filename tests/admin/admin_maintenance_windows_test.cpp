@@ -111,6 +111,13 @@ TEST_F(MaintenanceWindowsTest, BackupWindowCopiesTheRangeShowingItsProgress) {
   EXPECT_EQ(window.width(), 400);
   EXPECT_EQ(window.cmb_dataname->currentIndex(), 0);
   EXPECT_EQ(window.focusWidget(), window.cmb_dataname);
+  // Enter moves on from the list and the pickers to the run button, and starts nothing.
+  for (QWidget* next :
+       std::initializer_list<QWidget*>{window.dtpkr_from, window.dtpkr_to, window.btn_search}) {
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window.focusWidget(), next);
+  }
+  EXPECT_TRUE(dialogs_.texts().empty());
   window.cmb_dataname->setCurrentIndex(1);
   window.dtpkr_from->setDate(kDay);
   window.dtpkr_to->setDate(kDay);
