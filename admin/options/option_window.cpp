@@ -24,10 +24,9 @@
 namespace kovo::admin {
 namespace {
 
+// The smallest size of the SMS tab's content, which the empty panel covers whole.
 constexpr int kSmsPanelWidth = 313;
 constexpr int kSmsPanelHeight = 249;
-// Where the empty panel sits when an SMS id is held: below the tab, out of sight.
-constexpr int kSmsPanelHiddenTop = 500;
 
 std::string cp949(const QLineEdit* edit) { return text::fromQString(edit->text()); }
 
@@ -241,11 +240,11 @@ QWidget* Tkv_option_frm::buildSmsTab() {
   grid->addWidget(charge, 6, 0, 1, 3);
   grid->setRowStretch(7, 1);
 
-  // The empty panel over the SMS settings.
+  // The empty panel over the SMS settings, as large as the tab's content.
   Pn_Grd = Named(new QWidget(page), "Pn_Grd");
   Pn_Grd->setAutoFillBackground(true);
-  Pn_Grd->setGeometry(0, 0, kSmsPanelWidth, kSmsPanelHeight);
   page->setMinimumSize(kSmsPanelWidth, kSmsPanelHeight);
+  page->installEventFilter(this);
   return page;
 }
 
@@ -340,17 +339,21 @@ void Tkv_option_frm::ShowDependentControls() {
 void Tkv_option_frm::FormActivate() {
   page_Option->setCurrentIndex(0);
   chk_srmode->setFocus();
-  Pn_Grd->move(0, form_.SmsSettingsVisible() ? kSmsPanelHiddenTop : 0);
+  Pn_Grd->setGeometry(Pn_Grd->parentWidget()->rect());
+  Pn_Grd->setVisible(!form_.SmsSettingsVisible());
   Pn_Grd->raise();
 }
 
 void Tkv_option_frm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   CentreWindow(*this, parentWidget());
-  FormActivate();
+  if (!event->spontaneous()) FormActivate();
 }
 
 bool Tkv_option_frm::eventFilter(QObject* watched, QEvent* event) {
+  if (Pn_Grd != nullptr && watched == Pn_Grd->parentWidget() && event->type() == QEvent::Resize) {
+    Pn_Grd->setGeometry(Pn_Grd->parentWidget()->rect());
+  }
   if (watched == edt_path && event->type() == QEvent::FocusOut) {
     // After the focus has moved on, so the box does not fight the move.
     QTimer::singleShot(0, this, &Tkv_option_frm::edt_pathExit);
