@@ -1,6 +1,5 @@
 #include "admin/database_kind/database_kind_form.h"
 
-#include <charconv>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -8,22 +7,13 @@
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "server/protocol/whole_number.h"
 
 namespace kovo::admin {
 namespace {
 
 constexpr char kSection[] = "DATABASE";
 constexpr char kKey[] = "KIND";
-
-// A whole number as a conversion to integer reads it: blanks before it, an optional sign.
-std::optional<long long> WholeNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  long long number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return number;
-}
 
 }  // namespace
 
@@ -39,12 +29,12 @@ void DatabaseKindForm::FormCreate() {
   }
   if (!config.valueExists(kSection, kKey)) return;
   const std::string value = config.readString(kSection, kKey, "");
-  const std::optional<long long> kind = WholeNumber(value);
+  const std::optional<std::int64_t> kind = protocol::ParseWholeNumber(value);
   if (!kind) {
     dialogs().message("'" + value + "' is not a valid integer value");
     return;
   }
-  if (*kind >= 0 && *kind < static_cast<long long>(kItems.size())) {
+  if (*kind >= 0 && *kind < static_cast<std::int64_t>(kItems.size())) {
     itemIndex_ = static_cast<int>(*kind);
   }
 }

@@ -1,6 +1,7 @@
 #include "admin/forms/house_window.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -34,6 +35,13 @@ controls::TOrvikButton* MakeHouseButton(const std::string& caption, const char* 
   controls::ApplyHouseStyle(*button);
   controls::ShowPressedColor(*button);
   button->setFixedSize(80, 26);
+  return button;
+}
+
+QPushButton* MakeToolButton(const QString& caption, const char* objectName) {
+  auto* button = new QPushButton(caption);
+  button->setObjectName(QString::fromLatin1(objectName));
+  button->setMinimumWidth(64);
   return button;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace kovo::controls {
@@ -23,6 +24,9 @@ QLabel* MakeHeading(const std::string& text);
 // A gradient button in the house style whose end colour shows the press ($C5AC94 while the
 // mouse button is down, $5F4934 after); `caption` is cp949.
 controls::TOrvikButton* MakeHouseButton(const std::string& caption, const char* objectName);
+
+// A button of a window's toolbar (the master-data and network windows).
+QPushButton* MakeToolButton(const QString& caption, const char* objectName);
 
 // Moves `window` to the centre of `over` (its screen when null).
 void CentreWindow(QWidget& window, const QWidget* over);

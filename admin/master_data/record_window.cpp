@@ -16,6 +16,7 @@
 #include "admin/forms/enter_moves_focus.h"
 #include "admin/forms/house_window.h"
 #include "admin/forms/input_limits.h"
+#include "admin/forms/show_modal.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
 
@@ -24,13 +25,6 @@ namespace {
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), text.size()); }
 QString Latin(std::string_view text) { return QString::fromLatin1(text.data(), text.size()); }
-
-QPushButton* ToolButton(std::string_view caption, const char* objectName) {
-  auto* button = new QPushButton(Utf8(caption));
-  button->setObjectName(QString::fromLatin1(objectName));
-  button->setMinimumWidth(64);
-  return button;
-}
 
 }  // namespace
 
@@ -51,14 +45,14 @@ void RecordWindow::buildControls() {
   auto* layout = new QVBoxLayout(this);
 
   auto* toolbar = new QHBoxLayout;
-  btn_Insert = ToolButton(table.insertCaption, "btn_Insert");
-  btn_Edit = ToolButton("수 정", "btn_Edit");
-  btn_Delete = ToolButton("삭 제", "btn_Delete");
-  btn_Save = ToolButton("저 장", "btn_Save");
-  btn_Cancel = ToolButton("취 소", "btn_Cancel");
-  QPushButton* spacer = ToolButton("가나     ", "btn_Spacer");
+  btn_Insert = MakeToolButton(Utf8(table.insertCaption), "btn_Insert");
+  btn_Edit = MakeToolButton(Utf8("수 정"), "btn_Edit");
+  btn_Delete = MakeToolButton(Utf8("삭 제"), "btn_Delete");
+  btn_Save = MakeToolButton(Utf8("저 장"), "btn_Save");
+  btn_Cancel = MakeToolButton(Utf8("취 소"), "btn_Cancel");
+  QPushButton* spacer = MakeToolButton(Utf8("가나     "), "btn_Spacer");
   spacer->setEnabled(false);
-  btn_Exit = ToolButton("닫 기", "btn_Exit");
+  btn_Exit = MakeToolButton(Utf8("닫 기"), "btn_Exit");
   for (QPushButton* button :
        {btn_Insert, btn_Edit, btn_Delete, btn_Save, btn_Cancel, spacer, btn_Exit}) {
     toolbar->addWidget(button);
@@ -311,13 +305,7 @@ void RecordWindow::AccountEntryLeft(const EntryControl& entry) {
 }
 
 void ShowMasterDataWindow(MasterTable table, const TableWindowContext& context, QWidget* parent) {
-  try {
-    RecordWindow window(MasterTableDescription(table), context, parent);
-    window.exec();
-  } catch (const db::Error& error) {
-    // A table could not be read: the window does not open.
-    dialogs().message(error.what());
-  }
+  ShowModal<RecordWindow>(parent, MasterTableDescription(table), context);
 }
 
 }  // namespace kovo::admin

@@ -12,18 +12,12 @@
 #include "admin/forms/enter_moves_focus.h"
 #include "admin/forms/house_window.h"
 #include "admin/forms/input_limits.h"
+#include "admin/forms/show_modal.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
 
 namespace kovo::admin {
 namespace {
-
-QPushButton* ToolButton(const std::string& caption, const char* objectName) {
-  auto* button = new QPushButton(Display(caption));
-  button->setObjectName(QString::fromLatin1(objectName));
-  button->setMinimumWidth(72);
-  return button;
-}
 
 QTimeEdit* TimePicker(const char* objectName) {
   auto* picker = new QTimeEdit;
@@ -49,12 +43,12 @@ void Tfrm_AppCfg::buildControls() {
   auto* layout = new QVBoxLayout(this);
 
   auto* toolbar = new QHBoxLayout;
-  btn_Edit = ToolButton(form_.EditCaption(), "btn_Edit");
-  QPushButton* spacer = ToolButton("가나     "_cp949, "btn_Spacer");
+  btn_Edit = MakeToolButton(Display(form_.EditCaption()), "btn_Edit");
+  QPushButton* spacer = MakeToolButton(Display("가나     "_cp949), "btn_Spacer");
   spacer->setEnabled(false);
-  btn_Save = ToolButton("저   장"_cp949, "btn_Save");
-  btn_Cancel = ToolButton("취   소"_cp949, "btn_Cancel");
-  btn_Exit = ToolButton("닫   기"_cp949, "btn_Exit");
+  btn_Save = MakeToolButton(Display("저   장"_cp949), "btn_Save");
+  btn_Cancel = MakeToolButton(Display("취   소"_cp949), "btn_Cancel");
+  btn_Exit = MakeToolButton(Display("닫   기"_cp949), "btn_Exit");
   for (QPushButton* button : {btn_Edit, spacer, btn_Save, btn_Cancel, btn_Exit}) {
     toolbar->addWidget(button);
   }
@@ -151,13 +145,7 @@ void Tfrm_AppCfg::btn_CancelClick() {
 void Tfrm_AppCfg::btn_ExitClick() { accept(); }
 
 void ShowNetworkConfigWindow(const TableWindowContext& context, QWidget* parent) {
-  try {
-    Tfrm_AppCfg window(context, parent);
-    window.exec();
-  } catch (const db::Error& error) {
-    // Table config could not be read: the window does not open.
-    dialogs().message(error.what());
-  }
+  ShowModal<Tfrm_AppCfg>(parent, context);
 }
 
 }  // namespace kovo::admin

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "server/protocol/whole_number.h"
 
 namespace kovo::admin {
 namespace {
@@ -68,24 +68,11 @@ constexpr std::array<PreviewSample, 4> kPreviewSamples = {{
 }};
 constexpr std::size_t kPreviewWidth = 80;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::optional<TextHeader> FindTextHeader(std::string_view id) {
   for (const auto& [name, header] : kTextHeaders) {
-    if (SameIgnoringCase(id, name)) return header;
+    if (text::equalsIgnoringAsciiCase(id, name)) return header;
   }
   return std::nullopt;
-}
-
-std::optional<long long> WholeNumber(std::string_view text) {
-  long long number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return number;
 }
 
 // Blanks and control characters at both ends go; cp949 bytes stay.
@@ -127,15 +114,15 @@ void OptionForm::FormCreate() {
   while (rows.next()) {
     const std::optional<TextHeader> header = FindTextHeader(rows.value("id"));
     if (!header) continue;
-    const bool on = WholeNumber(rows.value("value")).value_or(0) != 0;
+    const bool on = protocol::WholeNumberOr(rows.value("value"), 0) != 0;
     const std::string contents = rows.value("contents");
     switch (*header) {
       case TextHeader::AUTO_MODE:
         c.chk_automode = on;
         c.timeEnabled = on;
         if (on) {
-          c.spnedt_time = static_cast<int>(std::clamp<long long>(
-              WholeNumber(contents).value_or(c.spnedt_time), 0, OptionLimits::kAutoTimeMax));
+          c.spnedt_time = static_cast<int>(std::clamp<std::int64_t>(
+              protocol::WholeNumberOr(contents, c.spnedt_time), 0, OptionLimits::kAutoTimeMax));
         }
         break;
       case TextHeader::EXT_MODE:
@@ -201,7 +188,7 @@ OptionForm::SaveResult OptionForm::btn_saveClick() {
 // while the rows are being written would let socket events run statements in between.
 bool OptionForm::CheckValues(int& sendSockTime) {
   const OptionControls& c = controls_;
-  const std::optional<long long> interval = WholeNumber(c.ed_SendSockTime);
+  const std::optional<std::int64_t> interval = protocol::ParseWholeNumber(c.ed_SendSockTime);
   if (!interval || *interval > 99999999) {
     dialogs().message(SaveFailureText());
     return false;

@@ -16,6 +16,7 @@
 #include "admin/forms/enter_moves_focus.h"
 #include "admin/forms/house_window.h"
 #include "admin/forms/input_limits.h"
+#include "admin/forms/show_modal.h"
 #include "admin/options/sms_preview_window.h"
 #include "controls/orvik_button.h"
 #include "platform/dialogs.h"
@@ -388,13 +389,7 @@ void Tkv_option_frm::PreviewClick(int tag) {
 }
 
 void ShowOptionWindow(const OptionWindowContext& context, QWidget* parent) {
-  try {
-    Tkv_option_frm window(context, parent);
-    window.exec();
-  } catch (const db::Error& error) {
-    // The options could not be read: the window does not open.
-    dialogs().message(error.what());
-  }
+  ShowModal<Tkv_option_frm>(parent, context);
 }
 
 }  // namespace kovo::admin

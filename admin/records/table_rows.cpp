@@ -4,14 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace kovo::admin {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool IsNumericType(int type) {
   switch (type) {
@@ -51,13 +47,14 @@ TableRows TableRows::Load(db::Connection& connection, const std::string& sql) {
 }
 
 bool TableRows::hasColumn(std::string_view name) const {
-  return std::any_of(names_.begin(), names_.end(),
-                     [&](const std::string& column) { return SameName(column, name); });
+  return std::any_of(names_.begin(), names_.end(), [&](const std::string& column) {
+    return text::equalsIgnoringAsciiCase(column, name);
+  });
 }
 
 std::size_t TableRows::column(std::string_view name) const {
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (SameName(names_[i], name)) return i;
+    if (text::equalsIgnoringAsciiCase(names_[i], name)) return i;
   }
   throw db::Error("unknown column " + std::string(name));
 }

@@ -16,8 +16,7 @@
 #include "admin/master_data/master_tables.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "tests/support/recording_log.h"
-#include "tests/support/scripted_dialogs.h"
+#include "tests/support/operator_form_fixture.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::admin {
@@ -29,26 +28,18 @@ const std::string kBadAccount =
 const std::string k88 =
     "신한은행 모계좌설정은 [주류사용자:(구)조흥은행 / 일반사용자:(구)신한은행]으로 설정하세요";
 
-class MasterDataEditorTest : public ::testing::Test {
+class MasterDataEditorTest : public OperatorFormFixture {
  protected:
   void SetUp() override {
-    server_.Mydb1().setSettings(db_.settings());
-    server_.Mydb1().connect();
     Exec("INSERT INTO allbank VALUES ('20', '" + "우리은행"_cp949 + "'), ('04', '" +
          "국민은행"_cp949 + "'), ('88', '" + "신한은행"_cp949 + "'), ('99', '99')");
     Exec("INSERT INTO authority VALUES ('1', 'USER'), ('3', 'ADMIN')");
   }
 
-  void Exec(const std::string& sql) { db_.connection().exec(sql); }
   std::vector<std::string> Rows(const std::string& sql) {
     std::vector<std::string> rows = QueryRows(db_.connection(), sql);
     std::sort(rows.begin(), rows.end());
     return rows;
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const std::string& shown : dialogs_.texts()) texts.push_back(text::toUtf8(shown));
-    return texts;
   }
 
   RecordEditor Opened(MasterTable table) {
@@ -63,14 +54,6 @@ class MasterDataEditorTest : public ::testing::Test {
     }
     throw std::runtime_error("no entry " + std::string(objectName));
   }
-
-  TestDatabase db_;
-  database::ServerDatabase server_;
-  RecordingLog log_;
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_{dialogs_};
-  ManualClock clock_{QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15))};
-  ScopedClock useClock_{clock_};
 };
 
 // A new row of each table: its presets, the checks in order with their texts, and what is

@@ -14,8 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "tests/support/recording_log.h"
-#include "tests/support/scripted_dialogs.h"
+#include "tests/support/operator_form_fixture.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::admin {
@@ -27,21 +26,10 @@ const std::string kColumns =
     "SERVERIP, NORVAID, TRANSPORT, RECVPORT, TRANSTIME, RECVTIME, OPT, REGDATE, SERVICEDIV, "
     "UP_SERVERIP, UP_TRANSPORT";
 
-class NetworkConfigFormTest : public ::testing::Test {
+class NetworkConfigFormTest : public OperatorFormFixture {
  protected:
-  void SetUp() override {
-    server_.Mydb1().setSettings(db_.settings());
-    server_.Mydb1().connect();
-  }
-
-  void Exec(const std::string& sql) { db_.connection().exec(sql); }
   std::vector<std::string> Config() {
     return QueryRows(db_.connection(), "SELECT " + kColumns + " FROM config");
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const std::string& shown : dialogs_.texts()) texts.push_back(text::toUtf8(shown));
-    return texts;
   }
   std::string Caption(const NetworkConfigForm& form) { return text::toUtf8(form.EditCaption()); }
 
@@ -57,14 +45,6 @@ class NetworkConfigFormTest : public ::testing::Test {
          "'20240101', '" +
          service + "', '10.0.0.2', '" + clientPort + "')");
   }
-
-  TestDatabase db_;
-  database::ServerDatabase server_;
-  RecordingLog log_;
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_{dialogs_};
-  ManualClock clock_{QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15))};
-  ScopedClock useClock_{clock_};
 };
 
 TEST_F(NetworkConfigFormTest, AnEmptyTableGetsItsFirstRowFromTheEditButton) {

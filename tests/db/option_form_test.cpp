@@ -15,8 +15,7 @@
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "server/core/options.h"
-#include "tests/support/recording_log.h"
-#include "tests/support/scripted_dialogs.h"
+#include "tests/support/operator_form_fixture.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::admin {
@@ -31,11 +30,9 @@ const std::string kUnder300 =
 const std::string kNoPath = "실행 파일의 경로를 설정하시기 바랍니다.";
 const std::string kCodeOf4 = "응답코드는 반드시 4자리 코드를 사용하세요!!";
 
-class OptionFormTest : public ::testing::Test {
+class OptionFormTest : public OperatorFormFixture {
  protected:
   void SetUp() override {
-    server_.Mydb1().setSettings(db_.settings());
-    server_.Mydb1().connect();
     // Every option row an installation holds, as start-up leaves them.
     Exec(
         "INSERT INTO opt (id, value, contents) VALUES ('SR_MODE', 0, '0'), ('EXT_MODE', 0, ''), "
@@ -54,8 +51,6 @@ class OptionFormTest : public ::testing::Test {
     ReadOptionSection(IniFile(folder_.configIniPath()), settings_);
   }
 
-  void Exec(const std::string& sql) { db_.connection().exec(sql); }
-
   std::vector<std::string> Opt() {
     return QueryRows(db_.connection(), "SELECT id, value, contents FROM opt ORDER BY id");
   }
@@ -73,19 +68,8 @@ class OptionFormTest : public ::testing::Test {
     return form;
   }
 
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const std::string& shown : dialogs_.texts()) texts.push_back(text::toUtf8(shown));
-    return texts;
-  }
-
-  TestDatabase db_;
-  database::ServerDatabase server_;
   SharedSettings settings_;
-  RecordingLog log_;
   TestConfigFolder folder_;
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_{dialogs_};
   int notiTimeApplied_ = 0;
   std::optional<int> autoMinutes_;
 };

@@ -20,32 +20,15 @@
 namespace kovo::app {
 namespace {
 
-// A virtual-account message of the network for firm FIRM0001 of bank 20.
-protocol::Message FromNetwork(const std::string& code, const std::string& seqNo) {
-  protocol::Message message;
-  message.setService("VAS");
-  message.setSendFlag('1');
-  message.setSendId("NORVA");
-  message.setRecvId("KOVO000001");
-  message.setFirmId("FIRM0001");
-  message.setBankId("20");
-  message.writeText(58, 7, code);
-  message.setSeqNo(seqNo);
-  message.setSendDate(kToday);
-  message.setSendTime("143000");
-  message.setResponseCode("0000");
-  return message;
-}
-
 std::string PayeeEnquiry(const std::string& seqNo) {
-  protocol::Message message = FromNetwork("0300300", seqNo);
+  protocol::Message message = FromNetwork("0300300", "20", "VAS", seqNo);
   message.writeText(120, 15, "5551234567890");
   return message.bytes();
 }
 
 // Deposit notice `number`, kind 13: the cancellation of a deposit.
 std::string DepositCancellation(int number) {
-  protocol::Message message = FromNetwork("0200300", "00070" + std::to_string(number));
+  protocol::Message message = FromNetwork("0200300", "20", "VAS", "00070" + std::to_string(number));
   message.writeText(120, 8, kToday);
   message.writeNumber(128, 6, std::to_string(number));
   message.writeText(134, 15, "110123456789");

@@ -22,8 +22,7 @@
 #include "controls/orvik_button.h"
 #include "platform/ini.h"
 #include "platform/text.h"
-#include "tests/support/recording_log.h"
-#include "tests/support/scripted_dialogs.h"
+#include "tests/support/operator_form_fixture.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
 
@@ -31,12 +30,6 @@ namespace kovo::admin {
 namespace {
 
 QString Korean(const char* utf8) { return QString::fromUtf8(utf8); }
-
-std::vector<std::string> Utf8(const std::vector<std::string>& texts) {
-  std::vector<std::string> converted;
-  for (const std::string& text : texts) converted.push_back(text::toUtf8(text));
-  return converted;
-}
 
 TEST(InputLimitsTest, EditsCountCp949BytesAndRefuseWhatGoesPast) {
   TestGuiApplication();
@@ -68,15 +61,9 @@ TEST(InputLimitsTest, EditsCountCp949BytesAndRefuseWhatGoesPast) {
   EXPECT_EQ(edit.text(), QStringLiteral("1234"));
 }
 
-class OperatorWindowsTest : public ::testing::Test {
+class OperatorWindowsTest : public OperatorFormFixture {
  protected:
-  void SetUp() override {
-    TestGuiApplication();
-    server_.Mydb1().setSettings(db_.settings());
-    server_.Mydb1().connect();
-  }
-
-  void Exec(const std::string& sql) { db_.connection().exec(sql); }
+  void SetUp() override { TestGuiApplication(); }
 
   template <typename Window>
   void Activate(Window& window) {
@@ -85,13 +72,8 @@ class OperatorWindowsTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }
 
-  TestDatabase db_;
-  database::ServerDatabase server_;
   SharedSettings settings_;
-  RecordingLog log_;
   TestConfigFolder folder_;
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_{dialogs_};
 };
 
 TEST_F(OperatorWindowsTest, TheOptionWindowCoversItsSmsTabWithoutAnSmsIdAndTiesItsControls) {
@@ -137,7 +119,7 @@ TEST_F(OperatorWindowsTest, TheRecordWindowSwitchesStatesAndItsEntriesReachTheEd
   auto* account = qobject_cast<QLineEdit*>(window.entry("ed_PrtBankNo"));
   EXPECT_TRUE(account->hasFocus());
   QTest::keyClicks(account, QStringLiteral("1002-123456789"));
-  EXPECT_EQ(Utf8(dialogs_.texts()), std::vector<std::string>{"숫자만 입력할수 있습니다"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"숫자만 입력할수 있습니다"});
   EXPECT_EQ(account->text(), QStringLiteral("1002123456789"));
   QTest::keyClick(account, Qt::Key_Return);
   QTest::qWait(20);  // the account is checked once the focus has left
@@ -155,8 +137,7 @@ TEST_F(OperatorWindowsTest, TheRecordWindowSwitchesStatesAndItsEntriesReachTheEd
 }
 
 TEST_F(OperatorWindowsTest, TheNetworkWindowEditsTheRowThroughItsEntries) {
-  RecordingLog log;
-  Tfrm_AppCfg window({server_, log});
+  Tfrm_AppCfg window({server_, log_});
   EXPECT_EQ(window.btn_Edit->text(), Korean("입  력"));
   EXPECT_FALSE(window.pnl_entries->isEnabled());
   window.btn_Edit->click();
@@ -165,7 +146,7 @@ TEST_F(OperatorWindowsTest, TheNetworkWindowEditsTheRowThroughItsEntries) {
   QTest::keyClicks(window.entry("NORVAID"), QStringLiteral("kovo01"));
   window.dt_Start->setTime(QTime(9, 5, 7));
   window.btn_Save->click();
-  EXPECT_EQ(Utf8(dialogs_.texts()),
+  EXPECT_EQ(Texts(),
             std::vector<std::string>{"수정된 환경설정부분은 서버를 재시작 하여야 적용됩니다."});
   EXPECT_EQ(QueryRows(db_.connection(), "SELECT NORVAID, TRANSTIME, UP_TRANSPORT FROM config"),
             std::vector<std::string>{"KOVO01|090507|20001"});
