@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "admin/forms/enter_moves_focus.h"
 #include "admin/forms/house_window.h"
@@ -107,6 +108,13 @@ void RecordWindow::buildControls() {
   layout->addWidget(pnl_grid, 1);
   connect(grid, &QTableWidget::currentCellChanged, this, [this](int row) {
     if (showing_) return;
+    if (editor_.editing()) {
+      // The row being edited stays the current one (the bank-code grid is not disabled).
+      showing_ = true;
+      grid->setCurrentCell(editor_.current(), 0);
+      showing_ = false;
+      return;
+    }
     editor_.SetCurrent(row);
     ShowEntries();
   });
@@ -259,6 +267,7 @@ void RecordWindow::DeleteClick() {
 }
 
 void RecordWindow::SaveClick() {
+  CheckLeftAccount();
   const bool wasEditing = editor_.editing();
   editor_.Save();
   if (wasEditing && !editor_.editing()) ShowRows();
@@ -292,15 +301,17 @@ bool RecordWindow::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   } else if (event->type() == QEvent::FocusOut && editor_.editing()) {
-    const EntryControl* entry = account->second;
-    QTimer::singleShot(0, this, [this, entry] { AccountEntryLeft(*entry); });
+    // Checked once the focus has moved on, or first thing when the move was a click on Save.
+    pendingAccount_ = account->second;
+    QTimer::singleShot(0, this, &RecordWindow::CheckLeftAccount);
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void RecordWindow::AccountEntryLeft(const EntryControl& entry) {
-  if (!editor_.editing()) return;
-  editor_.AccountEntryLeft(entry);
+void RecordWindow::CheckLeftAccount() {
+  const EntryControl* entry = std::exchange(pendingAccount_, nullptr);
+  if (entry == nullptr || !editor_.editing()) return;
+  editor_.AccountEntryLeft(*entry);
   ShowEntries();
 }
 

@@ -58,11 +58,13 @@ class RecordWindow : public QDialog {
   void ShowState();
   void ShowEntries();
   void FocusFirstControl();
-  void AccountEntryLeft(const EntryControl& entry);
+  // The account entry that was left, checked once (RecordEditor::AccountEntryLeft).
+  void CheckLeftAccount();
 
   RecordEditor editor_;
   std::map<std::string, QWidget*> entries_;
   std::map<QObject*, const EntryControl*> accountEntries_;
+  const EntryControl* pendingAccount_ = nullptr;
   bool showing_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "admin/forms/enter_moves_focus.h"
 #include "admin/forms/house_window.h"
@@ -356,7 +357,9 @@ bool Tkv_option_frm::eventFilter(QObject* watched, QEvent* event) {
     Pn_Grd->setGeometry(Pn_Grd->parentWidget()->rect());
   }
   if (watched == edt_path && event->type() == QEvent::FocusOut) {
-    // After the focus has moved on, so the box does not fight the move.
+    // After the focus has moved on, so the box does not fight the move; or first thing when
+    // the move was a click on "저 장".
+    pathLeft_ = true;
     QTimer::singleShot(0, this, &Tkv_option_frm::edt_pathExit);
   }
   if (event->type() == QEvent::MouseButtonRelease) {
@@ -370,13 +373,14 @@ bool Tkv_option_frm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tkv_option_frm::edt_pathExit() {
-  if (!isVisible() || !edt_path->isEnabled()) return;
+  if (!std::exchange(pathLeft_, false) || !isVisible() || !edt_path->isEnabled()) return;
   if (edt_path->text().trimmed().isEmpty()) {
     dialogs().message("실행 파일의 경로를 설정하시기 바랍니다."_cp949);
   }
 }
 
 void Tkv_option_frm::btn_saveClick() {
+  edt_pathExit();
   form_.btn_saveClick();
   if (form_.focusRequest() == "edt_path") edt_path->setFocus();
 }

@@ -84,6 +84,8 @@ class Tkv_option_frm : public QDialog {
   OptionForm form_;
   std::map<QObject*, int> previewTags_;
   bool showing_ = false;
+  // edt_path was left and its reminder is still to come.
+  bool pathLeft_ = false;
 };
 
 // Opens the options window modally over `parent` (the main window).

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -99,6 +100,14 @@ TEST_F(OperatorWindowsTest, TheOptionWindowCoversItsSmsTabWithoutAnSmsIdAndTiesI
   settings_.gbSmsID = "SMS01";
   Tkv_option_frm window(context);
   EXPECT_FALSE(window.Pn_Grd->isVisibleTo(window.Pn_Grd->parentWidget()));
+  Activate(window);
+  EXPECT_TRUE(window.chk_srmode->hasFocus());
+  QTest::keyClick(window.chk_srmode, Qt::Key_Return);  // on to the next control, unticked
+  EXPECT_TRUE(window.chk_UserConn->hasFocus());
+  EXPECT_FALSE(window.chk_srmode->isChecked());
+  window.spe_NotiTime->setFocus();
+  QTest::keyClick(window.spe_NotiTime, Qt::Key_Enter);
+  EXPECT_TRUE(window.btn_save->hasFocus());
 }
 
 TEST_F(OperatorWindowsTest, TheRecordWindowSwitchesStatesAndItsEntriesReachTheEditor) {
@@ -134,6 +143,29 @@ TEST_F(OperatorWindowsTest, TheRecordWindowSwitchesStatesAndItsEntriesReachTheEd
             std::vector<std::string>{"20|1002123456789|WOORI|FIRM9|0|Y"});
   EXPECT_EQ(window.grid->rowCount(), 1);
   EXPECT_EQ(window.grid->item(0, 2)->text(), QStringLiteral("1002-123-456789"));
+}
+
+// The account is checked when its entry is left, also by a click on Save; the message does
+// not stop the save.
+TEST_F(OperatorWindowsTest, ASaveClickedFromTheAccountEntryChecksTheAccountFirst) {
+  Exec("INSERT INTO allbank VALUES ('20', 'WOORI')");
+  RecordWindow window(MasterTableDescription(MasterTable::kTradingBanks), {server_, log_});
+  Activate(window);
+  window.btn_Insert->click();
+  auto* bank = qobject_cast<QComboBox*>(window.entry("cbk_BankName"));
+  bank->setCurrentIndex(0);
+  auto* account = qobject_cast<QLineEdit*>(window.entry("ed_PrtBankNo"));
+  account->setFocus();
+  QTest::keyClicks(account, QStringLiteral("12345"));
+
+  QTest::mouseClick(window.btn_Save, Qt::LeftButton);
+
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "해당은행에 대한 계좌번호가 적절하지 않습니다. 확인하시기 바랍니다."});
+  EXPECT_EQ(QueryRows(db_.connection(), "SELECT BANKID, MOBANKNO FROM bank"),
+            std::vector<std::string>{"20|12345"});
+  QTest::qWait(20);
+  EXPECT_EQ(Texts().size(), 1u);  // checked once
 }
 
 TEST_F(OperatorWindowsTest, TheNetworkWindowEditsTheRowThroughItsEntries) {
