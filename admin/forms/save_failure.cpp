@@ -10,8 +10,8 @@ const std::string& SaveFailureText() {
   return text;
 }
 
-void ReportSaveFailure(Log& log, const std::string& window, const std::string& reason) {
-  log.AddLog(window + " save failed : " + reason);
+void ReportWriteFailure(Log& log, const std::string& window, const std::string& reason) {
+  log.AddLog(window + " write failed : " + reason);
   dialogs().message(SaveFailureText());
 }
 

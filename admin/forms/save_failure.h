@@ -1,6 +1,6 @@
 #pragma once
-// How an operator window reports a save that did not go through: the failure text, never the
-// success text, and one log line with the reason (the database's error text, which holds no
+// How an operator window reports a save or delete that did not go through: the failure text, never
+// the success text, and one log line with the reason (the database's error text, which holds no
 // value typed as a password).
 
 #include <string>
@@ -13,6 +13,6 @@ namespace kovo::admin {
 const std::string& SaveFailureText();
 
 // Shows SaveFailureText() and logs "<window>: <reason>".
-void ReportSaveFailure(Log& log, const std::string& window, const std::string& reason);
+void ReportWriteFailure(Log& log, const std::string& window, const std::string& reason);
 
 }  // namespace kovo::admin

@@ -169,7 +169,7 @@ void RecordEditor::Delete() {
     connection.exec(DeleteStatement(connection, table_.table, rows_, doomed));
     if (table_.commits) context_.database.ExecUpdateSql("commit");
   } catch (const db::Error& error) {
-    ReportSaveFailure(context_.log, std::string(table_.windowClass), error.what());
+    ReportWriteFailure(context_.log, std::string(table_.windowClass), error.what());
   }
   ReloadAt({});
 }
@@ -246,7 +246,7 @@ bool RecordEditor::Save() {
       inserting_ ? RowValues() : rows_.row(static_cast<std::size_t>(current_));
   Cancel();
   if (!written) {
-    ReportSaveFailure(context_.log, std::string(table_.windowClass), reason);
+    ReportWriteFailure(context_.log, std::string(table_.windowClass), reason);
     ReloadAt(original);
     return false;
   }

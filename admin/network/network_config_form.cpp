@@ -124,7 +124,7 @@ bool NetworkConfigForm::btn_SaveClick() {
   }
   SetEditMode(false);
   if (!written) {
-    ReportSaveFailure(context_.log, "AppCfg", reason);
+    ReportWriteFailure(context_.log, "AppCfg", reason);
     return false;
   }
   dialogs().message("수정된 환경설정부분은 서버를 재시작 하여야 적용됩니다."_cp949);

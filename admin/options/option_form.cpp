@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -175,7 +176,7 @@ OptionForm::SaveResult OptionForm::btn_saveClick() {
   try {
     WriteRows(Writes());
   } catch (const db::Error& error) {
-    ReportSaveFailure(context_.log, "Option", error.what());
+    ReportWriteFailure(context_.log, "Option", error.what());
     return SaveResult::kFailed;
   }
   ApplySharedVariables();
@@ -189,7 +190,7 @@ OptionForm::SaveResult OptionForm::btn_saveClick() {
 bool OptionForm::CheckValues(int& sendSockTime) {
   const OptionControls& c = controls_;
   const std::optional<std::int64_t> interval = protocol::ParseWholeNumber(c.ed_SendSockTime);
-  if (!interval || *interval > 99999999) {
+  if (!interval || *interval > std::numeric_limits<int>::max()) {
     dialogs().message(SaveFailureText());
     return false;
   }
@@ -208,7 +209,8 @@ bool OptionForm::CheckValues(int& sendSockTime) {
     dialogs().message("응답코드는 반드시 4자리 코드를 사용하세요!!"_cp949);
     return false;
   }
-  // Written bare into its statement: digits only.
+  // Texts within their fields' widths, and the password validity, which its statement holds
+  // without quotes, digits only.
   const std::pair<const std::string*, int> widths[] = {
       {&c.edt_path, OptionLimits::kPath},
       {&c.ed_VACCT_InAcctName, OptionLimits::kVacctName},
@@ -358,7 +360,7 @@ bool OptionForm::WriteOptionSection(int sendSockTime) {
       s.gbSEND_SOCK_TIME = sendSockTime;
     }
   } catch (const std::exception& error) {
-    ReportSaveFailure(context_.log, "Option", error.what());
+    ReportWriteFailure(context_.log, "Option", error.what());
     return false;
   }
   return true;

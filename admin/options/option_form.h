@@ -11,6 +11,7 @@
 // table lacks is inserted, so what the success text claims is stored.
 
 #include <string>
+#include <vector>
 
 #include "admin/options/option_window_context.h"
 

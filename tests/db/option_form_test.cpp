@@ -300,7 +300,7 @@ TEST_F(OptionFormTest, ADatabaseErrorRollsEveryRowBackAndReportsNoSuccess) {
   EXPECT_EQ(notiTimeApplied_, 0);
   EXPECT_EQ(IniFile(folder_.configIniPath()).readString("OPTION", "CLIENT_NOTI_TIME", ""), "0");
   ASSERT_EQ(log_.lines().size(), 1u);
-  EXPECT_NE(log_.lines()[0].find("Option save failed"), std::string::npos);
+  EXPECT_NE(log_.lines()[0].find("Option write failed"), std::string::npos);
 }
 
 TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChangeAndItExists) {
