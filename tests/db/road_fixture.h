@@ -46,6 +46,26 @@ inline protocol::Message NetworkMessage(int code, const std::string& seqNo,
   return message;
 }
 
+inline constexpr const char* kOurId = "KOVO000001";  // the config row's sender id
+
+// A message of the network to the company, sent unasked, for firm FIRM0001 of `bank`.
+inline protocol::Message FromNetwork(const std::string& code, const std::string& bank,
+                                     const std::string& service, const std::string& seqNo) {
+  protocol::Message message;
+  message.setService(service);
+  message.setSendFlag('1');
+  message.setSendId("NORVA");
+  message.setRecvId(kOurId);
+  message.setFirmId("FIRM0001");
+  message.setBankId(bank);
+  message.writeText(58, 7, code);
+  message.setSeqNo(seqNo);
+  message.setSendDate(kToday);
+  message.setSendTime("143000");
+  message.setResponseCode("0000");
+  return message;
+}
+
 // The network's answer to a general transfer of bank 20 ("20": a collection from 11122233344)
 // with the fields the transfer answer takes into its row.
 inline std::string TransferAnswer(const std::string& seqNo, const std::string& response,
