@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "admin/options/option_window_context.h"
+#include "server/core/options.h"
 
 namespace kovo::admin {
 
@@ -60,7 +61,7 @@ struct OptionLimits {
   static constexpr int kNotiTimeMax = 60;
   static constexpr int kAutoTimeMax = 9990;
   static constexpr int kAutoTimeStep = 10;
-  static constexpr int kMinSendSockTime = 300;
+  static constexpr int kMinSendSockTime = kovo::kMinSendSockTime;  // as start-up reads it
 };
 
 class OptionForm {

@@ -48,7 +48,7 @@ class OptionFormTest : public OperatorFormFixture {
   // What start-up reads into the shared variables.
   void StartUp() {
     ReadOptionsAtStartup(server_, settings_, log_);
-    ReadOptionSection(IniFile(folder_.configIniPath()), settings_);
+    ReadOptionSection(IniFile(folder_.configIniPath()), settings_, log_);
   }
 
   std::vector<std::string> Opt() {

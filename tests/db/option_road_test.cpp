@@ -39,7 +39,7 @@ std::string DepositCancellation(int number) {
 class OptionRoadTest : public RoadFixture {
  protected:
   void SetUp() override {
-    SetUpServer("20");
+    SetUpServer("300");
     Exec(
         "INSERT INTO opt (id, value, contents) VALUES ('SR_MODE', 0, '1'), ('EXT_MODE', 0, ''), "
         "('AUTO_MODE', 0, ''), ('PASS_CHK', 0, ''), ('VACCT_MODE', 0, ''), "
@@ -71,7 +71,7 @@ TEST_F(OptionRoadTest, SavedOptionsTakeEffectAtOnceInTheRunningServer) {
   HeadlessScreen screen(core);
   screen.Start();
   ASSERT_TRUE(core.running()) << (dialogs_.texts().empty() ? "" : dialogs_.texts()[0]);
-  ASSERT_EQ(core.settings().gbSEND_SOCK_TIME, 20);
+  ASSERT_EQ(core.settings().gbSEND_SOCK_TIME, 300);
   ASSERT_FALSE(core.clientLink().ClientMsgTimer().isActive());
 
   // As started: the enquiry has no name to answer with, the cancellation is not answered.
