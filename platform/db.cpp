@@ -72,6 +72,16 @@ bool isDigits(std::string_view value) {
   return true;
 }
 
+std::string quoteIdentifier(std::string_view name) {
+  std::string quoted = "`";
+  for (char c : name) {
+    if (c == '`') quoted += '`';
+    quoted += c;
+  }
+  quoted += '`';
+  return quoted;
+}
+
 ThreadScope::ThreadScope() {
   startLibrary();
   mysql_thread_init();

@@ -52,6 +52,9 @@ bool isConnectionLoss(unsigned int number);
 // statement without quotes must pass this first.
 bool isDigits(std::string_view value);
 
+// `name` between backticks, a backtick inside doubled, so any name stays one identifier.
+std::string quoteIdentifier(std::string_view name);
+
 // Sets up the client library's state of the calling thread and releases it at the end of the
 // scope. The main thread needs none.
 class ThreadScope {

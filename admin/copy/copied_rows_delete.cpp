@@ -12,7 +12,7 @@ namespace {
 // Every column of the source table must be one the copy carries.
 void RequireCarriedColumns(db::Connection& source, const CopyStatements& statements) {
   const db::Result sample =
-      source.query("SELECT * FROM " + QuoteIdentifier(statements.table().selectTable) + " LIMIT 0");
+      source.query("SELECT * FROM " + quoteIdentifier(statements.table().selectTable) + " LIMIT 0");
   for (const db::Field& field : sample.fields()) {
     bool carried = false;
     for (const CopyColumn& column : statements.columns()) {
@@ -37,7 +37,7 @@ DeleteResult DeleteCopiedRows(db::Connection& source, db::Connection& copy, cons
   RequireCarriedColumns(source, statements);
 
   DeleteResult result;
-  const std::string tableName = QuoteIdentifier(table.selectTable);
+  const std::string tableName = quoteIdentifier(table.selectTable);
   const std::string inRange = range.condition(table.rangeColumn);
   {
     db::Result count = source.query("SELECT COUNT(*) FROM " + tableName + " WHERE " + inRange);
@@ -49,7 +49,7 @@ DeleteResult DeleteCopiedRows(db::Connection& source, db::Connection& copy, cons
   const std::string digest = statements.digestExpression();
   std::string copiedRows;
   for (std::size_t index : statements.identityIndexes()) {
-    copiedRows += QuoteIdentifier(statements.columns()[index].name) + ", ";
+    copiedRows += quoteIdentifier(statements.columns()[index].name) + ", ";
   }
   copiedRows = "SELECT " + copiedRows + digest + " FROM " + tableName + " WHERE " + inRange;
 

@@ -65,17 +65,17 @@ std::string CopyStatements::select(const std::optional<DateRange>& range) const 
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += QuoteIdentifier(columns_[i].name);
+    sql += quoteIdentifier(columns_[i].name);
   }
-  return sql + " FROM " + QuoteIdentifier(table_.selectTable) + where(range);
+  return sql + " FROM " + quoteIdentifier(table_.selectTable) + where(range);
 }
 
 std::string CopyStatements::count(const std::optional<DateRange>& range) const {
-  return "SELECT COUNT(*) FROM " + QuoteIdentifier(table_.selectTable) + where(range);
+  return "SELECT COUNT(*) FROM " + quoteIdentifier(table_.selectTable) + where(range);
 }
 
 std::string CopyStatements::anyInRange(const std::optional<DateRange>& range) const {
-  return "SELECT 1 FROM " + QuoteIdentifier(table_.selectTable) + where(range) + " LIMIT 1";
+  return "SELECT 1 FROM " + quoteIdentifier(table_.selectTable) + where(range) + " LIMIT 1";
 }
 
 bool CopyStatements::bareValuesValid(const RowValues& row) const {
@@ -108,7 +108,7 @@ std::string CopyStatements::identityCondition(const IdentityValues& identity) co
   std::string condition;
   for (std::size_t i = 0; i < identity_.size(); ++i) {
     if (i > 0) condition += " AND ";
-    condition += QuoteIdentifier(columns_[identity_[i]].name) + " <=> ";
+    condition += quoteIdentifier(columns_[identity_[i]].name) + " <=> ";
     appendValue(condition, identity[i], identity_[i]);
   }
   return condition;
@@ -117,7 +117,7 @@ std::string CopyStatements::identityCondition(const IdentityValues& identity) co
 std::string CopyStatements::identitiesCondition(std::span<const IdentityValues> identities) const {
   std::string names;
   for (std::size_t i = 0; i < identity_.size(); ++i) {
-    names += (i > 0 ? ", " : "") + QuoteIdentifier(columns_[identity_[i]].name);
+    names += (i > 0 ? ", " : "") + quoteIdentifier(columns_[identity_[i]].name);
   }
   const bool tuple = identity_.size() > 1;
   std::string list;
@@ -140,7 +140,7 @@ std::string CopyStatements::identitiesCondition(std::span<const IdentityValues> 
 }
 
 std::string CopyStatements::lookup(std::span<const RowValues* const> rows) const {
-  const std::string table = QuoteIdentifier(table_.updateTable);
+  const std::string table = quoteIdentifier(table_.updateTable);
   if (identity_.empty()) return "SELECT 1 FROM " + table + " LIMIT 1";
   std::vector<IdentityValues> identities;
   identities.reserve(rows.size());
@@ -148,7 +148,7 @@ std::string CopyStatements::lookup(std::span<const RowValues* const> rows) const
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < identity_.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += QuoteIdentifier(columns_[identity_[i]].name);
+    sql += quoteIdentifier(columns_[identity_[i]].name);
   }
   return sql + " FROM " + table + " WHERE " + identitiesCondition(identities);
 }
@@ -170,7 +170,7 @@ std::string CopyStatements::identityKey(const db::Result& lookupRow) const {
 }
 
 std::string CopyStatements::countIdentity(const RowValues& row) const {
-  std::string sql = "SELECT COUNT(*) FROM " + QuoteIdentifier(table_.updateTable);
+  std::string sql = "SELECT COUNT(*) FROM " + quoteIdentifier(table_.updateTable);
   if (!identity_.empty()) sql += " WHERE " + identityCondition(identityOf(row));
   return sql;
 }
@@ -180,16 +180,16 @@ std::string CopyStatements::insert(std::span<const RowValues* const> rows) const
 }
 
 std::string CopyStatements::refresh(const RowValues& row) const {
-  std::string sql = "UPDATE " + QuoteIdentifier(table_.updateTable) + " SET ";
+  std::string sql = "UPDATE " + quoteIdentifier(table_.updateTable) + " SET ";
   for (std::size_t i = 0; i < refreshed_.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += QuoteIdentifier(columns_[refreshed_[i]].name) + " = ";
+    sql += quoteIdentifier(columns_[refreshed_[i]].name) + " = ";
     appendValue(sql, row[refreshed_[i]], refreshed_[i]);
   }
   std::vector<std::string> conditions;
   if (!identity_.empty()) conditions.push_back(identityCondition(identityOf(row)));
   if (progress_) {
-    const std::string column = QuoteIdentifier(columns_[*progress_].name);
+    const std::string column = quoteIdentifier(columns_[*progress_].name);
     const std::optional<std::string>& state = row[*progress_];
     conditions.push_back(state ? "(" + column + " IS NULL OR " + column +
                                      " <= " + quoting_.quote(*state) + ")"
@@ -211,7 +211,7 @@ std::string CopyStatements::failureLine(const RowValues& row) const {
 std::string CopyStatements::digestExpression() const {
   std::string parts;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    const std::string column = QuoteIdentifier(columns_[i].name);
+    const std::string column = quoteIdentifier(columns_[i].name);
     if (i > 0) parts += ", ";
     parts += "IFNULL(CONCAT(LENGTH(" + column + "), ':', " + column + "), '-')";
   }

@@ -10,7 +10,7 @@ constexpr std::string_view kCounterTable = "DESCALLOC";
 // Writes the day's counter unless the target already holds as high a number. False when it
 // cannot.
 bool RaiseCounter(db::Connection& target, const std::string& number, const std::string& day) {
-  const std::string table = QuoteIdentifier("descalloc");
+  const std::string table = quoteIdentifier("descalloc");
   const std::string dayValue = target.quote(day);
   try {
     if (target.query("SELECT 1 FROM " + table + " WHERE `descdate` <=> " + dayValue).empty()) {

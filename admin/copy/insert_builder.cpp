@@ -15,10 +15,10 @@ std::vector<CopyColumn> CopiedColumns(const TableCopy& table) {
 std::string InsertText(std::string_view table, std::span<const CopyColumn> columns,
                        std::span<const RowValues* const> rows, const db::Connection& quoting) {
   if (rows.empty()) throw std::invalid_argument("an INSERT needs a row");
-  std::string sql = "insert into " + QuoteIdentifier(table) + " (";
+  std::string sql = "insert into " + quoteIdentifier(table) + " (";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += QuoteIdentifier(columns[i].name);
+    sql += quoteIdentifier(columns[i].name);
   }
   sql += ") values ";
   for (std::size_t r = 0; r < rows.size(); ++r) {

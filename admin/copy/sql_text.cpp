@@ -2,16 +2,6 @@
 
 namespace kovo::admin {
 
-std::string QuoteIdentifier(std::string_view name) {
-  std::string quoted = "`";
-  for (char c : name) {
-    if (c == '`') quoted += '`';
-    quoted += c;
-  }
-  quoted += '`';
-  return quoted;
-}
-
 void AppendValue(std::string& sql, const std::optional<std::string>& value, bool bare,
                  const db::Connection& quoting) {
   if (bare) {
@@ -38,7 +28,7 @@ DateRange::DateRange(std::string from, std::string to)
 }
 
 std::string DateRange::condition(std::string_view column) const {
-  const std::string quoted = QuoteIdentifier(column);
+  const std::string quoted = quoteIdentifier(column);
   return quoted + " >= '" + from_ + "' AND " + quoted + " <= '" + to_ + "'";
 }
 

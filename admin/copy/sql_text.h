@@ -19,8 +19,8 @@ class RefusedValue : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// `name` between backticks, a backtick inside doubled, so any name stays one identifier.
-std::string QuoteIdentifier(std::string_view name);
+// Names in statements are quoted as identifiers.
+using db::quoteIdentifier;
 
 // Appends `value` to `sql`: NULL for nullopt, the digits themselves when `bare` (RefusedValue
 // when the value is not digits, nullopt included), else quoting.quote(value).

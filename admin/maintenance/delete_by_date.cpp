@@ -53,10 +53,10 @@ bool DeleteByDate::run(int group, const QDate& from, const QDate& to) {
 
 void DeleteByDate::deleteEntry(db::Connection& connection, const DeleteEntry& entry,
                                const DateRange& range, const std::string& today) {
-  const std::string column = QuoteIdentifier(entry.column);
+  const std::string column = quoteIdentifier(entry.column);
   const std::string where =
       entry.beforeToday ? column + " < " + connection.quote(today) : range.condition(entry.column);
-  const std::string table = QuoteIdentifier(entry.statementTable);
+  const std::string table = quoteIdentifier(entry.statementTable);
   progress_ = RunProgress{std::string(entry.table), 0, 0};
   {
     db::Result count = connection.query("SELECT COUNT(*) FROM " + table + " WHERE " + where);

@@ -74,7 +74,7 @@ bool TableMaintenance::optimize() {
   for (int row = 0; row < grid_.rows(); ++row) {
     bool optimized = false;
     try {
-      db::Result result = env_.live.query("OPTIMIZE TABLE " + QuoteIdentifier(tables_[row]));
+      db::Result result = env_.live.query("OPTIMIZE TABLE " + quoteIdentifier(tables_[row]));
       optimized = !ReportsError(result);
     } catch (const db::Error&) {
     }
@@ -88,7 +88,7 @@ bool TableMaintenance::optimize() {
 
 bool TableMaintenance::tableIsHealthy(const std::string& table) {
   try {
-    const std::string name = QuoteIdentifier(table);
+    const std::string name = quoteIdentifier(table);
     env_.live.query("SELECT COUNT(*) FROM " + name);
     db::Result check = env_.live.query("CHECK TABLE " + name);
     return !ReportsError(check);
@@ -132,7 +132,7 @@ bool TableMaintenance::recover() {
       continue;
     }
     try {
-      env_.live.exec("DROP TABLE " + QuoteIdentifier(tables_[row]));
+      env_.live.exec("DROP TABLE " + quoteIdentifier(tables_[row]));
       dropped = true;
     } catch (const db::Error& error) {
       // No further table is offered; those already dropped are still recreated below.

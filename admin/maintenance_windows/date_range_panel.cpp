@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "admin/forms/enter_moves_focus.h"
 #include "admin/maintenance/window_texts.h"
 #include "admin/maintenance_windows/maintenance_controls.h"
 
@@ -51,7 +52,10 @@ DateRangePanel::DateRangePanel(const DateRangePanelTexts& texts, QWidget* parent
   setTabOrder(cmb_dataname, dtpkr_from);
   setTabOrder(dtpkr_from, dtpkr_to);
   setTabOrder(dtpkr_to, btn_search);
-  new EnterMovesFocus({cmb_dataname, dtpkr_from, dtpkr_to, btn_search}, this);
+  auto* enter = new EnterMovesFocus(this);
+  enter->watch(cmb_dataname, dtpkr_from);
+  enter->watch(dtpkr_from, dtpkr_to);
+  enter->watch(dtpkr_to, btn_search);
 }
 
 void DateRangePanel::setDates(const QDate& day) {

@@ -75,19 +75,4 @@ QLabel* MakeHeading(std::string_view text, const char* objectName, QWidget* pare
   return heading;
 }
 
-EnterMovesFocus::EnterMovesFocus(std::initializer_list<QWidget*> chain, QObject* parent)
-    : QObject(parent), chain_(chain) {
-  for (std::size_t i = 0; i + 1 < chain_.size(); ++i) chain_[i]->installEventFilter(this);
-}
-
-bool EnterMovesFocus::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-  const int key = static_cast<QKeyEvent*>(event)->key();
-  if (key != Qt::Key_Return && key != Qt::Key_Enter) return QObject::eventFilter(watched, event);
-  for (std::size_t i = 0; i + 1 < chain_.size(); ++i) {
-    if (chain_[i] == watched) chain_[i + 1]->setFocus(Qt::TabFocusReason);
-  }
-  return true;
-}
-
 }  // namespace kovo::admin

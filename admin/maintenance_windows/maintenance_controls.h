@@ -39,17 +39,4 @@ QWidget* MakeButtonPanel(std::initializer_list<controls::TOrvikButton*> buttons,
 // A heading panel in the house colours (" ◎ ..." texts).
 QLabel* MakeHeading(std::string_view text, const char* objectName, QWidget* parent = nullptr);
 
-// Enter or Return in one of the controls of the chain moves the focus to the next one and goes
-// no further (the dialog's default button does not fire).
-class EnterMovesFocus : public QObject {
- public:
-  EnterMovesFocus(std::initializer_list<QWidget*> chain, QObject* parent);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  std::vector<QWidget*> chain_;
-};
-
 }  // namespace kovo::admin

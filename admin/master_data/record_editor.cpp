@@ -49,10 +49,10 @@ void RecordEditor::Open() {
 
 void RecordEditor::LoadRows() {
   db::Connection& connection = context_.database.Mydb1();
-  std::string sql = "SELECT * FROM " + QuoteIdentifier(table_.table);
+  std::string sql = "SELECT * FROM " + quoteIdentifier(table_.table);
   if (table_.master != nullptr) {
     sql += masterIndex_ < 0 ? " WHERE 1 = 0"
-                            : " WHERE " + QuoteIdentifier(table_.master->linkColumn) + " = " +
+                            : " WHERE " + quoteIdentifier(table_.master->linkColumn) + " = " +
                                   connection.quote(masterItems_[masterIndex_].key);
   }
   if (!table_.orderBy.empty()) sql += " ORDER BY " + std::string(table_.orderBy);

@@ -14,8 +14,8 @@
 
 namespace kovo::admin {
 
-// `name` between backticks, a backtick inside doubled.
-std::string QuoteIdentifier(std::string_view name);
+// Names in statements are quoted as identifiers.
+using db::quoteIdentifier;
 
 // The WHERE condition that matches a row holding `values` (in the columns of `shape`).
 std::string MatchingCondition(const db::Connection& connection, const TableRows& shape,

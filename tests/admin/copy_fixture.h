@@ -38,10 +38,10 @@ inline void Insert(db::Connection& connection, const std::string& table, const V
   std::string columns;
   std::string written;
   for (const auto& [column, value] : values) {
-    columns += (columns.empty() ? "" : ", ") + QuoteIdentifier(column);
+    columns += (columns.empty() ? "" : ", ") + quoteIdentifier(column);
     written += (written.empty() ? "" : ", ") + (value ? connection.quote(*value) : "NULL");
   }
-  connection.exec("INSERT INTO " + QuoteIdentifier(table) + " (" + columns + ") VALUES (" +
+  connection.exec("INSERT INTO " + quoteIdentifier(table) + " (" + columns + ") VALUES (" +
                   written + ")");
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,7 +17,10 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/app/operator_commands.h"
+#include "server/app/operator_windows.h"
 #include "server/logging/server_log.h"
+#include "server/program/server_front.h"
 #include "server/protocol/message.h"
 #include "server/window/bank_grid.h"
 #include "server/window/database_settings_window.h"
@@ -314,6 +318,64 @@ TEST_F(MainWindowTest, SettingsSaveThatConnectsEndsWithOk) {
   ASSERT_TRUE(Mydb1.connected());
   EXPECT_EQ(Mydb1.settings().database, target.database);
   EXPECT_EQ(Mydb1.settings().port, target.port);
+}
+
+// Every operator window of the menus is joined to the main window the program makes: chosen
+// on a started server (and, for those behind the login, once it has passed), each opens.
+TEST_F(MainWindowTest, EveryOperatorWindowOfTheMenusOpensInTheProgramsWindow) {
+  app::ServerCore core;
+  program::ServerFront front(core, /*desktop=*/true);
+  TFrmMain& main = *front.mainWindow();
+  main.FormCreate();
+  ASSERT_TRUE(core.running());
+  app::OperatorPanel& panel = main.operatorPanel();
+
+  const std::pair<app::MenuCommand, app::OperatorWindow> items[] = {
+      {app::MenuCommand::kNetworkConfig, app::OperatorWindow::kNetworkConfig},
+      {app::MenuCommand::kTradeBanks, app::OperatorWindow::kTradeBanks},
+      {app::MenuCommand::kPayees, app::OperatorWindow::kPayees},
+      {app::MenuCommand::kUsers, app::OperatorWindow::kUsers},
+      {app::MenuCommand::kOptions, app::OperatorWindow::kOptions},
+      {app::MenuCommand::kBankCodes, app::OperatorWindow::kBankCodes},
+      {app::MenuCommand::kFailureCodes, app::OperatorWindow::kFailureCodes},
+      {app::MenuCommand::kSecurityCards, app::OperatorWindow::kSecurityCards},
+      {app::MenuCommand::kDeleteByDate, app::OperatorWindow::kDeleteByDate},
+      {app::MenuCommand::kTableMaintenance, app::OperatorWindow::kTableMaintenance},
+      {app::MenuCommand::kBackup, app::OperatorWindow::kBackup},
+      {app::MenuCommand::kRestore, app::OperatorWindow::kRestore},
+      {app::MenuCommand::kDatabaseKind, app::OperatorWindow::kDatabaseKind},
+  };
+  static_assert(std::size(items) == app::kOperatorWindowCount);
+  for (const auto& [command, kind] : items) {
+    // The window (or the box a window shows when it cannot open) is closed as soon as it is up.
+    int modals = 0;
+    const std::size_t boxes = dialogs_.texts().size();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&modals] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        ++modals;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+          dialog->reject();
+        else
+          modal->close();
+      }
+    });
+    closer.start(20);
+    panel.Choose(command);
+    panel.OpenLoginActionWindow();  // as a passed login would; nothing for items without one
+    closer.stop();
+    const std::string className(app::OperatorWindowClass(kind));
+    EXPECT_FALSE(main.Memo1->toPlainText().contains(QString::fromStdString(className)))
+        << className << ": " << main.Memo1->toPlainText().toStdString();
+    const std::string box = dialogs_.texts().size() > boxes ? dialogs_.texts().back() : "";
+    if (kind == app::OperatorWindow::kBackup) {
+      // The test server has no backup database: the window's own refusal shows it was reached.
+      EXPECT_EQ(box, "백업 데이타베이스 설정을 왁인하세요"_cp949);
+    } else {
+      EXPECT_GE(modals, 1) << className << " " << box;
+    }
+    panel.LoginAction = 0;
+  }
 }
 
 }  // namespace
