@@ -144,8 +144,8 @@ TEST_F(DatabaseRestartTest, ABatchCutByACrashOfTheDatabaseIsStoredOnceWhenItIsBa
   const std::string log = LogText();
   EXPECT_NE(log.find("Database connection lost"), std::string::npos);
   EXPECT_NE(log.find("Database reconnected"), std::string::npos);
-  EXPECT_NE(log.find("ProcessRecvList stopped, database connection lost during"),
-            std::string::npos);
+  // The batch stopped at the loss: at the message it cut, or after one stored before it.
+  EXPECT_NE(log.find("ProcessRecvList stopped, database connection lost"), std::string::npos);
   const auto unhandled = log.find("not handled");
   EXPECT_EQ(unhandled, std::string::npos)
       << log.substr(unhandled == std::string::npos ? 0 : unhandled, 400);
