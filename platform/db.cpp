@@ -288,6 +288,7 @@ void Connection::report(const std::string& line) const {
 void Connection::markLost(const Error& error) {
   handle_.reset();
   lost_ = true;
+  ++losses_;
   report("Database connection lost : " + settings_.user + "@" + settings_.host + ":" +
          settings_.port + "/" + settings_.database + " : " + error.what());
 }

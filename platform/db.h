@@ -169,6 +169,9 @@ class Connection {
   bool connected() const { return handle_ != nullptr; }
   // Lost, and not yet connected again.
   bool lost() const { return lost_; }
+  // Losses found so far. Compared before and after some statements, it tells whether a loss cut
+  // them, even when a later statement has already connected again.
+  std::uint64_t losses() const { return losses_; }
   // Checks an open connection with a round trip and connects a lost or dead one again (unless
   // reconnection is off). Whether it is open afterwards; false for a connection that was never
   // opened. Never throws.
@@ -212,6 +215,7 @@ class Connection {
   Settings settings_;
   std::unique_ptr<st_mysql, Closer> handle_;
   bool lost_ = false;
+  std::uint64_t losses_ = 0;
   bool reconnect_ = true;
   std::chrono::steady_clock::time_point lastUse_{};
   std::function<void(const std::string&)> eventLog_;

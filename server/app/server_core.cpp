@@ -157,7 +157,10 @@ void ServerCore::Start(ServerScreen& screen) {
       // Qt's tool tips keep their own timing; only the numbering flag is left of this step.
       {16, goesOn([&] { numberingBusy.reset(); })},
       {17, goesOn([&] { ReadOptionSection(); })},
-      {18, goesOn([&] { SendOpenAll(); })},
+      {18, goesOn([&] {
+         SendOpenAll();
+         ProcessRecoveredMessages();
+       })},
       {19, goesOn([&] { screen.ShowStatusPanel(0, "TKVSERVER"); })},
       {20, goesOn([&] { ArmSendTimer(); })},
       {21, goesOn([&] { settings_.gbSmsID.clear(); })},
@@ -216,6 +219,8 @@ void ServerCore::RecoverReceiveJournal() {
   receiveLink_.SetJournal(journal_.get());
   receiveLink_.RecoverJournal();
 }
+
+void ServerCore::ProcessRecoveredMessages() { receiveLink_.ProcessPending(); }
 
 // The other lists belong to the links, which start with them empty.
 void ServerCore::CreateLists() { BankList.Clear(); }

@@ -139,8 +139,12 @@ class ServerCore : public QObject {
   void LogUnboundHandlers();
   // config.ini's LIMITS for the three links.
   void ApplyLinkLimits();
-  // Opens the receive journal and processes what an earlier run left in it.
+  // Opens the receive journal and takes what an earlier run left in it into RecvList.
   void RecoverReceiveJournal();
+  // Processes what RecoverReceiveJournal took, once the send queue and the options are set up:
+  // earlier, the replies it queues would be cleared with the queue and its handlers would run
+  // without the options.
+  void ProcessRecoveredMessages();
 
   // Shut-down steps, in their order.
   void CloseClientLink();

@@ -69,7 +69,13 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
   // A connection found lost by the first "Commit" connects again for the second.
   if (!Commit("before batch") && !(database_.Mydb1().lost() && Commit("before batch"))) return;
   for (std::size_t i = 0; i < count && !recvList.empty(); ++i) {
-    ProcessMessage(recvList.front());
+    if (!ProcessMessage(recvList.front())) {
+      log_.AddLog("ProcessRecvList stopped, database connection lost during " +
+                  recvList.front().messageCode() + " " + recvList.front().seqNo() + " : " +
+                  std::to_string(recvList.size()) + " message(s) wait, that one again");
+      return;
+    }
+    cutTries_ = 0;
     recvList.pop_front();
     if (entryRemoved) entryRemoved();
     // The rest would only fail too; it waits until the connection is back.
@@ -83,40 +89,43 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
   clients_.SendNoticesAtEndOfBatch();
 }
 
-void RecvDispatcher::ProcessMessage(const protocol::Message& message) {
+bool RecvDispatcher::ProcessMessage(const protocol::Message& message) {
   log_.AddLog(std::string(message.headerBytes()));
   if (!protocol::IsOurService(message.service())) {
     log_.AddLog("Packet Error : Not QX2 OR VAS");
     // The entry and the copy the batch works on; both are the message as received.
     log_.AddLog("RecvList : " + message.bytes());
     log_.AddLog("CopyData : " + message.bytes());
-    return;
+    return true;
   }
-  Dispatch(message, message.messageCodeNumber());
+  return Dispatch(message, message.messageCodeNumber());
 }
 
-void RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
+bool RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
   const DispatchRule* rule = FindDispatchRule(code);
   if (rule == nullptr) {
     static const std::string unknown = "Window Message 내 업무구분코드 오류"_cp949;
     log_.AddLog(unknown);
     LogNotHandled(message);
-    return;
+    return true;
   }
   if (!HasHandler(rule->handler)) {
     log_.AddLog(message.messageCode() + " handler not available : " + std::string(rule->handler));
     LogNotHandled(message);
     // Kept for the outside program as any received message of its kind would be.
     if (rule->save == SaveRule::kWhenHandled && settings_.gbSR_MODE == 1) Save(code, message);
-    return;
+    return true;
   }
+  const std::uint64_t losses = database_.Mydb1().losses();
   if (!RunHandler(*rule, message)) {
+    if (database_.Mydb1().losses() != losses && ++cutTries_ < kMaxCutTries) return false;
     LogNotHandled(message);
-    return;
+    return true;
   }
   if (rule->armSendQueue) sendQueue_.ApplyArmingRule();
   NoteClients(*rule, message);
   if (rule->save == SaveRule::kWhenHandled && settings_.gbSR_MODE == 1) Save(code, message);
+  return true;
 }
 
 void RecvDispatcher::LogNotHandled(const protocol::Message& message) {

@@ -16,9 +16,12 @@
 // digits is logged and gets no notice (no statement runs); its date is escaped. A look-up or
 // file error is logged and the batch goes on. If the opening "Commit" fails the batch is left
 // in the list for the next try; if the closing one fails it is logged and the notices wait.
-// When the database connection is lost during a message, that message (whose statements'
-// outcome is unknown) is logged whole and never run again, and the rest of the batch waits in
-// the list for the next try.
+// When the database connection is lost during a message and its handler could not store it,
+// the message stays first in the list (not done in the journal) and the batch waits for the
+// next try, which runs it again: handlers store in ways a repeat cannot double (unique notice
+// keys, answers that UPDATE) and queue what goes out only once stored. A message cut so
+// kMaxCutTries times in a row is logged whole and dropped, so one message that breaks the
+// connection cannot hold the batch for ever. A message stored before the loss is done.
 //
 // Main thread only; every reference must outlive the object.
 
@@ -66,11 +69,15 @@ class RecvDispatcher final : public links::BatchProcessor {
   void ProcessRecvList(links::ReceivedMessages& recvList,
                        const std::function<void()>& entryRemoved) override;
 
-  // One message of a batch (header logged, service checked, dispatched, saved).
-  void ProcessMessage(const protocol::Message& message);
+  static constexpr int kMaxCutTries = 5;
+
+  // One message of a batch (header logged, service checked, dispatched, saved). False when a
+  // loss of the database connection kept its handler from storing it (not logged as not
+  // handled: it is to run again).
+  bool ProcessMessage(const protocol::Message& message);
 
  private:
-  void Dispatch(const protocol::Message& message, int code);
+  bool Dispatch(const protocol::Message& message, int code);
   // The bound handler's answer; false, logged, when it throws.
   bool RunHandler(const DispatchRule& rule, const protocol::Message& message);
   // The whole message in the log, for one that ends its turn without being stored.
@@ -86,6 +93,7 @@ class RecvDispatcher final : public links::BatchProcessor {
   logging::ReceivedFiles& receivedFiles_;
   SendQueue& sendQueue_;
   std::map<std::string, handlers::MessageHandler, std::less<>> handlers_;
+  int cutTries_ = 0;  // of the first message of the list, cut by connection losses
 };
 
 }  // namespace kovo::dispatch

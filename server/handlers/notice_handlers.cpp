@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -123,11 +124,20 @@ bool NoticeHandlers::HandleNotice(const protocol::Message& message, const Notice
 
   const bool cancellationBank = kind.cancellationRule && IsCancellationAnswerBank(message);
   const bool cancellation = cancellationBank && IsCancellation(message);
-  if (!cancellation || settings_.gbVACCT_RESP_CANCEL) QueueReply(message, kind, cancellation);
+  std::optional<protocol::Message> reply;
+  if (!cancellation || settings_.gbVACCT_RESP_CANCEL)
+    reply = NoticeReply(message, kind, cancellation);
 
   const QDateTime moment = clock().now();
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, table, moment);
+  const std::uint64_t losses = database.Mydb1().losses();
   const StoreResult stored = StoreNotice(database, insert.Text());
+  // A notice a lost connection kept out runs again once it is back; it is replied to then, once.
+  const bool cut = stored == StoreResult::kFailed && database.Mydb1().losses() != losses;
+  if (reply && !cut) {
+    services_.sendQueue.Append(reply->bytes());
+    services_.sendQueue.ApplyArmingRule();
+  }
   switch (stored) {
     case StoreResult::kFailed:
       if (kind.commitAfterFailure) database.CommitAfterError();
@@ -156,8 +166,8 @@ bool NoticeHandlers::HandleNotice(const protocol::Message& message, const Notice
   return true;
 }
 
-void NoticeHandlers::QueueReply(const protocol::Message& message, const NoticeKind& kind,
-                                bool cancellation) {
+protocol::Message NoticeHandlers::NoticeReply(const protocol::Message& message,
+                                              const NoticeKind& kind, bool cancellation) {
   Log& log = services_.log;
   protocol::Message reply = protocol::MakeReply(message);
   if (kind.cancellationRule) {
@@ -169,8 +179,7 @@ void NoticeHandlers::QueueReply(const protocol::Message& message, const NoticeKi
       log.AddLog("2. gbVACCT_RESP_CODE = " + settings_.gbVACCT_RESP_CODE);
     }
   }
-  services_.sendQueue.Append(reply.bytes());
-  services_.sendQueue.ApplyArmingRule();
+  return reply;
 }
 
 void NoticeHandlers::QueueMissingNumbers(banks::TConfig& bank, const NoticeKind& kind, int number,

@@ -27,7 +27,9 @@ inline constexpr int kMaxReRequestsPerNotice = 1000;
 //
 // True when the row is stored, also when the notice was stored before (the unique key refuses
 // a second row; no SMS is made again). False when storing failed (the reply has gone; the
-// failure and the statement are logged) or the message is refused: a message number or
+// failure and the statement are logged), except that a failure by a loss of the database
+// connection queues no reply: the batch runs the notice again once the connection is back, and
+// it is replied to then. False too when the message is refused: a message number or
 // notice number that is not digits is logged whole and nothing is done.
 //
 // At most kMaxReRequestsPerNotice re-requests per notice, and none once no message number can
@@ -45,7 +47,9 @@ class NoticeHandlers {
 
  private:
   bool HandleNotice(const protocol::Message& message, const NoticeKind& kind);
-  void QueueReply(const protocol::Message& message, const NoticeKind& kind, bool cancellation);
+  // The reply the notice is owed, its log lines written; queued once the notice is stored.
+  protocol::Message NoticeReply(const protocol::Message& message, const NoticeKind& kind,
+                                bool cancellation);
   void QueueMissingNumbers(banks::TConfig& bank, const NoticeKind& kind, int number,
                            const std::string& today);
   void MakeAutoSmsIfDue(const protocol::Message& message);

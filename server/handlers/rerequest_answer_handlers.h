@@ -27,8 +27,9 @@ inline constexpr int kMaxPrevDayWalk = 10000;
 // Every kind stores the notice (a notice stored before counts as stored). True when the
 // answer's data reached a row: the order row was completed or the notice is stored. A failed
 // order-row update ends the held-bill, virtual-account and failure answers at once (false); the
-// deposit answer goes on. A message number or notice number that is not digits is logged
-// whole and refused (false).
+// deposit answer goes on. A notice a loss of the database connection kept out gives false
+// before the walk goes on, so the batch runs the answer again once the connection is back. A
+// message number or notice number that is not digits is logged whole and refused (false).
 //
 // ProcRecv710100 completes today's TRSUM row of the answer's number (response "0100" too);
 // false on a database error or a message number that is not digits.

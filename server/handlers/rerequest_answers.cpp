@@ -183,11 +183,14 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
 
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, *kind.notices,
                                               clock().now(), kind.insertReplaced, kind.insertLeft);
+  const std::uint64_t losses = database.Mydb1().losses();
   const StoreResult stored = StoreNotice(database, insert.Text());
   if (stored == StoreResult::kFailed) {
     database.CommitAfterError();
     log.AddLog(FailureText(kind.insertFailure, message));
     log.AddLog(insert.LoggedText());
+    // A lost connection kept it out: the batch runs it again, and the walk goes on then, once.
+    if (database.Mydb1().losses() != losses) return false;
   }
 
   if (reRequestKind == banks::kReRequestOfPrevDay) QueueNextOfWalk(message, kind);

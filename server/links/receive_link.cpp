@@ -64,7 +64,6 @@ void ReceiveLink::RecoverJournal() {
   log_.AddLog("Receive journal : " + std::to_string(pending.size()) +
               " message(s) received and not processed before, processing now");
   for (const ReceiveJournal::Entry& entry : pending) Append(entry.sequence, entry.message);
-  ProcessPending();
 }
 
 bool ReceiveLink::ProcessPending() {

@@ -81,9 +81,10 @@ class ReceiveLink : public QObject {
 
   // The journal every accepted message goes to first; nullptr for none. Not owned.
   void SetJournal(ReceiveJournal* journal) { journal_ = journal; }
-  // Start-up, before listening: opens the journal and processes the messages it holds that were
-  // never processed (logged with their number). Throws std::runtime_error when the journal
-  // cannot be opened.
+  // Start-up, before listening: opens the journal and puts the messages it holds that were
+  // never processed first in RecvList (logged with their number); ProcessPending runs them once
+  // start-up has what their handlers need. Throws std::runtime_error when the journal cannot be
+  // opened.
   void RecoverJournal();
   // Hands what waits in RecvList to the processor now; true when nothing is left waiting.
   bool ProcessPending();

@@ -333,5 +333,56 @@ TEST_F(RecvDispatchTest, FailuresAroundTheHandlersAreLogged) {
   EXPECT_TRUE(lines.back().starts_with("ProcessRecvList Commit Error (before batch) : "));
 }
 
+// A message whose handler the loss of the database connection cut off stays first in the list,
+// not done, and runs again at the next try; one that keeps breaking the connection is dropped,
+// whole in the log, after kMaxCutTries, so the rest of the batch goes on.
+TEST_F(RecvDispatchTest, AMessageCutByALostConnectionRunsAgainAtTheNextTry) {
+  constexpr int kMax = RecvDispatcher::kMaxCutTries;
+  struct Case {
+    int cuts;                   // tries the handler kills its own session in
+    std::vector<int> removals;  // entries done by each try, until the list is empty
+    bool handled;               // stored in the end, not logged as not handled
+  };
+  const Case cases[] = {
+      {1, {0, 2}, true},
+      {kMax - 1, {0, 0, 0, 0, 2}, true},
+      // Dropped at the last cut; the batch stops there, as after any loss.
+      {kMax, {0, 0, 0, 0, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cuts);
+    int calls = 0;
+    int stored = 0;
+    dispatcher_.SetHandler("ProcRecvGIche", [&](const protocol::Message&) {
+      if (++calls <= c.cuts) {
+        try {
+          database_.Mydb1().exec("KILL CONNECTION CONNECTION_ID()");
+        } catch (const db::Error&) {
+        }
+        return false;
+      }
+      ++stored;
+      return true;
+    });
+    const protocol::Message first = Answer("0110100", "000001", "0000");
+    links::ReceivedMessages list{
+        *protocol::Message::fromReceived(first.bytes()),
+        *protocol::Message::fromReceived(Answer("0110100", "000002", "0000").bytes())};
+    std::vector<int> removals;
+    while (!list.empty() && removals.size() < c.removals.size()) {
+      int removed = 0;
+      dispatcher_.ProcessRecvList(list, [&] { ++removed; });
+      removals.push_back(removed);
+    }
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(removals, c.removals);
+    EXPECT_EQ(stored, c.handled ? 2 : 1);
+    EXPECT_EQ(Logged("0110100 not handled, message : " + first.bytes()), !c.handled);
+    EXPECT_TRUE(
+        Logged("ProcessRecvList stopped, database connection lost during 0110100 "
+               "000001 : 2 message(s) wait, that one again"));
+  }
+}
+
 }  // namespace
 }  // namespace kovo::dispatch

@@ -1,0 +1,239 @@
+// kill -9 of the server program in the middle of the day, and a start on the same program folder
+// and database: the journal's re-run stores no notice twice and sends the replies it owes, the
+// business day is opened once per start, every notice is replied to once, and message numbers
+// go on above every number already used, those reserved by object clients included.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/object/client/object_client.h"
+#include "server/protocol/message.h"
+#include "tests/peers/network_answering.h"
+#include "tests/peers/upstream_delivery.h"
+#include "tests/peers/upstream_peer.h"
+#include "tests/support/free_ports.h"
+#include "tests/support/server_program.h"
+#include "tests/support/test_application.h"
+#include "tests/support/test_database.h"
+#include "tests/support/wait_for.h"
+
+namespace kovo {
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr const char* kOurId = "KOVO000001";
+
+class ServerKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(network_.Listen(upstreamPort_));
+    Exec(
+        "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, TRANSTIME, RECVTIME, OPT, "
+        "UP_TRANSPORT) VALUES ('127.0.0.1', '" +
+        std::string(kOurId) + "', '" + std::to_string(upstreamPort_) + "', '" +
+        std::to_string(recvPort_) + "', '000000', '000000', 'KOVO', '0')");
+    Exec(
+        "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
+        "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
+  }
+
+  void Exec(const std::string& sql) { database_.connection().exec(sql); }
+  std::string Count(const std::string& sql) { return QueryRows(database_.connection(), sql)[0]; }
+
+  // Deposit notice `number` of today, with a message number of the network's own.
+  std::string Notice(int number) const {
+    protocol::Message message;
+    message.setService("QX2");
+    message.setSendFlag('1');
+    message.setSendId("NORVA");
+    message.setRecvId(kOurId);
+    message.setFirmId("FIRM0001");
+    message.setBankId("20");
+    message.writeText(58, 7, "0200300");
+    message.setSeqNo(std::to_string(700000 + number));
+    message.setSendDate(today_);
+    message.setSendTime("090000");
+    message.setResponseCode("0000");
+    message.writeText(120, 8, today_);
+    message.writeNumber(128, 6, std::to_string(number));
+    message.writeText(134, 15, "110123456789");
+    return message.bytes();
+  }
+
+  std::vector<std::string> Notices(int from, int to) const {
+    std::vector<std::string> notices;
+    for (int number = from; number <= to; ++number) notices.push_back(Notice(number));
+    return notices;
+  }
+
+  bool WaitForReceivePort() {
+    return WaitFor(
+        [&] {
+          QTcpSocket probe;
+          probe.connectToHost("127.0.0.1", recvPort_);
+          const bool open = probe.waitForConnected(200);
+          probe.abort();
+          return open;
+        },
+        kWaitMs);
+  }
+
+  // The messages the network received with code `code`, by message number.
+  std::map<std::string, int> Received(const std::string& code) const {
+    std::map<std::string, int> numbers;
+    for (const auto& message : network_.received()) {
+      if (message.bytes.substr(58, 7) == code) ++numbers[message.bytes.substr(65, 6)];
+    }
+    return numbers;
+  }
+
+  // Reserves `count` numbers through the object service; the last of them.
+  int Reserve(int count) {
+    object::ObjectClient client(kWaitMs);
+    if (!client.Connect("127.0.0.1", objectPort_)) return -1;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      const int previous = client.Max_seqno(count);
+      if (previous >= 0) return previous + count;
+    }
+    return -1;
+  }
+
+  // The highest message number the server gave a message of its own (a reply keeps the
+  // network's number).
+  int HighestSent() const {
+    int highest = 0;
+    for (const auto& message : network_.received()) {
+      if (message.bytes.substr(58, 7) == "0210300") continue;
+      highest = std::max(highest, std::stoi(message.bytes.substr(65, 6)));
+    }
+    return highest;
+  }
+
+  const std::vector<quint16> ports_ = (TestCoreApplication(), FreePorts(3));
+  const quint16 recvPort_ = ports_.at(0);
+  const quint16 objectPort_ = ports_.at(1);
+  const quint16 upstreamPort_ = ports_.at(2);
+  const std::string today_ = QDate::currentDate().toString("yyyyMMdd").toStdString();
+  TestDatabase database_;
+  QTemporaryDir lockFolder_;
+  ProgramFolder folder_{database_.settings(), lockFolder_.filePath("KovoServer.lock"), objectPort_};
+  peers::UpstreamPeer network_;
+  peers::NetworkAnswering answering_{network_, "127.0.0.1", recvPort_};
+};
+
+TEST_F(ServerKillTest, AKillDuringTheDayRepeatsNothingAndNumbersGoOnAboveTheUsedOnes) {
+  auto server = folder_.start();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+  // The open goes out and is answered: the bank is open.
+  ASSERT_TRUE(WaitFor([&] { return answering_.delivered() == 1; }, kWaitMs)) << folder_.logText();
+  ASSERT_EQ(Received("0800100").size(), 1u);
+
+  // A day's work: notices stored and replied to, numbers reserved by an object client.
+  peers::UpstreamDelivery morning;
+  morning.Deliver("127.0.0.1", recvPort_, {Notices(1, 30)});
+  ASSERT_TRUE(WaitFor([&] { return morning.done(); }, kWaitMs));
+  ASSERT_TRUE(morning.ok()) << morning.problems().front();
+  ASSERT_TRUE(WaitFor([&] { return Count("SELECT COUNT(*) FROM deposit") == "30"; }, kWaitMs));
+  const int reserved = Reserve(5);
+  ASSERT_GT(reserved, HighestSent());
+  ASSERT_TRUE(WaitFor([&] { return Received("0210300").size() == 30; }, kWaitMs));
+
+  // A batch answered "1111" and still open, then kill -9.
+  peers::UpstreamDelivery held;
+  held.Deliver("127.0.0.1", recvPort_,
+               {Notices(31, 40), peers::UpstreamDelivery::Split::kWhole, false});
+  ASSERT_TRUE(WaitFor([&] { return held.done(); }, kWaitMs));
+  ASSERT_EQ(held.replies(), std::vector<std::string>(10, "1111"));
+  server->kill();
+  ASSERT_TRUE(server->waitForFinished(kWaitMs));
+  held.Close();
+
+  auto restarted = folder_.start();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+  ASSERT_TRUE(WaitFor([&] { return Count("SELECT COUNT(*) FROM deposit") == "40"; }, kWaitMs))
+      << Count("SELECT COUNT(*) FROM deposit");
+  // The replies the journal's re-run owes go out too.
+  ASSERT_TRUE(WaitFor([&] { return Received("0210300").size() == 40; }, kWaitMs))
+      << Received("0210300").size();
+  // Every start opens the day once (its start-up resets the open state); this one's open has a
+  // number above every number the first run used, the reserved ones included.
+  ASSERT_TRUE(WaitFor([&] { return Received("0800100").size() == 2; }, kWaitMs));
+  EXPECT_EQ(std::stoi(Received("0800100").rbegin()->first), reserved + 1);
+
+  // Numbers go on above every one used, by the server and by object clients.
+  const int next = Reserve(1);
+  EXPECT_EQ(next, reserved + 2);
+  peers::UpstreamDelivery afternoon;
+  afternoon.Deliver("127.0.0.1", recvPort_, {Notices(42, 42)});  // 41 is missing: asked again
+  ASSERT_TRUE(WaitFor([&] { return afternoon.done(); }, kWaitMs));
+  ASSERT_TRUE(WaitFor([&] { return Received("0200640").size() == 1; }, kWaitMs))
+      << folder_.logText();
+  EXPECT_EQ(HighestSent(), next + 1);
+
+  restarted->terminate();
+  ASSERT_TRUE(restarted->waitForFinished(kWaitMs));
+
+  // Nothing twice: one open per start, one row and one reply per notice.
+  EXPECT_EQ(Received("0800100").size(), 2u);
+  for (const auto& [code, counts] :
+       {std::pair{"0800100", Received("0800100")}, {"0210300", Received("0210300")}}) {
+    for (const auto& [number, times] : counts) EXPECT_EQ(times, 1) << code << " " << number;
+  }
+  EXPECT_EQ(Received("0210300").size(), 41u);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM deposit"), "41");
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ORG_SEQNO) FROM deposit"), "41");
+  EXPECT_EQ(folder_.count("Receive journal : 10 message(s) received and not processed before"), 1);
+}
+
+// A power cut can take the journal's done marks (they are not synced): the next start runs the
+// stored notices again, and their unique keys keep every one to a single row.
+TEST_F(ServerKillTest, NoticesRunAgainForALostDoneMarkAreNotStoredTwice) {
+  auto server = folder_.start();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+  ASSERT_TRUE(WaitFor([&] { return answering_.delivered() == 1; }, kWaitMs));  // the open's answer
+  peers::UpstreamDelivery batch;
+  batch.Deliver("127.0.0.1", recvPort_, {Notices(1, 20)});
+  ASSERT_TRUE(WaitFor([&] { return batch.done(); }, kWaitMs));
+  ASSERT_TRUE(WaitFor([&] { return Count("SELECT COUNT(*) FROM deposit") == "20"; }, kWaitMs));
+  server->kill();
+  ASSERT_TRUE(server->waitForFinished(kWaitMs));
+
+  // Only the message records stay.
+  const std::string path = folder_.path().toStdString() + "/Journal/receive.jnl";
+  std::string journal;
+  {
+    std::ifstream in(path, std::ios::binary);
+    journal.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  constexpr std::size_t kMessageRecord = 1 + 8 + 300 + 4, kDoneRecord = 1 + 8 + 4;
+  std::string messagesOnly;
+  for (std::size_t at = 0; at < journal.size();) {
+    const std::size_t size = journal[at] == 'M' ? kMessageRecord : kDoneRecord;
+    if (journal[at] == 'M') messagesOnly += journal.substr(at, size);
+    at += size;
+  }
+  ASSERT_EQ(messagesOnly.size(), 21 * kMessageRecord);  // the open's answer too
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << messagesOnly;
+
+  auto restarted = folder_.start();
+  ASSERT_TRUE(folder_.waitForCount("DEPOSIT notice already stored", 20)) << folder_.logText();
+  restarted->terminate();
+  ASSERT_TRUE(restarted->waitForFinished(kWaitMs));
+  EXPECT_EQ(folder_.count("Receive journal : 21 message(s) received and not processed before"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM deposit"), "20");
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ORG_SEQNO) FROM deposit"), "20");
+}
+
+}  // namespace
+}  // namespace kovo
