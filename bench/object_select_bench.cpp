@@ -21,8 +21,8 @@
 #include "bench/support/child_process.h"
 #include "bench/support/figure.h"
 #include "bench/support/giche_rows.h"
-#include "bench/support/loopback_connection.h"
 #include "bench/support/median.h"
+#include "bench/support/object_caller.h"
 #include "bench/support/server_process.h"
 #include "tests/support/test_database.h"
 
@@ -35,32 +35,6 @@ struct Call {
   const char* method;
   std::string params;  // the JSON array's inside
   const char* what;
-};
-
-std::string RequestLine(const Call& call, int id) {
-  return std::string("{\"jsonrpc\":\"2.0\",\"id\":") + std::to_string(id) + ",\"method\":\"" +
-         call.method + "\",\"params\":[" + call.params + "]}\n";
-}
-
-class Client {
- public:
-  explicit Client(unsigned short port) : connection_(port) {}
-
-  // Seconds from the request's write to the answer line's end; its length in `bytes`.
-  double Time(const Call& call, std::size_t* bytes, std::string* line = nullptr) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!connection_.WriteAll(RequestLine(call, ++id_)))
-      throw std::runtime_error("the object service closed the connection");
-    std::size_t length = 0;
-    if (!connection_.ReadLine(line, &length))
-      throw std::runtime_error("the object service closed the connection mid-answer");
-    if (bytes != nullptr) *bytes = length;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-
- private:
-  LoopbackConnection connection_;
-  int id_ = 0;
 };
 
 // The answer holds the whole result: every row, and no error.
@@ -83,9 +57,9 @@ int Run(int rows, int trials) {
   const unsigned short port = FreePorts(1).at(0);
   ServerProcess server(settings, port);
   server.Start(port);
-  Client client(port);
-  const Call warmUp{"cms_select1", "\"SELECT 1\"", ""};
-  client.Time(warmUp, nullptr);  // the object and its database connection exist from here
+  ObjectCaller client(port);
+  client.Time("cms_select1",
+              "\"SELECT 1\"");  // the object and its database connection exist from here
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   const std::string quoted = std::string("\"") + kStatement + "\"";
@@ -100,26 +74,25 @@ int Run(int rows, int trials) {
   ResetPeak(server.pid());
   std::string line;
   std::size_t answerBytes = 0;
-  const double first = client.Time(calls[0], &answerBytes, &line);
+  const double first = client.Time(calls[0].method, calls[0].params, &answerBytes, &line);
   const long long peak = PeakResidentBytes(server.pid());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const long long after = ResidentBytes(server.pid());
   CheckAnswer(line, rows);
   line = std::string();
-  std::printf("first cms_select1: %.2f s, answer %zu bytes; server memory %s before, %s at the "
-              "peak, %s after\n",
-              first, answerBytes, Bytes(before).c_str(), Bytes(peak).c_str(),
-              Bytes(after).c_str());
+  std::printf(
+      "first cms_select1: %.2f s, answer %zu bytes; server memory %s before, %s at the "
+      "peak, %s after\n",
+      first, answerBytes, Bytes(before).c_str(), Bytes(peak).c_str(), Bytes(after).c_str());
 
-  std::vector<double> baseline;
   for (const Call& call : calls) {
-    std::vector<double> service;
+    std::vector<double> baseline, service;
     for (int trial = 1; trial <= trials; ++trial) {
       baseline.push_back(rows / TimeMariadbClient(target, kStatement));
       std::size_t bytes = 0;
-      service.push_back(rows / client.Time(call, &bytes));
-      std::printf("%s trial %d: mariadb -B %8.0f rows/s, object service %8.0f rows/s\n",
-                  call.what, trial, baseline.back(), service.back());
+      service.push_back(rows / client.Time(call.method, call.params, &bytes));
+      std::printf("%s trial %d: mariadb -B %8.0f rows/s, object service %8.0f rows/s\n", call.what,
+                  trial, baseline.back(), service.back());
       std::fflush(stdout);
     }
     const double rate = Median(service);
@@ -152,7 +125,8 @@ int main(int argc, char** argv) {
   try {
     return kovo::bench::Run(rows, trials);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "object_select_bench: %s (is the private server running? scripts/db start)\n",
+    std::fprintf(stderr,
+                 "object_select_bench: %s (is the private server running? scripts/db start)\n",
                  e.what());
     return 1;
   }

@@ -5,12 +5,15 @@
 //  - written at once: the peer writes the whole batch and then reads the replies, so the
 //    messages of one read share one journal sync (the goal is measured on this one);
 //  - each after its reply: the peer waits for every "1111"; each reply waits for its message's
-//    own sync, so the batch takes at least one sync per message, whatever the server does.
+//    own sync, so the batch takes at least one sync per message, whatever the server does. Only
+//    the first --paced messages (500) go this way, to keep the run short; no goal.
 // Trials of the three alternate; medians are compared.
 //
 // Needs the private server (scripts/db start); run through scripts/bench.
-//   receive_batch_bench [--messages=N] [--trials=N]
+//   receive_batch_bench [--messages=N] [--paced=N] [--trials=N]
 
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/support/child_process.h"
@@ -73,7 +75,8 @@ std::string HandlerUpdate(int seqNo, const std::string& today) {
 
 class Bench {
  public:
-  Bench(int messages, int trials) : messages_(messages), trials_(trials) {}
+  Bench(int messages, int paced, int trials)
+      : messages_(messages), paced_(std::min(paced, messages)), trials_(trials) {}
 
   int Run() {
     db::Connection& connection = database_.connection();
@@ -100,11 +103,11 @@ class Bench {
     for (int trial = 1; trial <= trials_; ++trial) {
       ResetRows();
       raw.push_back(messages_ / TimeMariadbClient(Target(), "", statementsFile_));
-      CheckStored();
+      CheckStored(messages_);
       ResetRows();
-      atOnce.push_back(messages_ / Deliver(recvPort, batch, false));
+      atOnce.push_back(messages_ / Deliver(recvPort, batch, messages_, false));
       ResetRows();
-      paced.push_back(messages_ / Deliver(recvPort, batch, true));
+      paced.push_back(paced_ / Deliver(recvPort, batch, paced_, true));
       std::printf(
           "trial %d: mariadb client %6.0f statements/s; server, written at once %6.0f "
           "answers/s, each after its reply %6.0f answers/s\n",
@@ -117,8 +120,8 @@ class Bench {
                              " transfer answers, first byte to every row stored";
     PrintFigure(what + " (written at once)", Rate(Median(atOnce), "answers/s"), baseline,
                 Median(atOnce) / limit, 0.5);
-    PrintFigure(what + " (each after its reply)", Rate(Median(paced), "answers/s"), baseline,
-                Median(paced) / limit, std::nullopt);
+    PrintFigure("the first " + std::to_string(paced_) + " of them, each sent after its reply",
+                Rate(Median(paced), "answers/s"), baseline, Median(paced) / limit, std::nullopt);
     std::printf(
         "each after its reply: every \"1111\" waits for its own journal sync (durable before the "
         "reply), so that delivery is bound by one sync per message\n");
@@ -138,31 +141,32 @@ class Bench {
         "ReceiveDate = NULL, ReceiveTime = NULL");
   }
 
-  void CheckStored() {
+  void CheckStored(int messages) {
     const auto stored = QueryRows(database_.connection(),
                                   "SELECT COUNT(*) FROM giche WHERE sr_flag = '4' AND Remain = "
                                   "LPAD(SeqNo * 1000, 13, '0')");
-    if (stored != std::vector<std::string>{std::to_string(messages_)})
+    if (stored != std::vector<std::string>{std::to_string(messages)})
       throw std::runtime_error("not every answer was stored: " + stored.at(0));
   }
 
-  // Seconds from the first byte written to the last answer's row stored.
-  double Deliver(unsigned short port, const std::string& batch, bool paced) {
+  // Seconds from the first byte written to the last answer's row stored: the first `messages`
+  // of the batch.
+  double Deliver(unsigned short port, const std::string& batch, int messages, bool paced) {
     db::Connection watcher(database_.settings());
     watcher.connect();
     const std::string last = "SELECT sr_flag FROM giche WHERE SendDate = '" + today_ +
-                             "' AND SeqNo = " + std::to_string(messages_);
+                             "' AND SeqNo = " + std::to_string(messages);
     LoopbackConnection network(port);
     const auto start = Clock::now();
     bool ok = true;
     if (paced) {
-      for (int i = 0; i < messages_ && ok; ++i) {
+      for (int i = 0; i < messages && ok; ++i) {
         ok = network.WriteAll(std::string_view(batch).substr(i * 300, 300)) &&
              network.ReadExactly(4);
       }
     } else {
       bool replied = false;
-      std::thread replies([&] { replied = network.ReadExactly(4u * messages_); });
+      std::thread replies([&] { replied = network.ReadExactly(4u * messages); });
       ok = network.WriteAll(batch);
       replies.join();
       ok = ok && replied;
@@ -177,11 +181,12 @@ class Bench {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    CheckStored();
+    CheckStored(messages);
     return seconds;
   }
 
   const int messages_;
+  const int paced_;
   const int trials_;
   const std::string today_ = TodayText();
   const std::string statementsFile_ =
@@ -196,15 +201,17 @@ class Bench {
 
 int main(int argc, char** argv) {
   int messages = 10000;
+  int paced = 500;
   int trials = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument.starts_with("--messages="))
       messages = std::clamp(std::atoi(argument.c_str() + 11), 1, 999999);
+    if (argument.starts_with("--paced=")) paced = std::max(1, std::atoi(argument.c_str() + 8));
     if (argument.starts_with("--trials=")) trials = std::max(1, std::atoi(argument.c_str() + 9));
   }
   try {
-    kovo::bench::Bench bench(messages, trials);
+    kovo::bench::Bench bench(messages, paced, trials);
     return bench.Run();
   } catch (const std::exception& e) {
     std::fprintf(stderr,

@@ -12,8 +12,8 @@ namespace kovo::bench {
 
 struct GicheFill {
   int rows = 0;
-  std::string sendDate;       // YYYYMMDD
-  std::string srFlag = "1";   // '1' waiting to be sent, '2' acknowledged, ...
+  std::string sendDate;      // YYYYMMDD
+  std::string srFlag = "1";  // '1' waiting to be sent, '2' acknowledged, ...
   std::string cfmid = "USER01";
 };
 
