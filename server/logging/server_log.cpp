@@ -1,6 +1,7 @@
 #include "server/logging/server_log.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -85,7 +86,8 @@ void ServerLog::processPending() {
     toShow.swap(unshown_);
     upTo = addedCount_;
   }
-  if (!toShow.empty()) {
+  // Without a screen (headless) nobody takes the lines: they are not converted for nothing.
+  if (!toShow.empty() && isSignalConnected(QMetaMethod::fromSignal(&ServerLog::linesAdded))) {
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(toShow.size()));
     for (const std::string& line : toShow) lines.append(text::toQString(line));
