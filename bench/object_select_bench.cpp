@@ -3,7 +3,7 @@
 // memory. 100,000 general-transfer rows; the server runs as a process, headless, and a client
 // of the simplest kind (one blocking socket) sends the call and reads the answer line to its
 // end. Trials of the object service and of `mariadb -B` alternate, so a machine that gets busier
-// or quieter meanwhile weighs on both alike; medians are compared.
+// or quieter meanwhile weighs on both alike; the ratio is the median of the trials' own ratios.
 //
 // Needs the private server (scripts/db start); run through scripts/bench.
 //   object_select_bench [--rows=N] [--trials=N]
@@ -98,7 +98,8 @@ int Run(int rows, int trials) {
     const double rate = Median(service);
     const double raw = Median(baseline);
     PrintFigure(call.what + std::string(", ") + std::to_string(rows) + " GICHE rows",
-                Rate(rate, "rows/s"), "mariadb -B " + Rate(raw, "rows/s"), rate / raw, 0.5);
+                Rate(rate, "rows/s"), "mariadb -B " + Rate(raw, "rows/s"),
+                MedianRatio(service, baseline), 0.5);
   }
 
   const double growth = static_cast<double>(peak - before);

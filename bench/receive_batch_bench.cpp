@@ -7,7 +7,7 @@
 //  - each after its reply: the peer waits for every "1111"; each reply waits for its message's
 //    own sync, so the batch takes at least one sync per message, whatever the server does. Only
 //    the first --paced messages (500) go this way, to keep the run short; no goal.
-// Trials of the three alternate; medians are compared.
+// Trials of the three alternate; the ratio is the median of the trials' own ratios.
 //
 // Needs the private server (scripts/db start); run through scripts/bench.
 //   receive_batch_bench [--messages=N] [--paced=N] [--trials=N]
@@ -119,9 +119,9 @@ class Bench {
     const std::string what = "received batch of " + std::to_string(messages_) +
                              " transfer answers, first byte to every row stored";
     PrintFigure(what + " (written at once)", Rate(Median(atOnce), "answers/s"), baseline,
-                Median(atOnce) / limit, 0.5);
+                MedianRatio(atOnce, raw), 0.5);
     PrintFigure("the first " + std::to_string(paced_) + " of them, each sent after its reply",
-                Rate(Median(paced), "answers/s"), baseline, Median(paced) / limit, std::nullopt);
+                Rate(Median(paced), "answers/s"), baseline, MedianRatio(paced, raw), std::nullopt);
     std::printf(
         "each after its reply: every \"1111\" waits for its own journal sync (durable before the "
         "reply), so that delivery is bound by one sync per message\n");

@@ -2,7 +2,7 @@
 // raw SELECT of the same rows: 10,000 GICHE rows of one user and today, built into 300-byte
 // messages in the send queue, with the server's own running log writing its daily file. The
 // baseline runs the builder's own statement and reads every row through the client library.
-// Trials alternate; medians are compared.
+// Trials alternate; the ratio is the median of the trials' own ratios.
 //
 // Needs the private server (scripts/db start); run through scripts/bench.
 //   send_build_bench [--rows=N] [--trials=N]
@@ -83,7 +83,7 @@ int Run(int argc, char** argv, int rows, int trials) {
   const double select = Median(selected);
   PrintFigure("CreatSendData, " + std::to_string(rows) + " GICHE rows into queued messages",
               Rate(rows / build, "rows/s"), "raw SELECT " + Rate(rows / select, "rows/s"),
-              select / build, 0.5);
+              MedianRatio(selected, built), 0.5);
   return 0;
 }
 
