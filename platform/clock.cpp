@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include <QLocale>
 
@@ -55,12 +56,22 @@ Clock& clock() {
 
 Clock* setClock(Clock* clock) { return currentClock.exchange(clock, std::memory_order_acq_rel); }
 
+// Written by hand, as QLocale::c() would: every built message and log line carries one.
 std::string dateText(const QDateTime& moment) {
-  return QLocale::c().toString(moment, QStringLiteral("yyyyMMdd")).toStdString();
+  const QDate date = moment.date();
+  if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
+    return QLocale::c().toString(moment, QStringLiteral("yyyyMMdd")).toStdString();
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", date.year(), date.month(), date.day());
+  return text;
 }
 
 std::string timeText(const QDateTime& moment) {
-  return QLocale::c().toString(moment, QStringLiteral("HHmmss")).toStdString();
+  const QTime time = moment.time();
+  if (!time.isValid()) return QLocale::c().toString(moment, QStringLiteral("HHmmss")).toStdString();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d%02d%02d", time.hour(), time.minute(), time.second());
+  return text;
 }
 
 std::string todayText() { return dateText(clock().now()); }

@@ -3,6 +3,7 @@
 #include <mysql.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -166,9 +167,14 @@ const Field& Result::field(std::size_t index) const {
 }
 
 int Result::fieldIndex(std::string_view name) const {
-  const std::string lower = lowerAscii(name);
+  // Builders look columns up by name for every row: compared in place, nothing allocated.
   for (std::size_t i = 0; i < lowerNames_.size(); ++i) {
-    if (lowerNames_[i] == lower) return static_cast<int>(i);
+    const std::string& lower = lowerNames_[i];
+    if (lower.size() == name.size() &&
+        std::equal(lower.begin(), lower.end(), name.begin(),
+                   [](char stored, char asked) { return stored == lowerAscii(asked); })) {
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/cp949_utf8.h"
+
 namespace kovo::text {
 namespace {
 
@@ -66,11 +68,6 @@ Converter& toCp949Converter() {
   return converter;
 }
 
-Converter& toUtf8Converter() {
-  thread_local Converter converter("UTF-8", "CP949");
-  return converter;
-}
-
 bool isAscii(std::string_view s) {
   for (unsigned char c : s) {
     if (c >= 0x80) return false;
@@ -87,7 +84,10 @@ std::string toCp949(std::string_view utf8) {
 
 std::string toUtf8(std::string_view cp949) {
   if (isAscii(cp949)) return std::string(cp949);
-  return toUtf8Converter().convert(cp949, "\xEF\xBF\xBD", false);
+  std::string out;
+  out.reserve(cp949.size() * 3 / 2 + 4);
+  appendUtf8(out, cp949);
+  return out;
 }
 
 std::string_view cp949Head(std::string_view text, std::size_t maxBytes) {

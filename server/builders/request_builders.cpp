@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/db.h"
@@ -61,12 +63,21 @@ bool RequestBuilders::Build(const BuilderDefinition& builder, const SendRequest&
 
 bool RequestBuilders::BuildRows(const BuilderDefinition& builder, const SendRequest& request,
                                 db::Result& rows) {
+  // Every row asks for the same columns: each name is looked up once for the whole result. A
+  // name the result does not have still throws as the look-up by name does.
+  std::unordered_map<std::string, int> indexes;
+  const auto columnValue = [&rows, &indexes](std::string_view column) {
+    auto found = indexes.find(std::string(column));
+    if (found == indexes.end())
+      found = indexes.emplace(std::string(column), rows.fieldIndex(column)).first;
+    return found->second < 0 ? rows.value(column)
+                             : rows.value(static_cast<std::size_t>(found->second));
+  };
   while (rows.next()) {
     const QDateTime now = clock().now();
     const std::string buildDate = dateText(now);
     const std::string buildTime = timeText(now);
-    const RowSource row{[&rows](std::string_view column) { return rows.value(column); },
-                        config_.Opt, buildDate, buildTime};
+    const RowSource row{columnValue, config_.Opt, buildDate, buildTime};
 
     std::string message;
     bool complete = true;

@@ -20,6 +20,9 @@ class AppendFile {
   bool write(std::string_view bytes);
   // False when closing reported an error; the file is closed either way.
   bool close();
+  bool isOpen() const { return fd_ >= 0; }
+  // Whether the open file is still the one `path` names (not deleted, renamed or replaced).
+  bool isStill(const std::string& path) const;
 
  private:
   int fd_ = -1;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,18 +14,29 @@
 namespace kovo::logging {
 namespace {
 
-std::string formatMoment(const QDateTime& moment, const char* format) {
-  return QLocale::c().toString(moment, QString::fromLatin1(format)).toStdString();
+// "yyyy<d>MM<d>dd HH:mm:ss" with `dateSeparator` <d>, as QLocale::c() writes it; written by
+// hand because every log line carries one.
+std::string formatMoment(const QDateTime& moment, char dateSeparator) {
+  const QDate date = moment.date();
+  const QTime time = moment.time();
+  if (!date.isValid() || !time.isValid() || date.year() < 1000 || date.year() > 9999) {
+    const QString format = QString("yyyy%1MM%1dd HH:mm:ss").arg(QChar(dateSeparator));
+    return QLocale::c().toString(moment, format).toStdString();
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%c%02d%c%02d %02d:%02d:%02d", date.year(), dateSeparator,
+                date.month(), dateSeparator, date.day(), time.hour(), time.minute(), time.second());
+  return text;
 }
 
 }  // namespace
 
 std::string MainWindowLine(const std::string& text, const QDateTime& moment) {
-  return "[ " + formatMoment(moment, "yyyy:MM:dd HH:mm:ss") + " ][" + text + "]";
+  return "[ " + formatMoment(moment, ':') + " ][" + text + "]";
 }
 
 std::string WriteLogFileLine(const std::string& text, const QDateTime& moment) {
-  return "[" + formatMoment(moment, "yyyy-MM-dd HH:mm:ss") + "       ] " + text;
+  return "[" + formatMoment(moment, '-') + "       ] " + text;
 }
 
 std::string DailyLogFileName(const std::string& folderWithSlash, const std::string& day) {

@@ -1,6 +1,7 @@
 #include "server/logging/server_log.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -85,7 +86,8 @@ void ServerLog::processPending() {
     toShow.swap(unshown_);
     upTo = addedCount_;
   }
-  if (!toShow.empty()) {
+  // Without a screen (headless) nobody takes the lines: they are not converted for nothing.
+  if (!toShow.empty() && isSignalConnected(QMetaMethod::fromSignal(&ServerLog::linesAdded))) {
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(toShow.size()));
     for (const std::string& line : toShow) lines.append(text::toQString(line));
@@ -109,17 +111,20 @@ void ServerLog::FlushLogFile() {
   const std::string today = settings_.gbToday;
   if (exePath.empty() || today.empty()) return;
 
-  namespace fs = std::filesystem;
-  const fs::path folder = exePath + "Log";
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) {
-    fs::create_directory(folder, error);
-    if (error || !fs::is_directory(folder, error)) {
-      throw std::runtime_error("cannot create the log folder " + folder.string());
+  const std::string path = DailyLogFileName(exePath, today);
+  if (path != openLogPath_ || !logFile_.isStill(path)) {
+    logFile_.close();
+    openLogPath_.clear();
+    namespace fs = std::filesystem;
+    const fs::path folder = exePath + "Log";
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+      fs::create_directory(folder, error);
+      if (error || !fs::is_directory(folder, error)) {
+        throw std::runtime_error("cannot create the log folder " + folder.string());
+      }
     }
   }
-
-  const std::string path = DailyLogFileName(exePath, today);
   std::deque<std::string> batch;
   std::size_t dropped = 0;
   {
@@ -129,17 +134,21 @@ void ServerLog::FlushLogFile() {
     std::swap(dropped, droppedLines_);
   }
 
-  AppendFile file;
-  bool ok = file.open(path);
+  bool ok = logFile_.isOpen() || logFile_.open(path);
   if (ok && dropped > 0) {
-    ok = file.write(MainWindowLine(droppedLinesNote(dropped), clock().now()) + "\r\n");
+    ok = logFile_.write(MainWindowLine(droppedLinesNote(dropped), clock().now()) + "\r\n");
     if (ok) dropped = 0;
   }
   while (ok && !batch.empty()) {
-    ok = file.write(batch.front() + "\r\n");
+    ok = logFile_.write(batch.front() + "\r\n");
     if (ok) batch.pop_front();
   }
-  file.close();
+  if (ok) {
+    openLogPath_ = path;
+  } else {
+    logFile_.close();
+    openLogPath_.clear();
+  }
 
   if (!batch.empty() || dropped > 0) {
     std::lock_guard lock(mutex_);

@@ -15,6 +15,7 @@
 
 #include "server/core/log.h"
 #include "server/core/shared_settings.h"
+#include "server/logging/append_file.h"
 
 namespace kovo::logging {
 
@@ -56,6 +57,8 @@ class ServerLog final : public QObject, public Log {
 
   // Owning thread. Appends the pending lines of `LogList`, oldest first, to gbExePath +
   // "Log/Log" + gbToday + ".Txt", one CR LF line per write, removing each line once written.
+  // The file is kept open for the next flush while that name still gives it (a new day, a
+  // deleted or moved file, or a failed write opens it again).
   // Creates the Log folder when missing and throws std::runtime_error when it cannot; any
   // other I/O error is swallowed and the lines not written stay pending. While gbExePath or
   // gbToday is still empty (before start-up sets them) the lines wait.
@@ -88,6 +91,9 @@ class ServerLog final : public QObject, public Log {
   bool handoverPosted_ = false;
   bool handoverStalled_ = false;
   std::string logFileName_;
+  // The daily file stays open between flushes while it is still the file its name gives.
+  AppendFile logFile_;
+  std::string openLogPath_;
 };
 
 }  // namespace kovo::logging

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 
+#include "server/object/data_packet.h"
 #include "server/object/kvserver.h"
 
 namespace kovo::object {
@@ -32,6 +33,10 @@ class JsonRpcEndpoint {
   // The answer to one line (compact UTF-8 JSON, no line feed), or empty when nothing is to be
   // answered (notifications only, or a blank line).
   QByteArray Answer(const QByteArray& line);
+  // The same answer with its line feed, handed to `write` in pieces as it is made: the rows of a
+  // select go out as the database sends them. False when the connection is to be closed: a piece
+  // was refused, or a select failed after part of its answer had gone out.
+  bool Answer(const QByteArray& line, const TextSink& write);
 
  private:
   // The answer object, or Undefined for a notification.

@@ -54,7 +54,7 @@ bool TKVSERVER::RemoteDataModuleCreate() {
   return false;
 }
 
-db::Result TKVSERVER::cms_select1(const std::string& ssql) { return Database().query(ssql); }
+db::Result TKVSERVER::cms_select1(const std::string& ssql) { return Database().stream(ssql); }
 
 db::Result TKVSERVER::cms_select2(const std::string& ssql) { return cms_select1(ssql); }
 
@@ -137,7 +137,7 @@ db::Result TKVSERVER::AS_GetRecords(std::string_view ProviderName, const std::st
   if (std::ranges::none_of(AS_GetProviderNames(), sameName))
     throw std::invalid_argument("Provider not found: " + std::string(ProviderName));
   if (CommandText.empty()) throw std::invalid_argument("a statement is needed");
-  return Database().query(CommandText);
+  return Database().stream(CommandText);
 }
 
 }  // namespace kovo::object

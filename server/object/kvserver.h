@@ -28,6 +28,8 @@ class TKVSERVER {
   bool RemoteDataModuleCreate();
   db::Connection& Mydb() { return Mydb_; }
 
+  // The selects (cms_select1, cms_select2, AS_GetRecords) give their rows streamed, as the server
+  // sends them: the result must be read or dropped before the object's next call.
   db::Result cms_select1(const std::string& ssql);
   void cms_insert1(const std::string& ssql);
   // The server's local time as "yyyymmddhhnnss".

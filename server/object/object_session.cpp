@@ -68,6 +68,17 @@ void ObjectSession::run() {
   socket.abort();
 }
 
+bool ObjectSession::WriteAnswerPiece(QTcpSocket& socket, std::string_view piece) {
+  if (socket.state() != QAbstractSocket::ConnectedState) return false;
+  socket.write(piece.data(), static_cast<qint64>(piece.size()));
+  // A large answer goes out as it is made: the socket holds at most about kWriteBacklogBytes,
+  // and a client that reads nothing for its idle time is given up.
+  while (socket.bytesToWrite() > kWriteBacklogBytes) {
+    if (!socket.waitForBytesWritten(idleSeconds_ * 1000)) return false;
+  }
+  return true;
+}
+
 bool ObjectSession::AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint) {
   qsizetype start = 0;
   bool keep = true;
@@ -84,18 +95,16 @@ bool ObjectSession::AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint) {
     }
     qsizetype length = end - start;
     if (length > 0 && buffer_.at(end - 1) == '\r') --length;
-    QByteArray answer = endpoint.Answer(buffer_.sliced(start, length));
+    // A client that left mid-call gets no answer; the session ends on its disconnect.
+    const bool answered = endpoint.Answer(
+        buffer_.sliced(start, length),
+        [&](std::string_view piece) { return !endRequested_ && WriteAnswerPiece(socket, piece); });
     start = end + 1;
-    if (endRequested_) {
+    if (endRequested_ || !answered) {
       keep = false;
       break;
     }
-    // A client that left mid-call gets no answer; the session ends on its disconnect.
-    if (!answer.isEmpty() && socket.state() == QAbstractSocket::ConnectedState) {
-      answer.append('\n');
-      socket.write(answer);
-      socket.flush();
-    }
+    if (socket.state() == QAbstractSocket::ConnectedState) socket.flush();
   }
   buffer_.remove(0, start);
   scanned_ = std::max<qsizetype>(0, scanned_ - start);

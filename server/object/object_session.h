@@ -10,6 +10,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <string_view>
 
 #include "server/object/main_thread_handover.h"
 
@@ -26,6 +27,8 @@ class ObjectSession final : public QThread {
   static constexpr qsizetype kMaxLineBytes = 16 * 1024 * 1024;
   // Room for lines a session keeps between calls.
   static constexpr qsizetype kKeptBufferBytes = 1024 * 1024;
+  // Answer bytes a session lets wait in its socket before it waits for the client to read.
+  static constexpr qint64 kWriteBacklogBytes = 1024 * 1024;
 
   // A client that calls nothing for `idleSeconds` is closed.
   ObjectSession(qintptr socketDescriptor, std::shared_ptr<MainThreadHandover> handover,
@@ -40,6 +43,8 @@ class ObjectSession final : public QThread {
  private:
   // Answers the complete lines in buffer_. False when the connection is to be closed.
   bool AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint);
+  // Writes a piece of an answer; false when the client is gone or stopped reading.
+  bool WriteAnswerPiece(QTcpSocket& socket, std::string_view piece);
 
   qintptr socketDescriptor_;
   int idleSeconds_;

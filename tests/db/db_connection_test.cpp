@@ -66,6 +66,10 @@ TEST_F(DbConnectionTest, ColumnsAreFoundByNameInAnyLetterCase) {
   }
   EXPECT_EQ(result.value("TXT"), "x");
   EXPECT_THROW(result.value("missing"), Error);
+  // Only the whole name: not a part of it, nor more than it.
+  for (const char* name : {"Seq", "SeqNos", "tx", "txt ", ""}) {
+    EXPECT_EQ(result.fieldIndex(name), -1) << name;
+  }
 }
 
 TEST_F(DbConnectionTest, NullReadsAsEmptyText) {

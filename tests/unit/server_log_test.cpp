@@ -76,6 +76,9 @@ TEST_F(ServerLogTest, LineFormatsOfBothWriters) {
   const Case cases[] = {
       {at(9, 7, 3), "[ 2024:03:05 09:07:03 ][x]", "[2024-03-05 09:07:03       ] x"},
       {at(21, 0, 59), "[ 2024:03:05 21:00:59 ][x]", "[2024-03-05 21:00:59       ] x"},
+      {at(0, 0, 0, 1), "[ 2024:03:01 00:00:00 ][x]", "[2024-03-01 00:00:00       ] x"},
+      {QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999)), "[ 2025:12:31 23:59:59 ][x]",
+       "[2025-12-31 23:59:59       ] x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MainWindowLine("x", c.moment), c.mainWindow);
@@ -104,10 +107,18 @@ TEST_F(ServerLogTest, BothWritersShareTheDailyFileLineByLine) {
   EXPECT_EQ(shown_, (std::vector<std::string>{MainWindowLine(kStartBanner, clock_.now()),
                                               MainWindowLine("same second", clock_.now())}));
 
-  // A daily file deleted while the server runs comes back with the next line.
+  // A daily file deleted, moved away or taken with its folder while the server runs comes back
+  // with the next line: the file kept open between lines is never one the name no longer gives.
   fs::remove(dayFile());
   log.AddLog("again");
   EXPECT_EQ(readFile(dayFile()), fileLine("again"));
+  fs::rename(dayFile(), logFolder() / "moved.Txt");
+  log.AddLog("after the move");
+  EXPECT_EQ(readFile(dayFile()), fileLine("after the move"));
+  EXPECT_EQ(readFile(logFolder() / "moved.Txt"), fileLine("again"));
+  fs::remove_all(logFolder());
+  log.AddLog("after the folder");
+  EXPECT_EQ(readFile(dayFile()), fileLine("after the folder"));
 }
 
 TEST_F(ServerLogTest, AnUnnamedCodesNoteGoesToTheDailyFile) {

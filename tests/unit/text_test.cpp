@@ -1,6 +1,12 @@
 #include "platform/text.h"
 
+#include "platform/cp949_utf8.h"
+
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <string>
 
 namespace kovo {
 namespace {
@@ -34,6 +40,47 @@ TEST(TextTest, BadBytesNeverFailConversion) {
   EXPECT_EQ(text::toUtf8("AB\xB0"), "AB\xEF\xBF\xBD");
   // A character cp949 cannot hold becomes '?', and the rest is kept.
   EXPECT_EQ(text::toCp949("A😀B"), "A?B");
+}
+
+// What iconv makes of exactly `bytes` read as one character; empty when they are not one.
+std::string IconvCharacter(const std::string& bytes) {
+  iconv_t handle = iconv_open("UTF-8", "CP949");
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char buffer[16];
+  char* outPtr = buffer;
+  size_t outLeft = sizeof buffer;
+  const size_t rc = iconv(handle, &in, &inLeft, &outPtr, &outLeft);
+  iconv_close(handle);
+  const std::string out(buffer, static_cast<size_t>(outPtr - buffer));
+  const auto lead = out.empty() ? 0 : static_cast<unsigned char>(out[0]);
+  const size_t length = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (rc == static_cast<size_t>(-1) || inLeft != 0 || out.size() != length) return "";
+  return out;
+}
+
+// Each character as iconv gives it, a pair before a single byte, and U+FFFD for a byte that
+// starts none, framed by ASCII and followed by a lead byte cut off at the end.
+TEST(TextTest, EveryByteAndPairConvertsAsIconvDoes) {
+  const std::string bad = "\xEF\xBF\xBD";
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    const std::string single(1, static_cast<char>(lead));
+    const std::string alone = IconvCharacter(single);
+    for (int trail = 0; trail <= 0xFF; ++trail) {
+      const std::string pair = single + static_cast<char>(trail);
+      const std::string character = IconvCharacter(pair);
+      // Not one character: the lead byte alone, and the rest read again from the trail byte.
+      const std::string expected =
+          character.empty() ? (alone.empty() ? bad : alone) + text::toUtf8(pair.substr(1) + "Z\xB0")
+                            : character + "Z" + bad;
+      ASSERT_EQ(text::toUtf8("A" + pair + "Z\xB0"), "A" + expected) << lead << " " << trail;
+    }
+  }
+  // Text after a byte that starts no character is kept.
+  EXPECT_EQ(text::toUtf8("A\xA2\xE8Z\xB0"), "A" + bad + bad + "Z" + bad);
+  std::string appended = "x";
+  text::appendUtf8(appended, "\xB0\xA1\xFF");
+  EXPECT_EQ(appended, "x가" + bad);
 }
 
 TEST(TextTest, HeadNeverSplitsADoubleByteCharacter) {
