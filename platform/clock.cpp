@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include <QLocale>
 
@@ -19,6 +20,8 @@ SystemClock& systemClock() {
 }  // namespace
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+qint64 SystemClock::epochSeconds() const { return static_cast<qint64>(std::time(nullptr)); }
 
 qint64 SystemClock::ticksMs() const {
   using namespace std::chrono;
@@ -72,6 +75,16 @@ std::string timeText(const QDateTime& moment) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d%02d%02d", time.hour(), time.minute(), time.second());
   return text;
+}
+
+void SecondStamp::refresh() {
+  if (second_ >= 0 && clock().epochSeconds() == second_) return;
+  // The key is the second of the moment the texts come from, so a second that turns between
+  // the check and the reading is never stamped with the one before.
+  const QDateTime now = clock().now();
+  second_ = now.toSecsSinceEpoch();
+  date_ = dateText(now);
+  time_ = timeText(now);
 }
 
 std::string todayText() { return dateText(clock().now()); }

@@ -16,12 +16,15 @@ class Clock {
   virtual QDateTime now() const = 0;
   // Milliseconds from an arbitrary start; never goes back, also when now() is set back.
   virtual qint64 ticksMs() const = 0;
+  // Whole seconds since the epoch of now(), without its local-time conversion.
+  virtual qint64 epochSeconds() const { return now().toSecsSinceEpoch(); }
 };
 
 class SystemClock final : public Clock {
  public:
   QDateTime now() const override;
   qint64 ticksMs() const override;
+  qint64 epochSeconds() const override;
 };
 
 // A clock that moves only when told. Safe to read and move from any thread.
@@ -68,5 +71,20 @@ std::string dateText(const QDateTime& moment);
 std::string timeText(const QDateTime& moment);
 std::string todayText();    // dateText(clock().now())
 std::string nowTimeText();  // timeText(clock().now())
+
+// dateText and timeText of clock().now(), worked out again only when the second has changed: a
+// loop that stamps thousands of rows pays the local-time conversion once a second.
+class SecondStamp {
+ public:
+  // Reads the clock; the texts are then those of the current second.
+  void refresh();
+  const std::string& date() const { return date_; }
+  const std::string& time() const { return time_; }
+
+ private:
+  qint64 second_ = -1;
+  std::string date_;
+  std::string time_;
+};
 
 }  // namespace kovo

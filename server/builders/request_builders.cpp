@@ -1,6 +1,7 @@
 #include "server/builders/request_builders.h"
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -65,19 +66,24 @@ bool RequestBuilders::BuildRows(const BuilderDefinition& builder, const SendRequ
                                 db::Result& rows) {
   // Every row asks for the same columns: each name is looked up once for the whole result. A
   // name the result does not have still throws as the look-up by name does.
-  std::unordered_map<std::string, int> indexes;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> indexes;
   const auto columnValue = [&rows, &indexes](std::string_view column) {
-    auto found = indexes.find(std::string(column));
+    auto found = indexes.find(column);
     if (found == indexes.end())
       found = indexes.emplace(std::string(column), rows.fieldIndex(column)).first;
     return found->second < 0 ? rows.value(column)
                              : rows.value(static_cast<std::size_t>(found->second));
   };
+  SecondStamp stamp;
   while (rows.next()) {
-    const QDateTime now = clock().now();
-    const std::string buildDate = dateText(now);
-    const std::string buildTime = timeText(now);
-    const RowSource row{columnValue, config_.Opt, buildDate, buildTime};
+    stamp.refresh();
+    const RowSource row{columnValue, config_.Opt, stamp.date(), stamp.time()};
 
     std::string message;
     bool complete = true;
