@@ -6,12 +6,12 @@
 // kMaxLineBytes (that connection is closed; others are not touched). The memory a large line
 // took is given back once it is answered.
 
-#include <QByteArray>
 #include <QThread>
 #include <atomic>
 #include <memory>
 
 #include "server/object/main_thread_handover.h"
+#include "server/object/request_lines.h"
 
 class QTcpSocket;
 
@@ -44,8 +44,7 @@ class ObjectSession final : public QThread {
   qintptr socketDescriptor_;
   int idleSeconds_;
   std::shared_ptr<MainThreadHandover> handover_;
-  QByteArray buffer_;
-  qsizetype scanned_ = 0;  // bytes of buffer_ known to hold no line feed
+  RequestLines lines_{kMaxLineBytes, kKeptBufferBytes};
   std::atomic<bool> endRequested_{false};
 };
 
