@@ -141,7 +141,9 @@ QJsonValue JsonRpcEndpoint::AnswerRequest(const QJsonValue& requestValue) {
   const QJsonValue params = request.value("params");
   if (request.value("jsonrpc") != QJsonValue("2.0") || !request.value("method").isString() ||
       !(params.isUndefined() || params.isArray())) {
-    return ErrorAnswer(id, rpc::kInvalidRequest, "Invalid Request");
+    // A request without an id is still answered here, with id null, so the client sees why.
+    return ErrorAnswer(notification ? QJsonValue(QJsonValue::Null) : id, rpc::kInvalidRequest,
+                       "Invalid Request");
   }
 
   QJsonValue result;
