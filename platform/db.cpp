@@ -36,21 +36,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 Error errorOf(MYSQL* handle) { return Error(mysql_error(handle), mysql_errno(handle)); }
 
-// Errors that mean the session is gone rather than that the statement was wrong.
-bool IsConnectionLoss(unsigned int number) {
-  switch (number) {
-    case 1053:  // server shutdown in progress
-    case 1927:  // connection killed
-    case 2006:  // server has gone away
-    case 2013:  // lost connection during query
-    case 2055:  // lost connection, system error
-    case 4031:  // disconnected by the server for inactivity
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Between statements the server has nothing to say; bytes or a close waiting on the socket
 // mean it ended the session (a kill, its idle timeout, a restart). One poll, no round trip.
 bool PeerHasSpoken(MYSQL* mysql) {
@@ -64,6 +49,20 @@ bool PeerHasSpoken(MYSQL* mysql) {
 
 Error::Error(const std::string& message, unsigned int number)
     : std::runtime_error(message), number_(number) {}
+
+bool isConnectionLoss(unsigned int number) {
+  switch (number) {
+    case 1053:  // server shutdown in progress
+    case 1927:  // connection killed
+    case 2006:  // server has gone away
+    case 2013:  // lost connection during query
+    case 2055:  // lost connection, system error
+    case 4031:  // disconnected by the server for inactivity
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool isDigits(std::string_view value) {
   if (value.empty()) return false;
@@ -292,17 +291,22 @@ void Connection::reconnect() {
 
 void Connection::fail(MYSQL* handle) {
   const Error error = errorOf(handle);
-  if (IsConnectionLoss(error.number())) markLost(error);
+  if (isConnectionLoss(error.number())) markLost(error);
   throw error;
 }
 
 MYSQL* Connection::usable() {
-  if (lost_) reconnect();
+  if (lost_) {
+    if (!reconnect_) throw Error("the database session was lost", 2013);  // as CR_SERVER_LOST
+    reconnect();
+  }
   MYSQL* mysql = requireOpen();
   const bool check =
       std::chrono::steady_clock::now() - lastUse_ >= kIdleCheck || PeerHasSpoken(mysql);
   if (check && mysql_ping(mysql) != 0) {
-    markLost(errorOf(mysql));
+    const Error error = errorOf(mysql);
+    markLost(error);
+    if (!reconnect_) throw error;
     reconnect();
     mysql = handle_.get();
   }
@@ -318,6 +322,7 @@ bool Connection::alive() {
     }
     markLost(errorOf(handle_.get()));
   }
+  if (!reconnect_) return false;
   try {
     reconnect();
     return true;

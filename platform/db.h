@@ -44,6 +44,10 @@ class Error : public std::runtime_error {
   unsigned int number_;
 };
 
+// True for the error numbers that mean the session is gone (a kill, a restart, the server's idle
+// timeout) rather than that the statement was wrong.
+bool isConnectionLoss(unsigned int number);
+
 // True when value is one or more ASCII digits and nothing else. A value written into a
 // statement without quotes must pass this first.
 bool isDigits(std::string_view value);
@@ -139,6 +143,11 @@ class Result {
 // waiting on the socket, checks the connection first, so one the server dropped while idle is
 // replaced without failing anything. Losses and reconnections are
 // reported to the event log, when one is set.
+//
+// A connection that holds a transaction over several statements turns that replacement off
+// (setReconnect(false)): a new session would run the rest outside the transaction, and its
+// COMMIT would report success for writes the server has already rolled back. Such a connection
+// stays lost; every statement throws an error of the loss until connect() is called.
 class Connection {
  public:
   Connection();
@@ -157,10 +166,13 @@ class Connection {
   bool connected() const { return handle_ != nullptr; }
   // Lost, and not yet connected again.
   bool lost() const { return lost_; }
-  // Checks an open connection with a round trip and connects a lost or dead one again. Whether
-  // it is open afterwards; false for a connection that was never opened. Never throws.
+  // Checks an open connection with a round trip and connects a lost or dead one again (unless
+  // reconnection is off). Whether it is open afterwards; false for a connection that was never
+  // opened. Never throws.
   bool alive();
   void disconnect();
+  // Whether a lost session is replaced behind the caller's back (the default) or stays lost.
+  void setReconnect(bool reconnect) { reconnect_ = reconnect; }
   // Where losses and reconnections are reported (one line each, no password).
   void setEventLog(std::function<void(const std::string&)> log) { eventLog_ = std::move(log); }
 
@@ -197,6 +209,7 @@ class Connection {
   Settings settings_;
   std::unique_ptr<st_mysql, Closer> handle_;
   bool lost_ = false;
+  bool reconnect_ = true;
   std::chrono::steady_clock::time_point lastUse_{};
   std::function<void(const std::string&)> eventLog_;
 };

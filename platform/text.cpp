@@ -101,6 +101,15 @@ std::string_view cp949Head(std::string_view text, std::size_t maxBytes) {
   return text.substr(0, end);
 }
 
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 QString toQString(std::string_view cp949) {
   std::string utf8 = toUtf8(cp949);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));

@@ -21,6 +21,10 @@ std::string toUtf8(std::string_view cp949);
 // before that character.
 std::string_view cp949Head(std::string_view text, std::size_t maxBytes);
 
+// Whether a and b are the same bytes when ASCII letters are taken without their case (names of
+// columns and options); other bytes must match exactly.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // cp949 <-> QString for widgets and JSON.
 QString toQString(std::string_view cp949);
 std::string fromQString(const QString& text);

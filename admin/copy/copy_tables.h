@@ -232,13 +232,16 @@ inline constexpr std::array<N, 2> kRequestIdentity{"seqno", "senddate"};
 inline constexpr std::array<N, 10> kDraftSet{
     "Errcode",    "draftmoney",   "pub_name",       "dep_name",    "sutak_date",
     "manki_date", "pay_bankname", "pay_departname", "receivetime", "receivedate"};
-inline constexpr std::array<N, 3> kDraftIdentity{"org_seqno", "draft_senddate", "bankid"};
+// A notice is numbered per bank and firm: its identity holds the table's unique key (bank, firm,
+// date, number), so it never finds another firm's notice of the same number.
+inline constexpr std::array<N, 4> kDraftIdentity{"org_seqno", "draft_senddate", "bankid", "firmid"};
 inline constexpr std::array<N, 6> kDepositSet{"Errcode", "mobankno",    "price",
                                               "name",    "receivetime", "receivedate"};
-inline constexpr std::array<N, 3> kDepositIdentity{"org_seqno", "deposit_senddate", "bankid"};
+inline constexpr std::array<N, 4> kDepositIdentity{"org_seqno", "deposit_senddate", "bankid",
+                                                   "firmid"};
 inline constexpr std::array<N, 1> kTaIcheErrSet{"Errcode"};
-inline constexpr std::array<N, 4> kTaIcheErrIdentity{"org_seqno", "bank_seqno", "err_senddate",
-                                                     "bankid"};
+inline constexpr std::array<N, 5> kTaIcheErrIdentity{"org_seqno", "bank_seqno", "err_senddate",
+                                                     "bankid", "firmid"};
 
 }  // namespace copy_columns
 
@@ -479,7 +482,7 @@ inline constexpr TableCopy kTaIcheOrderCopy = RequestCopy({.name = "TA_ICHE_ORDE
                                                            .updateTable = "TA_ICHE_ORDER",
                                                            .label = "타행불능통지결번요구"});
 
-// ---- notice tables: ranged on the notice date; a notice is found by number, date and bank
+// ---- notice tables: ranged on the notice date; a notice is found by number, date, bank and firm
 
 inline constexpr TableCopy kDraftCopy{.name = "DRAFT",
                                       .backupRoutine = "BackupDraft",

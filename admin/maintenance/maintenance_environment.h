@@ -1,7 +1,7 @@
 #pragma once
 // What the maintenance tools need of the program around them: its two database connections,
-// the name of the backup database, a way to serve the program's events during long runs and
-// the daily log.
+// the name of the backup database, a way to serve the program's events during long runs, the
+// daily log and the program folder.
 
 #include <cstddef>
 #include <functional>
@@ -25,6 +25,8 @@ struct MaintenanceEnvironment {
   // Appends one cp949 line to the daily log; empty: WriteLogFile, whose failures are dropped.
   std::function<void(const std::string&)> writeLog = {};
   std::size_t batchRows = kDefaultBatchRows;
+  // The program folder, which holds the table-restore script; empty: programFolder().
+  std::string programFolder = {};
 };
 
 // env.writeLog, or the daily log file when it is empty.

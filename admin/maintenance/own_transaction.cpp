@@ -5,6 +5,9 @@ namespace kovo::admin {
 db::Connection& OwnTransaction::begin(const db::Settings& settings) {
   if (open_) return connection_;
   if (!connection_.connected()) {
+    // A session the server ends takes the transaction with it; a silent replacement would
+    // write the rest outside it and "commit" nothing.
+    connection_.setReconnect(false);
     connection_.setSettings(settings);
     connection_.connect();
     connection_.exec("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");

@@ -10,7 +10,10 @@ namespace kovo::admin {
 // Its writes stay invisible to the server and the client programs until commit(), and
 // rollback() undoes them. It reads committed rows only and locks only the rows it writes, so
 // the server's statements on other rows do not wait for it. The connection closes at the end
-// of each transaction, and when the object goes (which rolls back what is still open).
+// of each transaction, and when the object goes (which rolls back what is still open). It is
+// never replaced behind the caller's back: once the server has ended the session, every
+// statement and commit() fail (db::Error of a connection loss), so a lost transaction is never
+// reported kept.
 class OwnTransaction {
  public:
   OwnTransaction() = default;

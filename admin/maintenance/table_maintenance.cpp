@@ -142,7 +142,7 @@ bool TableMaintenance::recover() {
   }
   if (dropped && dialogs().ask(cp949(texts().recreateQuestion), "", DialogButtons::kOkCancel) ==
                      DialogAnswer::kOk) {
-    restoreScript_ = StartTableRestore();
+    restoreScript_ = StartTableRestore(env_.programFolder);
   }
   return true;
 }

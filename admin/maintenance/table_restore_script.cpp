@@ -4,10 +4,12 @@
 
 namespace kovo::admin {
 
-std::string TableRestoreScriptPath() { return programFolder() + "/TableRestore.sh"; }
+std::string TableRestoreScriptPath(const std::string& folder) {
+  return (folder.empty() ? programFolder() : folder) + "/TableRestore.sh";
+}
 
-process::ProcessHandle StartTableRestore() {
-  return process::ExecProgram(TableRestoreScriptPath());
+process::ProcessHandle StartTableRestore(const std::string& folder) {
+  return process::ExecProgram(TableRestoreScriptPath(folder));
 }
 
 }  // namespace kovo::admin

@@ -9,12 +9,12 @@
 
 namespace kovo::admin {
 
-// programFolder() + "/TableRestore.sh".
-std::string TableRestoreScriptPath();
+// `folder` (empty: programFolder()) + "/TableRestore.sh".
+std::string TableRestoreScriptPath(const std::string& folder = {});
 
-// Starts the script detached, without arguments: it reads the database and its login from
-// config.ini itself, so no secret appears on a command line. An empty handle when it cannot be
-// started.
-process::ProcessHandle StartTableRestore();
+// Starts the script of `folder` (empty: programFolder()) detached, without arguments: it reads
+// the database and its login from the config.ini beside it, so no secret appears on a command
+// line. An empty handle when it cannot be started.
+process::ProcessHandle StartTableRestore(const std::string& folder = {});
 
 }  // namespace kovo::admin

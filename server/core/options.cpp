@@ -28,15 +28,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string SeedStatement(std::string_view id) {
   return " Insert into OPT values('" + std::string(id) + "', 0, '')";
 }
@@ -75,7 +66,7 @@ constexpr std::array<std::pair<const char*, VACCT_OPTION>, 3> kVacctOptionNames 
 
 std::optional<VACCT_OPTION> FindVacctOption(std::string_view id) {
   for (const auto& [name, option] : kVacctOptionNames) {
-    if (EqualsIgnoringAsciiCase(id, name)) return option;
+    if (text::equalsIgnoringAsciiCase(id, name)) return option;
   }
   return std::nullopt;
 }

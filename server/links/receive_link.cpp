@@ -87,6 +87,8 @@ bool ReceiveLink::ProcessBatch() {
 
 void ReceiveLink::ServerSocketAccept() {
   while (QTcpSocket* socket = ServerSocket_.nextPendingConnection()) {
+    // Replies go out as they are written, not held back for the network's acknowledgements.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     PeerState& peer = peers_[socket];
     peer.idle = new QTimer(socket);
     peer.idle->setSingleShot(true);
@@ -162,18 +164,20 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
       return;
     }
   }
-  const QPointer<QTcpSocket> alive(socket);
+  // Every message is kept first; their replies then go out in one write, in order (small writes
+  // one after another would wait on each other's acknowledgements).
+  std::string replies;
   for (std::size_t i = 0; i < complete.size(); ++i) {
-    // A reply's write may report the close of the connection; the rest are kept all the same.
     if (kept[i]) {
-      MessageComplete(alive, complete[i], journal_ != nullptr ? sequence++ : 0);
+      replies += MessageComplete(complete[i], journal_ != nullptr ? sequence++ : 0);
     } else {
       ++peer.rejectedUnlogged;
       ++RecvCount_;
       emit receivedCountChanged(RecvCount_);
-      Reply(alive, "2222");
+      replies += "2222";
     }
   }
+  WriteReplies(socket, replies);
   if (static_cast<int>(RecvList_.size()) >= limits_.batchMaxMessages) {
     log_.AddLog("Receive batch reached " + std::to_string(RecvList_.size()) +
                 " messages, processed before its connection closes");
@@ -181,8 +185,7 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   }
 }
 
-void ReceiveLink::MessageComplete(QTcpSocket* socket, const protocol::Message& message,
-                                  std::uint64_t sequence) {
+const char* ReceiveLink::MessageComplete(const protocol::Message& message, std::uint64_t sequence) {
   ++RecvCount_;
   emit receivedCountChanged(RecvCount_);
   Append(sequence, message);
@@ -192,20 +195,21 @@ void ReceiveLink::MessageComplete(QTcpSocket* socket, const protocol::Message& m
     const std::string kindName = protocol::MsgKindName(message.messageCodeNumber(), code);
     emit messageAccepted(clock().now(), bytes(kindName), bytes(message.responseCode()));
     EmitWaitCount();
-    Reply(socket, "1111");
-  } else {
-    // Kept in the list all the same; the batch drops it with its own log lines.
-    EmitWaitCount();
-    Reply(socket, "2222");
-    log_.AddLog("Client Read Error Packet : " + message.bytes());
+    return "1111";
   }
+  // Kept in the list all the same; the batch drops it with its own log lines.
+  EmitWaitCount();
+  log_.AddLog("Client Read Error Packet : " + message.bytes());
+  return "2222";
 }
 
-void ReceiveLink::Reply(QTcpSocket* socket, const char* reply) {
-  if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) return;
-  socket->write(reply, 4);
-  socket->flush();
-  emit socketEvent(SocketEvent::kAckSent, 0);
+void ReceiveLink::WriteReplies(QTcpSocket* socket, const std::string& replies) {
+  // The write may report the close of the connection; every message is kept by then.
+  const QPointer<QTcpSocket> alive(socket);
+  if (alive->state() != QAbstractSocket::ConnectedState) return;
+  alive->write(replies.data(), static_cast<qint64>(replies.size()));
+  if (alive) alive->flush();
+  for (std::size_t i = 0; i < replies.size() / 4; ++i) emit socketEvent(SocketEvent::kAckSent, 0);
 }
 
 void ReceiveLink::Append(std::uint64_t sequence, const protocol::Message& message) {

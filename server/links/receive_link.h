@@ -131,11 +131,10 @@ class ReceiveLink : public QObject {
   };
 
   void ServerSocketAccept();
-  // A journaled message (`sequence` 0 without a journal): count it, keep it, answer it on
-  // `socket` while that is still connected.
-  void MessageComplete(QTcpSocket* socket, const protocol::Message& message,
-                       std::uint64_t sequence);
-  void Reply(QTcpSocket* socket, const char* reply);
+  // A journaled message (`sequence` 0 without a journal): count it, keep it; its reply.
+  const char* MessageComplete(const protocol::Message& message, std::uint64_t sequence);
+  // The replies of one read ("1111"/"2222" each) in one write, while `socket` is connected.
+  void WriteReplies(QTcpSocket* socket, const std::string& replies);
   // Logs and forgets the incomplete message of `socket`, if any.
   void DiscardPartial(QTcpSocket* socket);
   // Forgets what the link keeps about `socket`, logging the rejected messages not logged.

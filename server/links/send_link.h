@@ -59,6 +59,8 @@ class SendLink : public QObject {
 
   bool HasOpenConnection() const;
   bool SendTimerActive() const { return SendTimer.isActive(); }
+  // The interval of the last arming (gbSEND_SOCK_TIME as it was then).
+  int SendTimerInterval() const { return SendTimer.interval(); }
   int SentCount() const { return SentCount_; }
   const AckBuffer& AckBuf() const { return AckBuf_; }
 

@@ -111,9 +111,10 @@ void ObjectService::Refuse(qintptr socketDescriptor) {
 void ObjectService::Finished(ObjectSession* session) {
   if (!sessions_.removeOne(session)) return;
   session->wait();  // past finished(): only the thread's last steps are left
+  // The session's buffers and thread arena may hold what its calls used; give it back once
+  // the session is really gone, not before its buffers are freed.
+  connect(session, &QObject::destroyed, this, [] { malloc_trim(0); });
   session->deleteLater();
-  // The session's thread arena may hold what its calls used; give it back.
-  malloc_trim(0);
   emit objectReleased();
   if (sessions_.isEmpty()) emit lastObjectReleased();
 }

@@ -122,6 +122,24 @@ TEST_F(DeleteByDateTest, CloseButtonAsksBeforeKeepingTheDeletes) {
   EXPECT_TRUE(dialogs_.texts().empty());
 }
 
+// The server ends the window's session while the deletes wait (a restart, its idle timeout):
+// they are rolled back, and Save must not report them kept.
+TEST_F(DeleteByDateTest, SaveAfterTheSessionWasLostSaysItFailed) {
+  RunGroupZero();
+  const std::string own = Value(live(), "SELECT CONNECTION_ID()");
+  for (const std::string& id :
+       QueryRows(live(), "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = " +
+                             live().quote(database_.name()) + " AND ID <> " + own)) {
+    live().exec("KILL CONNECTION " + id);
+  }
+
+  EXPECT_TRUE(window_->save());
+
+  EXPECT_EQ(dialogs_.texts(), std::vector<std::string>{Cp("정상적으로 처리되지 않았습니다.")});
+  EXPECT_EQ(Snapshot(), before_);
+  EXPECT_FALSE(window_->saveEnabled());
+}
+
 TEST_F(DeleteByDateTest, FailingStatementStopsTheRunAndLeavesTheChoiceToTheOperator) {
   live().exec("DROP TABLE icheresult_102");
   dialogs_.queueAnswer(DialogAnswer::kOk);

@@ -114,6 +114,41 @@ TEST_F(TableCopyEngineTest, RestoreNeverMovesARequestBack) {
             (std::vector<std::string>{"1|4|0000|500", "2|4|E999|", "3|1||"}));
 }
 
+// Each firm of a bank numbers its own notices, so two firms' notices can share bank, date and
+// number. A restore refreshes only the row of its own firm, and a second backup finds each.
+TEST_F(TableCopyEngineTest, NoticesOfTwoFirmsWithOneNumberStayApart) {
+  struct Case {
+    const TableCopy& table;
+    const char* date;
+    const char* refreshed;  // a column the restore refreshes
+  } cases[] = {{kDraftCopy, "DRAFT_SENDDATE", "DRAFTMONEY"},
+               {kDepositCopy, "DEPOSIT_SENDDATE", "PRICE"},
+               {kTaIcheErrCopy, "ERR_SENDDATE", "ERRCODE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table.name));
+    const std::string table(c.table.selectTable);
+    const auto notice = [&](db::Connection& connection, const char* firm, const char* value) {
+      Values values = {{"SEQNO", "7"},       {"BANKID", "20"},     {"FIRMID", firm},
+                       {c.date, "20240105"}, {c.refreshed, value}, {"ORG_SEQNO", "000001"}};
+      if (&c.table == &kTaIcheErrCopy) values.push_back({"BANK_SEQNO", "000001"});
+      Insert(connection, table, values);
+    };
+    notice(live(), "FIRMA", "1111");
+    notice(live(), "FIRMB", "2222");
+    notice(backup(), "FIRMA", "3333");
+    const std::string read =
+        "SELECT FIRMID, " + std::string(c.refreshed) + " FROM " + table + " ORDER BY FIRMID";
+
+    EXPECT_TRUE(Copy(backup(), live(), CopyDirection::kRestore, c.table, kFifthToSixth).succeeded);
+    EXPECT_EQ(QueryRows(live(), read), (std::vector<std::string>{"FIRMA|3333", "FIRMB|2222"}));
+
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_TRUE(Copy(live(), backup(), CopyDirection::kBackup, c.table, kFifthToSixth).succeeded);
+    }
+    EXPECT_EQ(Dump(backup(), table), Dump(live(), table));
+  }
+}
+
 TEST_F(TableCopyEngineTest, RowThatCannotBeWrittenIsLoggedAndTheOthersAreCopied) {
   FillTransfers(live());
   live().exec(

@@ -250,6 +250,34 @@ TEST_F(DbConnectionTest, AliveSeesADeadConnectionAndConnectsItAgain) {
   EXPECT_FALSE(connection.alive());
 }
 
+// A connection that holds a transaction must not go on in a new session: it stays lost, and
+// only connect() opens it again.
+TEST_F(DbConnectionTest, WithoutReconnectionALostSessionStaysLost) {
+  Connection connection(db_.settings());
+  connection.setReconnect(false);
+  connection.connect();
+  connection.exec("START TRANSACTION");
+  connection.exec("INSERT INTO scratch VALUES (1, 'pending')");
+  Result own = connection.query("SELECT CONNECTION_ID()");
+  ASSERT_TRUE(own.next());
+  db_.connection().exec("KILL CONNECTION " + own.value(0));
+
+  for (const char* statement : {"COMMIT", "SELECT 1"}) {
+    try {
+      connection.exec(statement);
+      ADD_FAILURE() << statement << " ran in another session";
+    } catch (const Error& error) {
+      EXPECT_TRUE(isConnectionLoss(error.number())) << statement << ": " << error.what();
+    }
+  }
+  EXPECT_FALSE(connection.alive());
+  EXPECT_EQ(QueryRows(db_.connection(), "SELECT COUNT(*) FROM scratch"),
+            std::vector<std::string>{"0"});
+
+  connection.connect();
+  EXPECT_NO_THROW(connection.exec("SELECT 1"));
+}
+
 TEST(DbDigits, AcceptsOnlyAsciiDigits) {
   EXPECT_TRUE(isDigits("0"));
   EXPECT_TRUE(isDigits("000123"));

@@ -26,26 +26,6 @@
 namespace kovo::app {
 namespace {
 
-constexpr const char* kOurId = "KOVO000001";
-
-// A message of the network to the company for firm FIRM0001 of `bank`.
-protocol::Message FromNetwork(const std::string& code, const std::string& bank,
-                              const std::string& service, const std::string& seqNo) {
-  protocol::Message message;
-  message.setService(service);
-  message.setSendFlag('1');
-  message.setSendId("NORVA");
-  message.setRecvId(kOurId);
-  message.setFirmId("FIRM0001");
-  message.setBankId(bank);
-  message.writeText(58, 7, code);
-  message.setSeqNo(seqNo);
-  message.setSendDate(kToday);
-  message.setSendTime("143000");
-  message.setResponseCode("0000");
-  return message;
-}
-
 // Notice `number` of today.
 std::string Notice(const std::string& code, int number, const std::string& bank = "20",
                    const std::string& service = "QX2") {

@@ -5,6 +5,7 @@
 #include "server/object/object_service.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -598,6 +599,8 @@ TEST_F(ObjectServiceTest, MemoryOfLongLinesComesBackAfterTheirClientsGo) {
     statm >> pages >> resident;
     return resident * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
   };
+  // As the program sets it: large buffers in their own mappings, not in the heap.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   const long before = residentMb();
   {
     IdleConnections holders(service_.port(), 20);

@@ -27,18 +27,6 @@
 namespace kovo::app {
 namespace {
 
-using Row = std::map<std::string, std::string>;
-
-// A waiting request row of today, by user USER01 (GICHE: approved by USER01).
-Row RequestRow(const std::string& code, int seqNo) {
-  return {{"SendDate", kToday},     {"SendTime", "093000"},
-          {"Service", "QX2"},       {"SeqNo", std::to_string(seqNo)},
-          {"SendID", "KOVO000001"}, {"RecvID", "RECV000020"},
-          {"FirmID", "FIRM0001"},   {"BankID", "20"},
-          {"USERID", "USER01"},     {"sr_flag", "1"},
-          {"up_gubuncode", code}};
-}
-
 class RequestsRoadTest : public RoadFixture {
  protected:
   bool Received(const std::string& code) const {

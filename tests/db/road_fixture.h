@@ -46,6 +46,26 @@ inline protocol::Message NetworkMessage(int code, const std::string& seqNo,
   return message;
 }
 
+inline constexpr const char* kOurId = "KOVO000001";  // the config row's sender id
+
+// A message of the network to the company, sent unasked, for firm FIRM0001 of `bank`.
+inline protocol::Message FromNetwork(const std::string& code, const std::string& bank,
+                                     const std::string& service, const std::string& seqNo) {
+  protocol::Message message;
+  message.setService(service);
+  message.setSendFlag('1');
+  message.setSendId("NORVA");
+  message.setRecvId(kOurId);
+  message.setFirmId("FIRM0001");
+  message.setBankId(bank);
+  message.writeText(58, 7, code);
+  message.setSeqNo(seqNo);
+  message.setSendDate(kToday);
+  message.setSendTime("143000");
+  message.setResponseCode("0000");
+  return message;
+}
+
 // The network's answer to a general transfer of bank 20 ("20": a collection from 11122233344)
 // with the fields the transfer answer takes into its row.
 inline std::string TransferAnswer(const std::string& seqNo, const std::string& response,
@@ -60,6 +80,18 @@ inline std::string TransferAnswer(const std::string& seqNo, const std::string& r
   message.writeText(180, 15, "55566677788");
   message.writeText(195, 9, fee);
   return message.bytes();
+}
+
+using Row = std::map<std::string, std::string>;
+
+// A waiting request row of today, by user USER01 (GICHE: approved by USER01).
+inline Row RequestRow(const std::string& code, int seqNo) {
+  return {{"SendDate", kToday},     {"SendTime", "093000"},
+          {"Service", "QX2"},       {"SeqNo", std::to_string(seqNo)},
+          {"SendID", "KOVO000001"}, {"RecvID", "RECV000020"},
+          {"FirmID", "FIRM0001"},   {"BankID", "20"},
+          {"USERID", "USER01"},     {"sr_flag", "1"},
+          {"up_gubuncode", code}};
 }
 
 class RoadFixture : public ::testing::Test {

@@ -1,5 +1,10 @@
 #include "tests/peers/upstream_peer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -33,6 +38,7 @@ UpstreamPeer::UpstreamPeer(QObject* parent) : QObject(parent), server_(this) {
 }
 
 UpstreamPeer::~UpstreamPeer() {
+  if (reserved_ >= 0) ::close(reserved_);
   // Sockets report their end while they go; this object must not hear it half destroyed.
   for (auto& [socket, connection] : sockets_) {
     socket->disconnect(this);
@@ -45,12 +51,31 @@ UpstreamPeer::~UpstreamPeer() {
 
 bool UpstreamPeer::Listen(quint16 port, const QHostAddress& address) {
   if (server_.isListening()) return true;
+  if (reserved_ >= 0) {
+    ::close(reserved_);
+    reserved_ = -1;
+  }
   if (!server_.listen(address, port)) return false;
   port_ = server_.serverPort();
   return true;
 }
 
-void UpstreamPeer::StopListening() { server_.close(); }
+void UpstreamPeer::StopListening() {
+  server_.close();
+  if (port_ == 0 || reserved_ >= 0) return;
+  // A bound socket that does not listen answers connections with a refusal.
+  reserved_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port_);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int reuse = 1;
+  ::setsockopt(reserved_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  if (::bind(reserved_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(reserved_);
+    reserved_ = -1;
+  }
+}
 
 std::vector<std::string> UpstreamPeer::receivedBytes() const {
   std::vector<std::string> messages;

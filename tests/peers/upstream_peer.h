@@ -65,7 +65,9 @@ class UpstreamPeer : public QObject {
   // Listens on `port` (0: any free port; afterwards port() tells which). False when the port
   // cannot be had.
   bool Listen(quint16 port = 0, const QHostAddress& address = QHostAddress::LocalHost);
-  // Stops accepting: new connections are refused. Open connections go on.
+  // Stops accepting: new connections are refused. Open connections go on. The port stays bound
+  // (without listening), so nothing else on the machine can take it meanwhile and receive what
+  // the server sends there.
   void StopListening();
   bool listening() const { return server_.isListening(); }
   // The port of the last successful Listen, kept after StopListening.
@@ -104,6 +106,7 @@ class UpstreamPeer : public QObject {
 
   QTcpServer server_;
   quint16 port_ = 0;
+  int reserved_ = -1;  // bound, not listening, while stopped
   AckBehaviour behaviour_;
   QElapsedTimer clock_;
   std::map<QTcpSocket*, Connection> sockets_;

@@ -41,4 +41,10 @@ inline bool SaveScreenWithMenus(QWidget& widget, const QDir& folder, const char*
       .save(folder.filePath(QString::fromLatin1(name)));
 }
 
+// Saves what a shown widget draws at this moment, without waiting: for a window caught in the
+// middle of a run.
+inline bool SaveGrab(QWidget& widget, const QDir& folder, const char* name) {
+  return widget.grab().save(folder.filePath(QString::fromLatin1(name)));
+}
+
 }  // namespace kovo

@@ -298,15 +298,17 @@ TEST(CopyStatementsTest, FallbackUpdates) {
                        "'20240105'"))
       << backup;
 
-  // The notice number is text: compared quoted, and the bank belongs to the identity.
+  // The notice number is text: compared quoted, and the bank and firm belong to the identity.
   const RowValues failure = row(kTaIcheErrCopy, {{"ORG_SEQNO", "000123"},
                                                  {"BANK_SEQNO", "000007"},
                                                  {"ERR_SENDDATE", "20240105"},
                                                  {"BANKID", "20"},
+                                                 {"FIRMID", "FIRM0001"},
                                                  {"ERRCODE", nullptr}});
   EXPECT_EQ(CopyStatements(kTaIcheErrCopy, CopyDirection::kRestore, Quoting()).refresh(failure),
             "UPDATE `TA_ICHE_ERR` SET `ERRCODE` = NULL WHERE `ORG_SEQNO` <=> '000123' AND "
-            "`BANK_SEQNO` <=> '000007' AND `ERR_SENDDATE` <=> '20240105' AND `BANKID` <=> '20'");
+            "`BANK_SEQNO` <=> '000007' AND `ERR_SENDDATE` <=> '20240105' AND `BANKID` <=> '20' "
+            "AND `FIRMID` <=> 'FIRM0001'");
 
   // The one-row settings table is refreshed whole.
   const std::string config = CopyStatements(kConfigCopy, CopyDirection::kRestore, Quoting())
