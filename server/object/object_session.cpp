@@ -61,7 +61,12 @@ void ObjectSession::run() {
     }
     idle.start();
     lines_.Append(socket.readAll());
-    if (!AnswerLines(socket, endpoint)) close();
+    if (AnswerLines(socket, endpoint)) return;
+    if (lines_.overlong()) {
+      handover_->AddLog("Object service request line over " + std::to_string(kMaxLineBytes) +
+                        " bytes, closed : " + socket.peerAddress().toString().toStdString());
+    }
+    close();
   });
   connect(&socket, &QTcpSocket::disconnected, &socket, [this] { quit(); });
   if (!endRequested_ && socket.state() == QAbstractSocket::ConnectedState) exec();

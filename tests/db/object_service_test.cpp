@@ -457,6 +457,12 @@ TEST_F(ObjectServiceTest, ConnectionsEndOnTheirOwn) {
     return std::tuple(flooded, leaver.ReadLine(100), stayer.Max_seqno(4));
   });
   EXPECT_EQ(flooded, "(closed)");
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    const std::vector<std::string> lines = log_.lines();
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("Object service request line over 16777216 bytes, closed : ");
+    });
+  }));
   EXPECT_EQ(leaver, "(none)");
   EXPECT_EQ(stayer, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 10000));
