@@ -92,14 +92,21 @@ PayeeFileContents ReadPayeeFile(const std::string& path, const LogFunction& log)
     return contents;
   }
 
-  contents.kind = ChooseKind(bytes, size, path, log);
+  return ReadPayeeBytes(bytes, size, path, log);
+}
+
+PayeeFileContents ReadPayeeBytes(std::string_view bytes, std::uintmax_t fileSize,
+                                 const std::string& fileName, const LogFunction& log) {
+  PayeeFileContents contents;
+  contents.kind = ChooseKind(bytes, fileSize, fileName, log);
   const RecordLayout& layout = contents.kind == 1 ? kRecord51 : kRecord54;
   const std::size_t limit = kMaxRecords * layout.size;
-  if (size > limit) {
-    log("payee file " + file + ": only the first " + std::to_string(kMaxRecords) +
-        " records are read; " + std::to_string(size - limit) + " bytes after them are ignored");
+  if (fileSize > limit) {
+    log("payee file " + text::toCp949(fileName) + ": only the first " +
+        std::to_string(kMaxRecords) + " records are read; " + std::to_string(fileSize - limit) +
+        " bytes after them are ignored");
   }
-  const std::string_view read = std::string_view(bytes).substr(0, limit);
+  const std::string_view read = bytes.substr(0, limit);
   for (std::size_t offset = 0; offset < read.size(); offset += layout.size) {
     contents.records.push_back(ReadPayeeRecord(read.substr(offset, layout.size), layout));
   }

@@ -40,6 +40,12 @@ struct PayeeFileContents {
 // log line.
 PayeeFileContents ReadPayeeFile(const std::string& path, const LogFunction& log);
 
+// The records of a file of `fileSize` bytes of which `bytes` were read: at most the first
+// kMaxRecords records' worth (more are ignored, with a log line). `fileName` only names the
+// file in log lines.
+PayeeFileContents ReadPayeeBytes(std::string_view bytes, std::uintmax_t fileSize,
+                                 const std::string& fileName, const LogFunction& log);
+
 // The record as a line of the payee list: bank code, account, name and resident number, each
 // without NULs, trimmed and padded with blanks on the right to 2, 15, 16 and 14 bytes (a longer
 // value is not cut).

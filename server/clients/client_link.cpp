@@ -91,28 +91,12 @@ void ClientLink::PersonServerAccept() {
 
 void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
   if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"))) idle->start();
-  std::string& pending = pending_[socket];
+  ClientFrameReader& reader =
+      pending_.try_emplace(socket, static_cast<std::size_t>(kMaxReadBytes)).first->second;
   const QByteArray bytes = socket->readAll();
-  pending.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-
-  // Frames run from STX to ETX; unframed text (a keep-alive) runs to the next STX or the end of
-  // what has arrived. A frame still open waits for the rest of its bytes.
-  std::vector<std::string> frames;
-  std::size_t start = 0;
-  while (start < pending.size()) {
-    const std::size_t end =
-        pending[start] == kStx ? pending.find(kEtx, start + 1) : pending.find(kStx, start);
-    if (pending[start] == kStx && end == std::string::npos) break;
-    const std::size_t stop = pending[start] == kStx ? end + 1 : std::min(end, pending.size());
-    frames.push_back(pending.substr(start, stop - start));
-    start = stop;
-  }
-  pending.erase(0, start);
-  const bool oversized = pending.size() > static_cast<std::size_t>(kMaxReadBytes) ||
-                         std::any_of(frames.begin(), frames.end(), [](const std::string& frame) {
-                           return frame.size() > static_cast<std::size_t>(kMaxReadBytes);
-                         });
-  if (oversized) {
+  const std::vector<std::string> frames =
+      reader.Take(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (reader.overlong()) {
     log_.AddLog("오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + PeerAddress(*socket));
     pending_.erase(socket);
     socket->abort();
@@ -130,29 +114,31 @@ void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
 void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
   log_.AddLog(text.substr(0, 120));
 
-  if (text.starts_with("PING")) {
-    log_.AddLog(protocol::PadSpace(Copy(text, 5, text.size()), kUserIdWidth, true) +
-                " PING Accepted");
-    if (TPerson* person = FindPersonBySocket(socket)) person->ResetPing();
-    return;
+  const ClientFrame frame = ReadClientFrame(text);
+  switch (frame.kind) {
+    case ClientFrameKind::kPing:
+      log_.AddLog(protocol::PadSpace(frame.userId, kUserIdWidth, true) + " PING Accepted");
+      if (TPerson* person = FindPersonBySocket(socket)) person->ResetPing();
+      return;
+    case ClientFrameKind::kLogin:
+      ReadLogin(socket, text, frame);
+      return;
+    case ClientFrameKind::kBadLogin:
+      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 + text);
+      return;
+    case ClientFrameKind::kApproverCall:
+      ReadApproverCall(socket, frame.userId);
+      return;
+    case ClientFrameKind::kOtherFrame:
+      return;
+    case ClientFrameKind::kErrorPacket:
+      log_.AddLog("오류패킷 수신 => 수신내역 : "_cp949 + text);
+      return;
   }
-  if (text.size() >= 2 && text.front() == kStx && text.back() == kEtx) {
-    if (text[1] == 'C') {
-      ReadLogin(socket, text);
-    } else if (text[1] == 'F') {
-      ReadApproverCall(socket, text);
-    }
-    return;
-  }
-  log_.AddLog("오류패킷 수신 => 수신내역 : "_cp949 + text);
 }
 
-void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text) {
-  if (Copy(text, 13, 2) != "SR") {
-    log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 + text);
-    return;
-  }
-  const std::string userId(TrimBlanks(Copy(text, 3, kUserIdWidth)));
+void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login) {
+  const std::string& userId = login.userId;
   if (IsUserConnected(userId)) {
     SendFrame(socket, Framed("CN"));
     socket->disconnectFromHost();
@@ -172,8 +158,7 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text) {
   log_.AddLog("rcvtext : " + text);
   log_.AddLog("userid  : " + userId);
 
-  // The three characters before the final ETX.
-  const std::string mode(TrimBlanks(Copy(text, text.size() - 3, 3)));
+  const std::string& mode = login.mode;
   if (mode == "SR1") {
     SendFrame(socket, Framed("SR1"));
     person->SetSRMode(1);
@@ -185,8 +170,7 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text) {
   }
 }
 
-void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& text) {
-  const std::string target(Copy(text, 3, text.size() - 3));
+void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target) {
   // A listed approver whose connection cannot take the call is not reached either.
   QTcpSocket* approver = FindUserSocket(target);
   if (approver != nullptr && SendFrame(approver, Framed("F"))) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "server/clients/client_alert_list.h"
+#include "server/clients/client_frames.h"
 #include "server/clients/person.h"
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
@@ -120,8 +121,8 @@ class ClientLink : public QObject {
 
   // One frame, or one piece of unframed text.
   void ReadFrame(QTcpSocket* socket, const std::string& text);
-  void ReadLogin(QTcpSocket* socket, const std::string& text);
-  void ReadApproverCall(QTcpSocket* socket, const std::string& text);
+  void ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login);
+  void ReadApproverCall(QTcpSocket* socket, const std::string& target);
   // Writes one frame when the connection is up; false when it is not.
   bool SendFrame(QTcpSocket* socket, const std::string& frame);
   TPerson* FindPersonBySocket(QTcpSocket* socket) const;
@@ -138,8 +139,8 @@ class ClientLink : public QObject {
   QTcpServer PersonServer_;
   std::vector<std::unique_ptr<TPerson>> PersonList_;
   std::vector<std::string> ListedUsers_;
-  // Bytes of a frame still open, per connection.
-  std::map<QTcpSocket*, std::string> pending_;
+  // Each connection's frames in the making.
+  std::map<QTcpSocket*, ClientFrameReader> pending_;
   LinkLimits limits_;
   ClientAlertList ClientAlertList_;
   QTimer chkAliveTimer_;

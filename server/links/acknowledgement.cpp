@@ -2,12 +2,28 @@
 
 #include <algorithm>
 
+#include "server/protocol/whole_number.h"
+
 namespace kovo::links {
 
 std::string BlankAckNuls(std::string_view bytes) {
   std::string blanked(bytes);
   std::replace(blanked.begin(), blanked.end(), '\0', ' ');
   return blanked;
+}
+
+int Acknowledgement::codeNumber() const {
+  return static_cast<int>(protocol::WholeNumberOr(code, 0));
+}
+
+Acknowledgement ReadAcknowledgement(std::string_view bytes) {
+  Acknowledgement ack;
+  ack.bytes = BlankAckNuls(bytes.substr(0, ack::kSize));
+  ack.bytes.resize(ack::kSize, ' ');
+  ack.code = ack.bytes.substr(ack::kCodeOffset, ack::kCodeWidth);
+  ack.date = ack.bytes.substr(ack::kDateOffset, ack::kDateWidth);
+  ack.seqNo = ack.bytes.substr(ack::kSeqNoOffset, ack::kSeqNoWidth);
+  return ack;
 }
 
 bool AckBuffer::Received(int count) {

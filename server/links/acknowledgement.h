@@ -24,6 +24,20 @@ inline constexpr int kSpareOffset = 21;
 // Every NUL of `bytes` replaced by a blank.
 std::string BlankAckNuls(std::string_view bytes);
 
+// A complete acknowledgement taken apart, every NUL read as a blank.
+struct Acknowledgement {
+  std::string bytes;  // all 22
+  std::string code;
+  std::string date;
+  std::string seqNo;
+
+  // The code read as a number; 0 when it is not one.
+  int codeNumber() const;
+};
+
+// The acknowledgement in the first 22 of `bytes`; missing bytes read as blanks.
+Acknowledgement ReadAcknowledgement(std::string_view bytes);
+
 // AckBuf with its fill state: AckPos is the 1-based position of the next byte, AckRemain the
 // number of bytes still expected. Empty means 22 zero bytes, AckPos 1, AckRemain 22.
 class AckBuffer {

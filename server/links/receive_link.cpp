@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/clock.h"
@@ -112,7 +113,7 @@ void ReceiveLink::ServerSocketAccept() {
 
 int ReceiveLink::PartialBytes() const {
   int total = 0;
-  for (const auto& [socket, assembly] : assemblies_) total += assembly.filled;
+  for (const auto& [socket, assembly] : assemblies_) total += assembly.filled();
   return total;
 }
 
@@ -122,36 +123,30 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   std::vector<protocol::Message> complete;
   if (const auto peer = peers_.find(socket); peer != peers_.end()) peer->second.idle->start();
   while (socket->bytesAvailable() > 0) {
-    Assembly& assembly = assemblies_[socket];
+    MessageAssembly& assembly = assemblies_[socket];
     qint64 received;
     try {
-      received =
-          socket->read(assembly.bytes.data() + assembly.filled, kMessageSize - assembly.filled);
+      received = socket->read(assembly.writePosition(), assembly.room());
     } catch (const std::exception&) {
       emit socketEvent(SocketEvent::kServerReadError, 0);
       break;
     }
     if (received <= 0) break;
     emit socketEvent(SocketEvent::kMessageBytesReceived, 0);
-    assembly.filled += static_cast<int>(received);
-    if (assembly.filled < kMessageSize) continue;
-
-    complete.push_back(*protocol::Message::fromReceived(
-        std::string_view(assembly.bytes.data(), assembly.bytes.size())));
-    assemblies_.erase(socket);
+    if (std::optional<protocol::Message> message = assembly.Received(static_cast<int>(received))) {
+      complete.push_back(*std::move(message));
+      assemblies_.erase(socket);
+    }
   }
   if (complete.empty()) return;
 
   // Past a few, messages of other services are only answered: they would be dropped unhandled
   // anyway, and a peer sending garbage must not flood the list and the log.
   PeerState& peer = peers_[socket];
-  std::vector<bool> kept;
+  const std::vector<bool> kept = KeptMessages(complete, peer.rejected, limits_.rejectedLogLines);
   std::vector<protocol::Message> journaled;
-  for (const protocol::Message& message : complete) {
-    const bool keep =
-        protocol::IsOurService(message.service()) || ++peer.rejected <= limits_.rejectedLogLines;
-    kept.push_back(keep);
-    if (keep) journaled.push_back(message);
+  for (std::size_t i = 0; i < complete.size(); ++i) {
+    if (kept[i]) journaled.push_back(complete[i]);
   }
 
   std::uint64_t sequence = 0;
@@ -224,7 +219,7 @@ void ReceiveLink::Append(std::uint64_t sequence, const protocol::Message& messag
 void ReceiveLink::DiscardPartial(QTcpSocket* socket) {
   const auto found = assemblies_.find(socket);
   if (found == assemblies_.end()) return;
-  std::string partial(found->second.bytes.data(), static_cast<std::size_t>(found->second.filled));
+  std::string partial(found->second.partial());
   assemblies_.erase(found);
   std::replace(partial.begin(), partial.end(), '\0', ' ');
   log_.AddLog("Incomplete message discarded at close : " + std::to_string(partial.size()) +

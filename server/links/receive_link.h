@@ -31,7 +31,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,6 +38,7 @@
 #include <string>
 
 #include "server/core/link_limits.h"
+#include "server/links/message_assembly.h"
 #include "server/links/receive_batch.h"
 #include "server/links/receive_journal.h"
 #include "server/links/socket_event.h"
@@ -124,11 +124,6 @@ class ReceiveLink : public QObject {
   void socketEvent(kovo::links::SocketEvent event, int count);
 
  private:
-  // One connection's message in the making.
-  struct Assembly {
-    std::array<char, kMessageSize> bytes{};
-    int filled = 0;
-  };
   // What the link keeps about one connection besides its message in the making.
   struct PeerState {
     QTimer* idle = nullptr;  // a child of the socket
@@ -157,7 +152,7 @@ class ReceiveLink : public QObject {
   ReceiveJournal* journal_ = nullptr;
 
   QTcpServer ServerSocket_;
-  std::map<QTcpSocket*, Assembly> assemblies_;
+  std::map<QTcpSocket*, MessageAssembly> assemblies_;
   std::map<QTcpSocket*, PeerState> peers_;
   LinkLimits limits_;
   ReceivedMessages RecvList_;

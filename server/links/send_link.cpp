@@ -194,19 +194,15 @@ void SendLink::ClientSocketRead() {
 }
 
 void SendLink::ProcessAcknowledgement() {
-  std::string ack, code, date, seqNo;
-  try {
-    ack = BlankAckNuls(AckBuf_.bytes());
-    code = ack.substr(ack::kCodeOffset, ack::kCodeWidth);
-    date = ack.substr(ack::kDateOffset, ack::kDateWidth);
-    seqNo = ack.substr(ack::kSeqNoOffset, ack::kSeqNoWidth);
-  } catch (const std::exception&) {
-    log_.AddLog("Ack Receive Fail");
-    return;
-  }
+  // Taking the 22 bytes apart cannot fail, so "Ack Receive Fail" is never logged.
+  const Acknowledgement received = ReadAcknowledgement(AckBuf_.bytes());
+  const std::string& ack = received.bytes;
+  const std::string& code = received.code;
+  const std::string& date = received.date;
+  const std::string& seqNo = received.seqNo;
   log_.AddLog("NORVA -> ACK message Received : " + code + " : " + seqNo + ":" + date);
 
-  const int number = codeNumber(code);
+  const int number = received.codeNumber();
   if (const RowStatement* statement = FindAckStatement(number)) {
     // Outside input written bare into the statement.
     if (!db::isDigits(seqNo)) {

@@ -187,7 +187,9 @@ std::optional<QJsonObject> RequestError(const QJsonObject& request) {
   const QJsonValue params = request.value("params");
   if (request.value("jsonrpc") != QJsonValue("2.0") || !request.value("method").isString() ||
       !(params.isUndefined() || params.isArray())) {
-    return ErrorAnswer(id, rpc::kInvalidRequest, "Invalid Request");
+    // A request without an id is still answered here, with id null, so the client sees why.
+    return ErrorAnswer(notification ? QJsonValue(QJsonValue::Null) : id, rpc::kInvalidRequest,
+                       "Invalid Request");
   }
   return std::nullopt;
 }

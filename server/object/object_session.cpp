@@ -3,8 +3,8 @@
 #include <unistd.h>
 #include <QTcpSocket>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/db.h"
@@ -41,7 +41,7 @@ void ObjectSession::run() {
   bool closing = false;
   const auto close = [&] {
     closing = true;
-    buffer_.clear();
+    lines_.Clear();
     socket.disconnectFromHost();  // answers already written still go out
     if (socket.state() == QAbstractSocket::UnconnectedState) quit();
   };
@@ -60,8 +60,13 @@ void ObjectSession::run() {
       return;
     }
     idle.start();
-    buffer_.append(socket.readAll());
-    if (!AnswerLines(socket, endpoint)) close();
+    lines_.Append(socket.readAll());
+    if (AnswerLines(socket, endpoint)) return;
+    if (lines_.overlong()) {
+      handover_->AddLog("Object service request line over " + std::to_string(kMaxLineBytes) +
+                        " bytes, closed : " + socket.peerAddress().toString().toStdString());
+    }
+    close();
   });
   connect(&socket, &QTcpSocket::disconnected, &socket, [this] { quit(); });
   if (!endRequested_ && socket.state() == QAbstractSocket::ConnectedState) exec();
@@ -80,39 +85,19 @@ bool ObjectSession::WriteAnswerPiece(QTcpSocket& socket, std::string_view piece)
 }
 
 bool ObjectSession::AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint) {
-  qsizetype start = 0;
-  bool keep = true;
-  while (keep) {
-    const qsizetype end = buffer_.indexOf('\n', std::max(start, scanned_));
-    if (end < 0) {
-      scanned_ = buffer_.size();
-      keep = buffer_.size() - start <= kMaxLineBytes;
-      break;
-    }
-    if (end - start > kMaxLineBytes) {
-      keep = false;
-      break;
-    }
-    qsizetype length = end - start;
-    if (length > 0 && buffer_.at(end - 1) == '\r') --length;
+  while (std::optional<QByteArray> line = lines_.NextLine()) {
     // A client that left mid-call gets no answer; the session ends on its disconnect.
     const bool answered = endpoint.Answer(
-        buffer_.sliced(start, length),
+        *line,
         [&](std::string_view piece) { return !endRequested_ && WriteAnswerPiece(socket, piece); });
-    start = end + 1;
     if (endRequested_ || !answered) {
-      keep = false;
-      break;
+      lines_.Compact();
+      return false;
     }
     if (socket.state() == QAbstractSocket::ConnectedState) socket.flush();
   }
-  buffer_.remove(0, start);
-  scanned_ = std::max<qsizetype>(0, scanned_ - start);
-  // A large line is answered: give its room back rather than keep it for the session's life.
-  if (buffer_.capacity() > kKeptBufferBytes && buffer_.size() < kKeptBufferBytes / 4) {
-    buffer_.squeeze();
-  }
-  return keep;
+  lines_.Compact();
+  return !lines_.overlong();
 }
 
 }  // namespace kovo::object

@@ -6,13 +6,13 @@
 // kMaxLineBytes (that connection is closed; others are not touched). The memory a large line
 // took is given back once it is answered.
 
-#include <QByteArray>
 #include <QThread>
 #include <atomic>
 #include <memory>
 #include <string_view>
 
 #include "server/object/main_thread_handover.h"
+#include "server/object/request_lines.h"
 
 class QTcpSocket;
 
@@ -41,7 +41,7 @@ class ObjectSession final : public QThread {
   void run() override;
 
  private:
-  // Answers the complete lines in buffer_. False when the connection is to be closed.
+  // Answers the complete lines held in lines_. False when the connection is to be closed.
   bool AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint);
   // Writes a piece of an answer; false when the client is gone or stopped reading.
   bool WriteAnswerPiece(QTcpSocket& socket, std::string_view piece);
@@ -49,8 +49,7 @@ class ObjectSession final : public QThread {
   qintptr socketDescriptor_;
   int idleSeconds_;
   std::shared_ptr<MainThreadHandover> handover_;
-  QByteArray buffer_;
-  qsizetype scanned_ = 0;  // bytes of buffer_ known to hold no line feed
+  RequestLines lines_{kMaxLineBytes, kKeptBufferBytes};
   std::atomic<bool> endRequested_{false};
 };
 

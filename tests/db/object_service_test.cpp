@@ -404,12 +404,13 @@ TEST_F(ObjectServiceTest, BadRequestsAreAnsweredAndKeepTheConnection) {
         "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"Max_seqno\",\"params\":[]}\n",
         "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"cms_select1\",\"params\":[true]}\n",
         "{\"jsonrpc\":\"2.0\",\"id\":6,\"params\":[]}\n",
+        "{\"jsonrpc\":\"2.0\",\"method\":7}\n",  // no id to answer with: null
         "{\"jsonrpc\":\"2.0\",\"method\":\"cms_time\"}\n",  // a notification: no answer
         "{\"jsonrpc\":\"2.0\",\"id\":\"x\",\"method\":\"CMS_TIME\"}\r\n",
         "[{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"Get_Comm_Msg\",\"params\":[5]},7]\n",
     };
     for (const QByteArray& request : requests) client.Send(request);
-    for (int i = 0; i < 8; ++i) lines.push_back(client.ReadLine());
+    for (int i = 0; i < 9; ++i) lines.push_back(client.ReadLine());
     lines.push_back(client.ReadLine(300));
     return lines;
   });
@@ -420,6 +421,7 @@ TEST_F(ObjectServiceTest, BadRequestsAreAnsweredAndKeepTheConnection) {
       R"({"error":{"code":-32602,"message":"Invalid params: Max_seqno expects 1, got 0"},"id":4,)",
       R"({"error":{"code":-32602,)",
       R"({"error":{"code":-32600,"message":"Invalid Request"},"id":6,)",
+      R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,)",
       R"({"id":"x","jsonrpc":"2.0","result":"20240315090000"})",
       R"([{"id":7,"jsonrpc":"2.0","result":""},{"error":{"code":-32600,)",
       "(none)",
@@ -455,6 +457,12 @@ TEST_F(ObjectServiceTest, ConnectionsEndOnTheirOwn) {
     return std::tuple(flooded, leaver.ReadLine(100), stayer.Max_seqno(4));
   });
   EXPECT_EQ(flooded, "(closed)");
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    const std::vector<std::string> lines = log_.lines();
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("Object service request line over 16777216 bytes, closed : ");
+    });
+  }));
   EXPECT_EQ(leaver, "(none)");
   EXPECT_EQ(stayer, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 10000));

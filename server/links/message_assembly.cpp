@@ -1,0 +1,30 @@
+#include "server/links/message_assembly.h"
+
+#include <algorithm>
+
+namespace kovo::links {
+
+std::optional<protocol::Message> MessageAssembly::Received(int count) {
+  filled_ += std::clamp(count, 0, room());
+  if (filled_ < kSize) return std::nullopt;
+  filled_ = 0;
+  return protocol::Message::fromReceived(std::string_view(bytes_.data(), bytes_.size()));
+}
+
+std::vector<bool> KeptMessages(const std::vector<protocol::Message>& messages, int& rejected,
+                               int keptLimit) {
+  std::vector<bool> kept;
+  kept.reserve(messages.size());
+  for (const protocol::Message& message : messages) {
+    if (protocol::IsOurService(message.service())) {
+      kept.push_back(true);
+      continue;
+    }
+    // Counted no further than one past the limit: a long-lived sender cannot overflow it.
+    if (rejected <= keptLimit) ++rejected;
+    kept.push_back(rejected <= keptLimit);
+  }
+  return kept;
+}
+
+}  // namespace kovo::links

@@ -1,0 +1,297 @@
+// Every port of a running server against a hostile peer: random bytes, a cut-off message, NULs
+// and lone cp949 lead bytes at field ends, SQL text in the fields, a 1 MB frame, a peer that
+// sends a byte a second, a storm of connections. That one connection is answered or closed
+// (with a log line when the server closes it), a good peer alongside is served meanwhile, and
+// nothing of the bad input changes the database beyond storing it as text.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "server/app/headless_screen.h"
+#include "server/app/server_core.h"
+#include "server/app/server_object_work.h"
+#include "server/logging/server_log.h"
+#include "server/object/object_service.h"
+#include "tests/db/road_fixture.h"
+#include "tests/peers/client_peer.h"
+#include "tests/peers/upstream_delivery.h"
+#include "tests/support/idle_connections.h"
+#include "tests/support/wait_for.h"
+
+namespace kovo::app {
+namespace {
+
+constexpr char kStx = '\x02';
+constexpr char kEtx = '\x03';
+constexpr const char* kSql = "x'); DROP TABLE giche; -- \\' \" `";
+
+enum class Port { kReceive, kClient, kObject };
+enum class Bad { kRandom, kTruncated, kNulsAndLeadBytes, kSqlText, kOneMegabyte, kByteASecond };
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xff);
+  return bytes;
+}
+
+// A transfer answer for row `seqNo` whose text fields end in `tail` (cut to each field's room).
+std::string AnswerWithTails(int seqNo, const std::string& tail) {
+  protocol::Message message =
+      protocol::Message::fromReceived(
+          TransferAnswer(std::to_string(seqNo), "0000", "0000000001000", "  0000000"))
+          .value();
+  for (const auto& [offset, width] : {std::pair{120, 15}, {180, 15}, {204, 40}, {244, 56}}) {
+    const std::string field = message.read(offset, width);
+    const std::size_t keep = width > static_cast<int>(tail.size()) ? width - tail.size() : 0;
+    message.writeText(offset, width, (field.substr(0, keep) + tail).substr(0, width));
+  }
+  message.writeText(89, 31, tail);
+  return message.bytes();
+}
+
+// What the hostile peer sends to `port` for `bad`.
+std::string HostileBytes(Port port, Bad bad) {
+  const std::string nuls = std::string("AB\0\0", 4) + "\xb0";
+  switch (bad) {
+    case Bad::kRandom:
+      return RandomBytes(4096, 7);
+    case Bad::kTruncated:
+      if (port == Port::kReceive) return AnswerWithTails(90, "").substr(0, 150);
+      if (port == Port::kClient) return std::string(1, kStx) + "CUSER90   ";
+      return R"({"jsonrpc":"2.0","id":1,"method":"cms_ti)";
+    case Bad::kNulsAndLeadBytes:
+      if (port == Port::kReceive) return AnswerWithTails(91, nuls);
+      if (port == Port::kClient) return kStx + ("C" + nuls + "     SR1") + kEtx;
+      return "{\"jsonrpc\":\"2.0\",\"id\":\"" + nuls + "\",\"method\":\"cms_time\xb0\"}\n";
+    case Bad::kSqlText:
+      if (port == Port::kReceive) return AnswerWithTails(92, kSql);
+      if (port == Port::kClient)
+        return kStx + ("C" + std::string(kSql).substr(0, 10) + "SR1") + kEtx;
+      return std::string(R"({"jsonrpc":"2.0","id":3,"method":"Max_seqno","params":[")") +
+             R"(1; DROP TABLE giche; --"]})" + "\n";
+    case Bad::kOneMegabyte: {
+      std::string frame(1 << 20, 'A');
+      if (port == Port::kClient) frame.front() = kStx;
+      if (port == Port::kObject) frame.back() = '\n';
+      return frame;
+    }
+    case Bad::kByteASecond:
+      return port == Port::kClient ? std::string(1, kStx) + "CUS" : "{\"j";
+  }
+  return {};
+}
+
+// What the server does with the hostile connection.
+enum class Outcome {
+  kAnswered,  // answers and keeps it
+  kClosed,    // closes it
+  kKept,      // answers nothing (bytes it ignores, or waits for the rest) and keeps it
+};
+
+struct Case {
+  Port port;
+  Bad bad;
+  Outcome outcome;
+  const char* logLine;  // the start of the line logged for it, "" when none
+};
+
+const Case kCases[] = {
+    {Port::kReceive, Bad::kRandom, Outcome::kAnswered, "Client Read Error Packet : "},
+    {Port::kReceive, Bad::kTruncated, Outcome::kKept,
+     "Incomplete message discarded at close : 150"},
+    {Port::kReceive, Bad::kNulsAndLeadBytes, Outcome::kAnswered, ""},
+    {Port::kReceive, Bad::kSqlText, Outcome::kAnswered, ""},
+    {Port::kReceive, Bad::kOneMegabyte, Outcome::kAnswered, "Client Read Error Packet : AAAAAAAA"},
+    {Port::kReceive, Bad::kByteASecond, Outcome::kKept,
+     "Incomplete message discarded at close : 3"},
+    {Port::kClient, Bad::kRandom, Outcome::kKept, "오류패킷 수신 => 수신내역 : "},
+    {Port::kClient, Bad::kTruncated, Outcome::kKept, ""},
+    {Port::kClient, Bad::kNulsAndLeadBytes, Outcome::kAnswered, "사용자 접속 : AB"},
+    {Port::kClient, Bad::kSqlText, Outcome::kAnswered, "사용자 접속 : x'); DROP"},
+    {Port::kClient, Bad::kOneMegabyte, Outcome::kClosed,
+     "오류패킷 수신 => 길이 초과로 연결 종료 : "},
+    {Port::kClient, Bad::kByteASecond, Outcome::kKept, ""},
+    {Port::kObject, Bad::kRandom, Outcome::kAnswered, ""},
+    {Port::kObject, Bad::kTruncated, Outcome::kKept, ""},
+    {Port::kObject, Bad::kNulsAndLeadBytes, Outcome::kAnswered, ""},
+    {Port::kObject, Bad::kSqlText, Outcome::kAnswered, ""},
+    {Port::kObject, Bad::kOneMegabyte, Outcome::kAnswered, ""},
+    {Port::kObject, Bad::kByteASecond, Outcome::kKept, ""},
+};
+
+class HostilePeersTest : public RoadFixture {
+ protected:
+  void StartServer() {
+    SetUpServer("300");
+    Exec("INSERT INTO giche (SendDate, SeqNo, SR_Flag, CFMID) SELECT '" + std::string(kToday) +
+         "', seq, '2', 'USER01' FROM seq_1_to_100");
+    core_ = std::make_unique<ServerCore>();
+    QObject::connect(&core_->log(), &logging::ServerLog::linesAdded,
+                     [this](const QStringList& lines) { lines_ += lines; });
+    screen_ = std::make_unique<HeadlessScreen>(*core_);
+    screen_->Start();
+    ASSERT_TRUE(core_->running());
+    work_ = std::make_unique<ServerObjectWork>(*core_);
+    service_ = std::make_unique<object::ObjectService>(*work_, core_->log());
+    ASSERT_TRUE(service_->Start(QHostAddress::LocalHost, 0));
+    tables_ = Tables();
+  }
+
+  quint16 PortOf(Port port) const {
+    if (port == Port::kReceive) return recvPort_;
+    if (port == Port::kClient) return clientPort_;
+    return service_->port();
+  }
+
+  std::vector<std::string> Tables() { return QueryRows(database_.connection(), "SHOW TABLES"); }
+
+  // A good peer of `port` is served: an answer stored, a user logged in, a call answered.
+  void ExpectServed(Port port, int round) {
+    if (port == Port::kReceive) {
+      peers::UpstreamDelivery network;
+      network.Deliver(
+          "127.0.0.1", recvPort_,
+          {{TransferAnswer(std::to_string(round), "0000", "0000000001000", "  0000000")}});
+      ASSERT_TRUE(WaitFor([&] { return network.done(); }, kWaitMs));
+      EXPECT_EQ(network.replies(), std::vector<std::string>{"1111"});
+      EXPECT_TRUE(WaitFor([&] { return RowOf("giche", round, "SR_Flag") == "4"; }, kWaitMs))
+          << RowOf("giche", round, "SR_Flag");
+    } else if (port == Port::kClient) {
+      peers::ClientPeer user;
+      user.ConnectTo("127.0.0.1", clientPort_);
+      ASSERT_TRUE(WaitFor([&] { return user.connected(); }, kWaitMs));
+      const std::string id = "GOOD" + std::to_string(round);
+      user.Login(id, '0');
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            for (const auto& person : core_->clientLink().PersonList()) {
+              if (person->GetUserID() == id) return true;
+            }
+            return false;
+          },
+          kWaitMs));
+    } else {
+      const QString time = WithObjectClient(
+          service_->port(), [](object::ObjectClient& client) { return client.cms_time(); });
+      EXPECT_EQ(time.size(), 14) << time.toStdString();
+    }
+  }
+
+  bool Logged(const std::string& start, qsizetype from) const {
+    const QString wanted = QString::fromUtf8(start);
+    for (qsizetype i = from; i < lines_.size(); ++i) {
+      if (lines_[i].contains(wanted)) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<ServerCore> core_;
+  std::unique_ptr<HeadlessScreen> screen_;
+  std::unique_ptr<ServerObjectWork> work_;
+  std::unique_ptr<object::ObjectService> service_;
+  std::vector<std::string> tables_;
+  QStringList lines_;
+};
+
+TEST_F(HostilePeersTest, EachBadPeerIsAnsweredOrClosedWhileAGoodPeerIsServed) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  int round = 0;
+  for (const Case& c : kCases) {
+    ++round;
+    SCOPED_TRACE("port " + std::to_string(static_cast<int>(c.port)) + ", bad input " +
+                 std::to_string(static_cast<int>(c.bad)));
+    const qsizetype from = lines_.size();
+    QTcpSocket hostile;
+    hostile.connectToHost(QHostAddress::LocalHost, PortOf(c.port));
+    ASSERT_TRUE(WaitFor([&] { return hostile.state() == QAbstractSocket::ConnectedState; }));
+    QByteArray answered;
+    QObject::connect(&hostile, &QTcpSocket::readyRead, [&] { answered += hostile.readAll(); });
+
+    const std::string bytes = HostileBytes(c.port, c.bad);
+    if (c.bad == Bad::kByteASecond) {
+      // It trickles for three seconds; the good peer is served between its bytes.
+      for (char byte : bytes.substr(0, 3)) {
+        hostile.write(&byte, 1);
+        ExpectServed(c.port, round);
+        QTest::qWait(1000);
+      }
+    } else {
+      hostile.write(bytes.data(), static_cast<qint64>(bytes.size()));
+      ExpectServed(c.port, round);
+    }
+
+    if (c.outcome == Outcome::kClosed) {
+      EXPECT_TRUE(WaitFor([&] { return hostile.state() == QAbstractSocket::UnconnectedState; }));
+    } else {
+      if (c.outcome == Outcome::kAnswered) {
+        EXPECT_TRUE(WaitFor([&] { return !answered.isEmpty(); }));
+      } else {
+        QTest::qWait(200);
+        EXPECT_TRUE(answered.isEmpty()) << answered.toStdString();
+      }
+      EXPECT_EQ(hostile.state(), QAbstractSocket::ConnectedState);
+      // It leaves; the server drops what it left unfinished.
+      hostile.disconnectFromHost();
+    }
+    if (*c.logLine != '\0') {
+      EXPECT_TRUE(WaitFor([&] { return Logged(c.logLine, from); })) << c.logLine;
+    }
+    // The good peer is still served after it.
+    ExpectServed(c.port, 50 + round);
+  }
+
+  // The SQL text is stored as text and nothing else changed: rows 1-6 and 51-56 of the good
+  // peer, 91 and 92 of the hostile one, answered; no table gone, no row added.
+  EXPECT_EQ(Tables(), tables_);
+  EXPECT_EQ(QueryRows(database_.connection(), "SELECT COUNT(*) FROM giche"),
+            std::vector<std::string>{"100"});
+  EXPECT_EQ(QueryRows(database_.connection(), "SELECT COUNT(*) FROM giche WHERE SR_Flag = '4'"),
+            std::vector<std::string>{"14"});
+  const protocol::Message sql = *protocol::Message::fromReceived(AnswerWithTails(92, kSql));
+  const auto trimmed = [&](int offset, int width) {
+    const std::string field = sql.read(offset, width);
+    const std::size_t first = field.find_first_not_of(' ');
+    return first == std::string::npos
+               ? ""
+               : field.substr(first, field.find_last_not_of(' ') + 1 - first);
+  };
+  const std::string stored = trimmed(236, 6) + "|" + trimmed(242, 5);
+  EXPECT_NE(stored.find('\''), std::string::npos) << stored;
+  EXPECT_EQ(RowOf("giche", 92, "CONCAT(TaProcNo, '|', TaErrFee)"), stored);
+}
+
+// Hundreds of connections at once that send nothing: the receive and client ports serve a good
+// peer meanwhile; the object service takes no more than its cap, logs the ones it refuses and
+// serves again once the storm has left. Rows 71 and 81 are the good peer's.
+TEST_F(HostilePeersTest, AConnectionStormLeavesEveryPortServing) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  for (Port port : {Port::kReceive, Port::kClient, Port::kObject}) {
+    SCOPED_TRACE("port " + std::to_string(static_cast<int>(port)));
+    const qsizetype from = lines_.size();
+    auto storm = std::make_unique<IdleConnections>(PortOf(port), 300);
+    ASSERT_TRUE(WaitFor([&] { return storm->Connected(); }));
+    if (port == Port::kObject) {
+      EXPECT_TRUE(WaitFor([&] { return Logged("Object service connection refused : ", from); }));
+    } else {
+      ExpectServed(port, 71);
+    }
+    storm.reset();  // all leave at once
+    QTest::qWait(200);
+    ExpectServed(port, 81);
+  }
+  EXPECT_EQ(QueryRows(database_.connection(), "SELECT COUNT(*) FROM giche WHERE SR_Flag = '4'"),
+            std::vector<std::string>{"2"});
+}
+
+}  // namespace
+}  // namespace kovo::app
