@@ -87,9 +87,9 @@ bool ObjectSession::WriteAnswerPiece(QTcpSocket& socket, std::string_view piece)
 bool ObjectSession::AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint) {
   while (std::optional<QByteArray> line = lines_.NextLine()) {
     // A client that left mid-call gets no answer; the session ends on its disconnect.
-    const bool answered = endpoint.Answer(
-        *line,
-        [&](std::string_view piece) { return !endRequested_ && WriteAnswerPiece(socket, piece); });
+    const bool answered = endpoint.Answer(*line, [&](std::string_view piece) {
+      return !endRequested_ && WriteAnswerPiece(socket, piece);
+    });
     if (endRequested_ || !answered) {
       lines_.Compact();
       return false;

@@ -404,7 +404,7 @@ TEST_F(ObjectServiceTest, BadRequestsAreAnsweredAndKeepTheConnection) {
         "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"Max_seqno\",\"params\":[]}\n",
         "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"cms_select1\",\"params\":[true]}\n",
         "{\"jsonrpc\":\"2.0\",\"id\":6,\"params\":[]}\n",
-        "{\"jsonrpc\":\"2.0\",\"method\":7}\n",  // no id to answer with: null
+        "{\"jsonrpc\":\"2.0\",\"method\":7}\n",             // no id to answer with: null
         "{\"jsonrpc\":\"2.0\",\"method\":\"cms_time\"}\n",  // a notification: no answer
         "{\"jsonrpc\":\"2.0\",\"id\":\"x\",\"method\":\"CMS_TIME\"}\r\n",
         "[{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"Get_Comm_Msg\",\"params\":[5]},7]\n",
