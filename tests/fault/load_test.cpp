@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/app/headless_screen.h"
@@ -132,7 +133,12 @@ TEST_F(LoadTest, FiftyObjectClientsReservingAndSendingAtOnceShareNoNumber) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       for (int i = 0; i < kEach && std::chrono::steady_clock::now() < deadline;) {
         const int previous = client.Max_seqno(1);
-        if (previous < 0) continue;  // busy: try again
+        if (previous < 0) {
+          // Busy: try again after a pause, as a client program does; fifty clients asking
+          // without one would only keep two cores from the server.
+          std::this_thread::sleep_for(std::chrono::milliseconds(5 + c % 10));
+          continue;
+        }
         const int number = previous + 1;
         numbers.push_back(number);
         client.cms_insert1(QString("INSERT INTO giche (SendDate, SendTime, Service, SeqNo, "
@@ -145,6 +151,7 @@ TEST_F(LoadTest, FiftyObjectClientsReservingAndSendingAtOnceShareNoNumber) {
         while (std::chrono::steady_clock::now() < deadline &&
                client.cms_senddesc("0100100", QString("C%1").arg(c), QString::number(number),
                                    QString::number(number), "") == -1) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5 + c % 10));
         }
         ++i;
       }
