@@ -23,11 +23,11 @@ enum class SaveRule {
 };
 
 struct DispatchRule {
-  int code;                     // the 7-digit message code as a number
-  std::string_view handler;     // the handler's name, by which it is bound
-  NoticeRule notice;            // applied only when the handler returned true
-  std::string_view ownerQuery;  // kOwner*: the look-up up to the number, spelled as sent
-  std::string_view ownerColumn;
+  int code;                      // the 7-digit message code as a number
+  std::string_view handler;      // the handler's name, by which it is bound
+  NoticeRule notice;             // applied only when the handler returned true
+  std::string_view ownerTable;   // kOwner*: the row answered, by SeqNo and SendDate, ...
+  std::string_view ownerColumn;  // ... holds the user to tell in this column
   SaveRule save;
   bool armSendQueue = false;  // a handled message queued replies: apply the arming rule
 };

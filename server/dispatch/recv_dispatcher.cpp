@@ -1,8 +1,12 @@
 #include "server/dispatch/recv_dispatcher.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <exception>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/db.h"
 #include "platform/text.h"
@@ -19,6 +23,8 @@ namespace {
 
 constexpr int kBodyOffset = protocol::Message::kHeaderSize;
 constexpr int kBodyWidth = protocol::Message::kSize - protocol::Message::kHeaderSize;
+// Message numbers per owner look-up statement.
+constexpr std::size_t kOwnerLookUpChunk = 1000;
 
 }  // namespace
 
@@ -86,6 +92,7 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
     }
   }
   if (!Commit("after batch")) return;
+  AddPendingClientAlerts();
   clients_.SendNoticesAtEndOfBatch();
 }
 
@@ -149,38 +156,85 @@ bool RecvDispatcher::RunHandler(const DispatchRule& rule, const protocol::Messag
 }
 
 void RecvDispatcher::NoteClients(const DispatchRule& rule, const protocol::Message& message) {
-  const std::string code = message.messageCode();
-  switch (rule.notice) {
-    case NoticeRule::kNone:
+  if (rule.notice == NoticeRule::kNone) return;
+  PendingNotice notice{&rule, message.messageCode(), {}, {}};
+  if (rule.notice != NoticeRule::kAll) {
+    notice.seqNo = message.seqNo();
+    // Outside input written bare into the look-up.
+    if (!db::isDigits(notice.seqNo)) {
+      log_.AddLog("Client Alert SeqNo not digits, no notice : " + notice.code + " : " +
+                  notice.seqNo);
       return;
-    case NoticeRule::kAll:
-      clients_.AddClientAlert(code, "ALL");
-      return;
-    case NoticeRule::kOwner:
-    case NoticeRule::kOwnerWithUser:
-      break;
+    }
+    notice.sendDate = message.sendDate();
+  }
+  pendingNotices_.push_back(std::move(notice));
+}
+
+void RecvDispatcher::AddPendingClientAlerts() {
+  // The answers of one table and one date are looked up together.
+  using GroupKey = std::tuple<std::string_view, std::string_view, std::string>;
+  struct Group {
+    std::set<std::int64_t> numbers;
+    std::map<std::int64_t, std::string> owners;  // the first row's column per number
+    std::set<std::int64_t> failed;
+  };
+  const auto number = [](std::string_view digits) {
+    std::int64_t value = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size() ? value : -1;
+  };
+  const auto keyOf = [](const PendingNotice& notice) {
+    return GroupKey{notice.rule->ownerTable, notice.rule->ownerColumn, notice.sendDate};
+  };
+
+  std::map<GroupKey, Group> groups;
+  for (const PendingNotice& notice : pendingNotices_) {
+    if (notice.rule->notice == NoticeRule::kAll) continue;
+    groups[keyOf(notice)].numbers.insert(number(notice.seqNo));
+  }
+  for (auto& [key, group] : groups) {
+    const auto& [table, column, sendDate] = key;
+    for (auto first = group.numbers.begin(); first != group.numbers.end();) {
+      auto last = first;
+      std::string list;
+      for (std::size_t n = 0; last != group.numbers.end() && n < kOwnerLookUpChunk; ++last, ++n) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(*last);
+      }
+      std::string sql;
+      try {
+        sql = "SELECT SeqNo, " + std::string(column) + " FROM " + std::string(table) +
+              " WHERE SeqNo IN (" + list + ") and SendDate = '" +
+              database_.Mydb1().escape(sendDate) + "'";
+        db::Result& result = database_.OpenSelectSql(sql);
+        while (result.next()) {
+          group.owners.try_emplace(number(result.value(0)), result.value(1));
+        }
+      } catch (const std::exception& error) {
+        log_.AddLog("Client Alert owner look-up error : " + std::string(table) + " : " +
+                    error.what());
+        log_.AddLog(sql);
+        group.failed.insert(first, last);
+      }
+      first = last;
+    }
   }
 
-  const std::string seqNo = message.seqNo();
-  // Outside input written bare into the look-up.
-  if (!db::isDigits(seqNo)) {
-    log_.AddLog("Client Alert SeqNo not digits, no notice : " + code + " : " + seqNo);
-    return;
+  for (const PendingNotice& notice : pendingNotices_) {
+    if (notice.rule->notice == NoticeRule::kAll) {
+      clients_.AddClientAlert(notice.code, "ALL");
+      continue;
+    }
+    const Group& group = groups[keyOf(notice)];
+    const std::int64_t seqNo = number(notice.seqNo);
+    if (group.failed.contains(seqNo)) continue;
+    const auto owner = group.owners.find(seqNo);
+    const std::string userId = owner == group.owners.end() ? std::string() : owner->second;
+    if (notice.rule->notice == NoticeRule::kOwnerWithUser && userId.empty()) continue;
+    clients_.AddClientAlert(notice.code, userId);
   }
-  std::string sql;
-  std::string userId;
-  try {
-    sql = std::string(rule.ownerQuery) + seqNo + " and SendDate = '" +
-          database_.Mydb1().escape(message.sendDate()) + "'";
-    db::Result& result = database_.OpenSelectSql(sql);
-    if (result.next()) userId = result.value(rule.ownerColumn);
-  } catch (const std::exception& error) {
-    log_.AddLog("Client Alert owner look-up error : " + code + " : " + error.what());
-    log_.AddLog(sql);
-    return;
-  }
-  if (rule.notice == NoticeRule::kOwnerWithUser && userId.empty()) return;
-  clients_.AddClientAlert(code, userId);
+  pendingNotices_.clear();
 }
 
 void RecvDispatcher::Save(int code, const protocol::Message& message) {

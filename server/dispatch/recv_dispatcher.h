@@ -12,13 +12,16 @@
 //  - an exception out of a handler is logged with the code and its text, not handled.
 // Every message that ends its turn not handled is logged whole ("<code> not handled, message :
 // " + its 300 bytes): the network was answered for it.
-// The owner look-up writes the answer's message number bare, so a number that is not all
-// digits is logged and gets no notice (no statement runs); its date is escaped. A look-up or
-// file error is logged and the batch goes on. If the opening "Commit" fails the batch is left
-// in the list for the next try; if the closing one fails it is logged and the notices wait.
-// When the database connection is lost during a message and its handler could not store it,
-// the message stays first in the list (not done in the journal) and the batch waits for the
-// next try, which runs it again: handlers store in ways a repeat cannot double (unique notice
+// Client notices are added in message order at the end of the batch, after its closing
+// "Commit": the owners of the answers are looked up then, one statement per table and answer
+// date (a statement for each answer cost as much as storing it). The look-up writes the
+// answer's message number bare, so a number that is not all digits is logged and gets no
+// notice; its date is escaped. A look-up that fails is logged with its statement and its answers
+// get no notice; a file error is logged; the batch goes on either way. If the opening "Commit"
+// fails the batch is left in the list for the next try; if the closing one fails it is logged and
+// the notices wait. When the database connection is lost during a message and its handler could not
+// store it, the message stays first in the list (not done in the journal) and the batch waits for
+// the next try, which runs it again: handlers store in ways a repeat cannot double (unique notice
 // keys, answers that UPDATE) and queue what goes out only once stored. A message cut so
 // kMaxCutTries times in a row is logged whole and dropped, so one message that breaks the
 // connection cannot hold the batch for ever. A message stored before the loss is done.
@@ -82,7 +85,10 @@ class RecvDispatcher final : public links::BatchProcessor {
   bool RunHandler(const DispatchRule& rule, const protocol::Message& message);
   // The whole message in the log, for one that ends its turn without being stored.
   void LogNotHandled(const protocol::Message& message);
+  // Keeps the notice a handled message is due, to be added at the end of the batch.
   void NoteClients(const DispatchRule& rule, const protocol::Message& message);
+  // Looks up the owners of the kept notices and adds them to the client alert list in order.
+  void AddPendingClientAlerts();
   void Save(int code, const protocol::Message& message);
   bool Commit(std::string_view where);
 
@@ -94,6 +100,15 @@ class RecvDispatcher final : public links::BatchProcessor {
   SendQueue& sendQueue_;
   std::map<std::string, handlers::MessageHandler, std::less<>> handlers_;
   int cutTries_ = 0;  // of the first message of the list, cut by connection losses
+
+  struct PendingNotice {
+    const DispatchRule* rule;
+    std::string code;
+    std::string seqNo;  // digits; owner notices only
+    std::string sendDate;
+  };
+  // Notices of messages handled in this batch (or in one stopped by a lost connection).
+  std::vector<PendingNotice> pendingNotices_;
 };
 
 }  // namespace kovo::dispatch

@@ -35,6 +35,7 @@ namespace {
 
 using handlers::Answer;
 using handlers::kToday;
+using handlers::kYesterday;
 
 class RecvDispatchTest : public handlers::AnswerHandlerTest {
  protected:
@@ -75,11 +76,12 @@ class RecvDispatchTest : public handlers::AnswerHandlerTest {
     return names;
   }
 
-  std::uint64_t Commits() {
-    db::Result result = database_.Mydb1().query("SHOW SESSION STATUS LIKE 'Com_commit'");
+  std::uint64_t SessionCount(const std::string& name) {
+    db::Result result = database_.Mydb1().query("SHOW SESSION STATUS LIKE '" + name + "'");
     result.next();
     return std::stoull(result.value(1));
   }
+  std::uint64_t Commits() { return SessionCount("Com_commit"); }
 
   std::unique_ptr<peers::ClientPeer> LoginAs(const std::string& userId) {
     auto peer = std::make_unique<peers::ClientPeer>();
@@ -171,6 +173,45 @@ TEST_F(RecvDispatchTest, OneNoticePerUserAtTheEndOfTheBatchOrForTheTimer) {
     kim->Disconnect();
     ASSERT_TRUE(WaitFor([&] { return clients_.PersonList().empty(); }));
   }
+}
+
+// The owners of a batch's answers are looked up at its end, one statement per table and date
+// for up to a thousand numbers, and the notices keep the order of their messages.
+TEST_F(RecvDispatchTest, OwnersAreLookedUpTogetherAndNoticesKeepTheMessageOrder) {
+  settings_.gbCLIENT_NOTI_TIME = 5;
+  for (const char* name : {"ProcRecvGIche", "ProcRecvJIche_102"}) {
+    dispatcher_.SetHandler(name, [](const protocol::Message&) { return true; });
+  }
+  const std::string today(kToday);
+  std::string rows;
+  for (int seqNo = 1; seqNo <= 1001; ++seqNo) {
+    rows += std::string(rows.empty() ? "" : ",") + "('" + today + "', " + std::to_string(seqNo) +
+            ", 'u" + std::to_string(seqNo) + "')";
+  }
+  Exec("INSERT INTO GICHE (SendDate, SeqNo, CFMID) VALUES " + rows);
+  Exec("INSERT INTO GICHE (SendDate, SeqNo, CFMID) VALUES ('" + std::string(kYesterday) +
+       "', 1, 'choi')");
+  Exec("INSERT INTO CMSJICHE102 (SendDate, SeqNo, UserId) VALUES ('" + today + "', 1, 'park')");
+  protocol::Message yesterdays = Answer("0111100", "000001", "0000");
+  yesterdays.setSendDate(std::string(kYesterday));
+
+  std::vector<std::string> batch = {
+      Answer("0110100", "000001", "0000").bytes(), Answer("9000880", "000002", "0000").bytes(),
+      Answer("0112100", "000001", "0000").bytes(), yesterdays.bytes(),
+      Answer("0110100", "009999", "0000").bytes()};  // no row: notice without a user
+  std::vector<std::string> expected = {"0110100u1", "9000880ALL", "0112100park", "0111100choi",
+                                       "0110100"};
+  for (int seqNo = 1001; seqNo >= 2; --seqNo) {
+    batch.push_back(Answer("0111100", std::to_string(1000000 + seqNo).substr(1), "0000").bytes());
+    expected.push_back("0111100u" + std::to_string(seqNo));
+  }
+  const std::uint64_t selects = SessionCount("Com_select");
+
+  Process(batch);
+
+  EXPECT_EQ(Alerts(), expected);
+  // Today's GICHE twice (1000 numbers, then 1), yesterday's once, CMSJICHE102 once.
+  EXPECT_EQ(SessionCount("Com_select") - selects, 4u);
 }
 
 TEST_F(RecvDispatchTest, TheCommonNoticeKeepsItsBodyAndTellsEveryone) {
