@@ -4,7 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/db.h"
@@ -64,28 +64,43 @@ bool RequestBuilders::Build(const BuilderDefinition& builder, const SendRequest&
 
 bool RequestBuilders::BuildRows(const BuilderDefinition& builder, const SendRequest& request,
                                 db::Result& rows) {
-  // Every row asks for the same columns: each name is looked up once for the whole result. A
-  // name the result does not have still throws as the look-up by name does.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-      return std::hash<std::string_view>{}(name);
-    }
+  // Every row asks for the same columns in the same order, by the layout's own names: each name
+  // is looked up once for the whole result, and a row finds it at the place it had in the row
+  // before. A name the result does not have still throws as the look-up by name does.
+  struct Known {
+    std::string_view name;
+    int index;
   };
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> indexes;
-  const auto columnValue = [&rows, &indexes](std::string_view column) {
-    auto found = indexes.find(column);
-    if (found == indexes.end())
-      found = indexes.emplace(std::string(column), rows.fieldIndex(column)).first;
-    return found->second < 0 ? rows.value(column)
-                             : rows.value(static_cast<std::size_t>(found->second));
+  std::vector<Known> known;
+  std::size_t next = 0;  // where the row's next name was asked in the row before
+  const auto indexOf = [&rows, &known, &next](std::string_view column) {
+    const auto same = [&](const Known& entry) {
+      return entry.name.data() == column.data() ? entry.name.size() == column.size()
+                                                : entry.name == column;
+    };
+    if (next < known.size() && same(known[next])) return known[next++].index;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+      if (same(known[i])) {
+        next = i + 1;
+        return known[i].index;
+      }
+    }
+    known.push_back({column, rows.fieldIndex(column)});
+    next = known.size();
+    return known.back().index;
+  };
+  const auto columnValue = [&rows, &indexOf](std::string_view column) {
+    const int index = indexOf(column);
+    return index < 0 ? rows.value(column) : rows.value(static_cast<std::size_t>(index));
   };
   SecondStamp stamp;
   while (rows.next()) {
+    next = 0;
     stamp.refresh();
     const RowSource row{columnValue, config_.Opt, stamp.date(), stamp.time()};
 
     std::string message;
+    message.reserve(protocol::Message::kSize);
     bool complete = true;
     if (builder.rowFailure == RowFailure::kLogAndSkipRow) {
       try {
