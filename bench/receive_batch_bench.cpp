@@ -31,6 +31,7 @@
 #include "bench/support/median.h"
 #include "bench/support/server_process.h"
 #include "server/protocol/message.h"
+#include "tests/support/network_message.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::bench {
@@ -45,18 +46,8 @@ std::string SeqNoText(int seqNo) {
 
 // The network's successful answer to general transfer `seqNo` of `today`.
 std::string TransferAnswer(int seqNo, const std::string& today) {
-  protocol::Message message;
-  message.setService("QX2");
-  message.setSendFlag('2');
-  message.setSendId("NORVA");
-  message.setRecvId("KOVO000001");
-  message.setFirmId("FIRM0001");
-  message.setBankId("20");
-  message.setMessageCode(110100);
-  message.setSeqNo(SeqNoText(seqNo));
-  message.setSendDate(today);
-  message.setSendTime("100000");
-  message.setResponseCode("0000");
+  protocol::Message message =
+      NetworkMessage(110100, SeqNoText(seqNo), {.sendDate = today, .sendTime = "100000"});
   message.writeText(164, 1, "+");
   message.writeNumber(165, 13, std::to_string(1000 * seqNo));
   return message.bytes();

@@ -32,4 +32,14 @@ void ShowPressedColor(TOrvikButton& button) {
                    [&button] { button.setEndColor(kHouseEndColor); });
 }
 
+TOrvikButton* NewHouseButton(const QString& caption, const char* objectName, PressColor press,
+                             int fontPixels, QWidget* parent) {
+  auto* button = new TOrvikButton(parent);
+  button->setObjectName(QString::fromLatin1(objectName));
+  button->setCaption(caption);
+  ApplyHouseStyle(*button, fontPixels);
+  if (press == PressColor::kShown) ShowPressedColor(*button);
+  return button;
+}
+
 }  // namespace kovo::controls

@@ -3,6 +3,7 @@
 // one-pixel frame, the caption at the bottom right in white.
 
 #include <QColor>
+#include <QString>
 
 #include "controls/bgr_color.h"
 #include "controls/orvik_button.h"
@@ -20,5 +21,12 @@ void ApplyHouseStyle(TOrvikButton& button, int fontPixels = 12);
 // The button's EndColor becomes kHousePressedEndColor on every mouse press and
 // kHouseEndColor on every release.
 void ShowPressedColor(TOrvikButton& button);
+
+enum class PressColor { kNotShown, kShown };
+
+// A new button in the house style, named `objectName`, captioned `caption`; with kShown it
+// also shows its press (ShowPressedColor).
+TOrvikButton* NewHouseButton(const QString& caption, const char* objectName, PressColor press,
+                             int fontPixels = 12, QWidget* parent = nullptr);
 
 }  // namespace kovo::controls

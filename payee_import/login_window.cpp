@@ -35,11 +35,8 @@ bool isEnter(const QEvent* event) {
 }
 
 controls::TOrvikButton* makeButton(const std::string& caption, const char* objectName) {
-  auto* button = new controls::TOrvikButton;
-  button->setObjectName(QString::fromLatin1(objectName));
-  button->setCaption(text::toQString(caption));
-  controls::ApplyHouseStyle(*button, 13);
-  controls::ShowPressedColor(*button);
+  auto* button = controls::NewHouseButton(text::toQString(caption), objectName,
+                                          controls::PressColor::kShown, 13);
   button->setFixedSize(80, 25);
   return button;
 }

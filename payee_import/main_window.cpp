@@ -31,10 +31,7 @@ constexpr Column kColumns[PayeeImportTool::kColumns] = {{"순번", 44},      {"�
                                                         {"실명번호", 128}, {"비고", 104}};
 
 controls::TOrvikButton* makeButton(const std::string& caption, const char* objectName) {
-  auto* button = new controls::TOrvikButton;
-  button->setObjectName(QString::fromLatin1(objectName));
-  button->setCaption(qs(caption));
-  controls::ApplyHouseStyle(*button);
+  auto* button = controls::NewHouseButton(qs(caption), objectName, controls::PressColor::kNotShown);
   button->setFixedSize(140, 28);
   return button;
 }

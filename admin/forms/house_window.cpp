@@ -29,11 +29,8 @@ QLabel* MakeHeading(const std::string& text) {
 }
 
 controls::TOrvikButton* MakeHouseButton(const std::string& caption, const char* objectName) {
-  auto* button = new controls::TOrvikButton;
-  button->setObjectName(QString::fromLatin1(objectName));
-  button->setCaption(Display(caption));
-  controls::ApplyHouseStyle(*button);
-  controls::ShowPressedColor(*button);
+  auto* button =
+      controls::NewHouseButton(Display(caption), objectName, controls::PressColor::kShown);
   button->setFixedSize(80, 26);
   return button;
 }

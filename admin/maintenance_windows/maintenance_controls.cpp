@@ -17,14 +17,10 @@ QString Utf8(std::string_view text) {
 
 controls::TOrvikButton* MakeButton(std::initializer_list<std::string_view> captionLines,
                                    const char* objectName, QWidget* parent) {
-  auto* button = new controls::TOrvikButton(parent);
-  button->setObjectName(QString::fromLatin1(objectName));
   QStringList lines;
   for (std::string_view line : captionLines) lines << Utf8(line);
-  button->setCaption(lines.join(u'\n'));
-  controls::ApplyHouseStyle(*button);
-  controls::ShowPressedColor(*button);
-  return button;
+  return controls::NewHouseButton(lines.join(u'\n'), objectName, controls::PressColor::kShown, 12,
+                                  parent);
 }
 
 QTableView* MakeGridView(const char* objectName, bool banded, QWidget* parent) {

@@ -33,10 +33,8 @@ QLineEdit* makeEdit(const char* objectName) {
 }
 
 controls::TOrvikButton* makeButton(const std::string& caption, const char* objectName) {
-  auto* button = new controls::TOrvikButton;
-  button->setObjectName(QString::fromLatin1(objectName));
-  button->setCaption(text::toQString(caption));
-  controls::ApplyHouseStyle(*button, kLoginFontPixels);
+  auto* button = controls::NewHouseButton(text::toQString(caption), objectName,
+                                          controls::PressColor::kNotShown, kLoginFontPixels);
   button->setFixedSize(75, 25);
   return button;
 }

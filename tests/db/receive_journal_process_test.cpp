@@ -20,6 +20,7 @@
 #include "server/protocol/message.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/free_ports.h"
+#include "tests/support/network_message.h"
 #include "tests/support/server_program.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
@@ -33,18 +34,8 @@ constexpr int kMessages = 10;
 
 // The network's successful answer to general transfer `seqNo` of today.
 std::string TransferAnswer(int seqNo, const std::string& today) {
-  protocol::Message message;
-  message.setService("QX2");
-  message.setSendFlag('2');
-  message.setSendId("NORVA");
-  message.setRecvId("KOVO01");
-  message.setFirmId("FIRM0001");
-  message.setBankId("20");
-  message.setMessageCode(110100);
-  message.setSeqNo(std::to_string(seqNo));
-  message.setSendDate(today);
-  message.setSendTime("090000");
-  message.setResponseCode("0000");
+  protocol::Message message = NetworkMessage(
+      110100, std::to_string(seqNo), {.recvId = "KOVO01", .sendDate = today, .sendTime = "090000"});
   message.writeText(164, 1, "+");
   message.writeNumber(165, 13, std::to_string(1000 * seqNo));
   return message.bytes();

@@ -19,6 +19,7 @@
 #include "server/protocol/message.h"
 #include "tests/peers/upstream_peer.h"
 #include "tests/support/free_ports.h"
+#include "tests/support/network_message.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
@@ -31,19 +32,7 @@ inline constexpr const char* kToday = "20240305";  // the set clock's day
 // A message of the network to the server: the header as the network fills it, blank body.
 inline protocol::Message NetworkMessage(int code, const std::string& seqNo,
                                         const std::string& response) {
-  protocol::Message message;
-  message.setService("QX2");
-  message.setSendFlag('2');
-  message.setSendId("NORVA");
-  message.setRecvId("KOVO000001");
-  message.setFirmId("FIRM0001");
-  message.setBankId("20");
-  message.setMessageCode(code);
-  message.setSeqNo(seqNo);
-  message.setSendDate(kToday);
-  message.setSendTime("143000");
-  message.setResponseCode(response);
-  return message;
+  return kovo::NetworkMessage(code, seqNo, {.sendDate = kToday, .response = response});
 }
 
 inline constexpr const char* kOurId = "KOVO000001";  // the config row's sender id
