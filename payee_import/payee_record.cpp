@@ -38,7 +38,8 @@ PayeeRecord ReadPayeeRecord(std::string_view bytes, const RecordLayout& layout) 
   std::size_t length = 0;
   record.bankCode = readField(bytes, layout.bankCode, &length, record.fault);
   record.account = readField(bytes, layout.account, &length, record.fault);
-  record.accountEmpty = length == 0;
+  // A length byte the file does not hold is a cut record, not an empty account.
+  record.accountEmpty = length == 0 && layout.account.offset < bytes.size();
   record.name = readField(bytes, layout.name, &length, record.fault);
   record.residentNo = readField(bytes, layout.residentNo, &length, record.fault);
   return record;

@@ -36,7 +36,7 @@ struct PayeeRecord {
   std::string account;  // as written, dashes included
   std::string name;
   std::string residentNo;
-  bool accountEmpty = true;  // its length byte is 0 (or lies beyond the end of the file)
+  bool accountEmpty = true;  // its length byte is 0 (one beyond the end of the file is a fault)
   // Why the record cannot be saved (a length byte larger than its room, or a length byte or a
   // used byte beyond the end of the file); empty when it can.
   std::string fault;

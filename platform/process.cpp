@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 
@@ -58,6 +60,16 @@ bool IsRunning(ProcessHandle& handle) {
   // Ended and reaped now, or reaped elsewhere (ECHILD): either way it is gone.
   handle.pid_ = 0;
   return false;
+}
+
+void ReapWhenEnded(ProcessHandle handle) {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr || !IsRunning(handle)) return;
+  auto* poll = new QTimer(application);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, handle]() mutable {
+    if (!IsRunning(handle)) poll->deleteLater();
+  });
+  poll->start(200);
 }
 
 }  // namespace kovo::process

@@ -32,4 +32,10 @@ ProcessHandle ExecProgram(const std::string& path);
 // becomes empty, so a later process that reuses the id is never taken for it.
 bool IsRunning(ProcessHandle& handle);
 
+// Reaps the program once it has ended, for a caller that does not wait for it: the event loop
+// asks every 200 ms. The watch belongs to the application object, so it outlives whoever started
+// the program. No copy of the handle may be asked afterwards (its id may be another process's by
+// then). Main thread, with a QCoreApplication; an empty handle is left alone.
+void ReapWhenEnded(ProcessHandle handle);
+
 }  // namespace kovo::process

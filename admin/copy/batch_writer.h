@@ -30,6 +30,9 @@ struct BatchOutcome {
 // rows the target does not hold in one multi-row INSERT, the others by their fallback UPDATE.
 // When that fails it is undone and the rows go one at a time: INSERT, else the fallback UPDATE
 // of the row the target holds (a row it does not hold counts as failed), else a failure line.
+// A keyless table's rows are never updated: those the target holds a copy of (equal in every
+// column, one copy for each such row) need nothing, the others are inserted; all the rows
+// equal in every column must be in one batch.
 // An error that ends the target's transaction leaves as db::Error.
 BatchOutcome WriteBatch(const CopyStatements& statements, db::Connection& target,
                         std::span<const RowValues* const> rows, BatchMode mode);

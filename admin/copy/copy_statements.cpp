@@ -67,7 +67,9 @@ std::string CopyStatements::select(const std::optional<DateRange>& range) const 
     if (i > 0) sql += ", ";
     sql += quoteIdentifier(columns_[i].name);
   }
-  return sql + " FROM " + quoteIdentifier(table_.selectTable) + where(range);
+  sql += " FROM " + quoteIdentifier(table_.selectTable) + where(range);
+  if (table_.keyless) sql += " ORDER BY " + rowImageExpression();
+  return sql;
 }
 
 std::string CopyStatements::count(const std::optional<DateRange>& range) const {
@@ -175,6 +177,17 @@ std::string CopyStatements::countIdentity(const RowValues& row) const {
   return sql;
 }
 
+std::string CopyStatements::lookupCopies(std::span<const RowValues* const> rows) const {
+  const std::string image = rowImageExpression();
+  std::string sql = "SELECT " + image + " FROM " + quoteIdentifier(table_.selectTable) + " WHERE " +
+                    image + " IN (";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += quoting_.quote(rowImage(*rows[i]));
+  }
+  return sql + ")";
+}
+
 std::string CopyStatements::insert(std::span<const RowValues* const> rows) const {
   return InsertText(table_.insertTable, columns_, rows, quoting_);
 }
@@ -208,14 +221,27 @@ std::string CopyStatements::failureLine(const RowValues& row) const {
   return FailureLine(table_, direction_, text(number_), text(date_));
 }
 
-std::string CopyStatements::digestExpression() const {
+std::string CopyStatements::rowImage(const RowValues& row) const {
+  std::string image;
+  for (const std::optional<std::string>& value : row) {
+    image += value ? std::to_string(value->size()) + ":" + *value : std::string("-");
+  }
+  return image;
+}
+
+std::string CopyStatements::rowImageExpression() const {
   std::string parts;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const std::string column = quoteIdentifier(columns_[i].name);
     if (i > 0) parts += ", ";
     parts += "IFNULL(CONCAT(LENGTH(" + column + "), ':', " + column + "), '-')";
   }
-  return "SHA2(CONCAT(" + parts + "), 256)";
+  // Compared as bytes: trailing blanks count, as they do in the image of a row as read.
+  return "BINARY CONCAT(" + parts + ")";
+}
+
+std::string CopyStatements::digestExpression() const {
+  return "SHA2(" + rowImageExpression() + ", 256)";
 }
 
 }  // namespace kovo::admin

@@ -1,7 +1,7 @@
 #pragma once
 // The statements that copy one table in one direction, written from its description: the
 // SELECT of the source rows, the look-up of rows the target already holds, the batch INSERT,
-// the fallback UPDATE and the digest that tells an identical copy.
+// the fallback UPDATE and the image and digest that tell an identical copy.
 
 #include <optional>
 #include <span>
@@ -25,6 +25,7 @@ class CopyStatements {
   const std::vector<CopyColumn>& columns() const { return columns_; }
 
   // The rows of the range (every row of a table without a range column) and their count.
+  // A keyless table's rows come ordered so that rows equal in every column come together.
   // std::invalid_argument when a dated table gets no range.
   std::string select(const std::optional<DateRange>& range) const;
   std::string count(const std::optional<DateRange>& range) const;
@@ -43,6 +44,9 @@ class CopyStatements {
   std::string identityKey(const db::Result& lookupRow) const;
   // Rows of the target with the row's identity.
   std::string countIdentity(const RowValues& row) const;
+  // The image of every target row equal in every column to one of `rows` (one result row per
+  // target row).
+  std::string lookupCopies(std::span<const RowValues* const> rows) const;
 
   std::string insert(std::span<const RowValues* const> rows) const;
   // The fallback UPDATE of the target row with the row's identity. Backup makes the backup's
@@ -53,8 +57,12 @@ class CopyStatements {
   // The row's failure line for the daily log.
   std::string failureLine(const RowValues& row) const;
 
-  // A SHA-256 over every copied column of a row (lengths and NULLs included), computed by the
-  // server; equal for two rows exactly when every column holds the same bytes.
+  // Every copied column of a row in one text, lengths and NULLs included: "5:value" for a
+  // value, "-" for NULL. Equal for two rows exactly when every column holds the same bytes.
+  // For a row as read, and as the server computes it.
+  std::string rowImage(const RowValues& row) const;
+  std::string rowImageExpression() const;
+  // A SHA-256 over the row's image, computed by the server.
   std::string digestExpression() const;
   // A row's values of the identity columns, in their order.
   using IdentityValues = std::vector<std::optional<std::string>>;

@@ -222,8 +222,6 @@ inline constexpr std::array<N, 18> kConvertJSet{
     "BJUMONEYS", "BJUMONEYN", "MONEYS",  "MONEYN",  "SNAMES",   "SNAMEN",
     "GUBUNS",    "GUBUNN",    "JUMINS",  "JUMINN",  "CINFOS",   "CINFON"};
 inline constexpr std::array<N, 1> kTitleIdentity{"TITLE"};
-inline constexpr std::array<N, 3> kDaesangSet{"BANKNO", "BANKID", "NAME"};
-inline constexpr std::array<N, 1> kDaesangIdentity{"RESIDENTNO"};
 inline constexpr std::array<N, 5> kUsersSet{"USERID", "PWD", "AUTHORCODE", "USERNAME", "REGDATE"};
 inline constexpr std::array<N, 1> kUsersIdentity{"USERID"};
 // Every request table refreshes only its status and finds its row by number and date.
@@ -330,9 +328,7 @@ inline constexpr TableCopy kDaesangCopy{.name = "DAESANG",
                                         .selectTable = "daesang",
                                         .columns = copy_columns::kDaesang,
                                         .carried = copy_columns::kDaesangCarried,
-                                        .updateTable = "DAESANG",
-                                        .restoreSet = copy_columns::kDaesangSet,
-                                        .identity = copy_columns::kDaesangIdentity,
+                                        .keyless = true,
                                         .label = "사용자설정"};
 inline constexpr TableCopy kUsersCopy{.name = "USERS",
                                       .backupRoutine = "BackupUsers",

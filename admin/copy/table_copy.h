@@ -1,9 +1,9 @@
 #pragma once
 // A table that backup and restore copy between the live and the backup database, described as
 // data: the builder's columns and which of them go in bare, the columns the copy carries
-// besides, the date column that limits a copy, the columns that find a row again, what a
-// restore refreshes in a row the target already holds, and the words of its failure line. One
-// engine (TableCopyEngine) copies every table from its description.
+// besides, the date column that limits a copy, the columns that find a row again (or that no
+// column does), what a restore refreshes in a row the target already holds, and the words of
+// its failure line. One engine (TableCopyEngine) copies every table from its description.
 
 #include <span>
 #include <string_view>
@@ -33,6 +33,12 @@ struct TableCopy {
   // answer dates, phone numbers and the like are not lost on the way.
   std::span<const CopyColumn> carried = {};
   std::string_view rangeColumn = {};  // the date that limits a copy; empty: the whole table
+  // No column tells the table's rows apart (one person's payees of two accounts share a
+  // registration number; many payees have none). The copy of a row is then a row equal in every
+  // column, and a row goes in as many times as the source holds it more often than the target:
+  // no row is merged into another, and a copy run again writes nothing. Such a table has no
+  // fallback UPDATE, restore set or identity.
+  bool keyless = false;
   std::string_view updateTable = {};  // the table as the fallback UPDATE writes it
   // The columns a restore refreshes in a row that the live database already holds.
   std::span<const std::string_view> restoreSet = {};
@@ -72,7 +78,13 @@ constexpr const CopyColumn* FindCopyColumn(const TableCopy& table, std::string_v
 // table names the columns of its failure line. Each table entry is checked with static_assert.
 constexpr bool IsWellFormed(const TableCopy& table) {
   if (table.name.empty() || table.insertTable.empty() || table.selectTable.empty() ||
-      table.updateTable.empty() || table.columns.empty() || table.label.empty()) {
+      table.columns.empty() || table.label.empty()) {
+    return false;
+  }
+  // A keyless table is never updated; any other table has its fallback UPDATE.
+  const bool updated = !table.updateTable.empty() || !table.restoreSet.empty() ||
+                       !table.identity.empty() || !table.progressColumn.empty();
+  if (table.keyless ? updated : table.updateTable.empty() || table.restoreSet.empty()) {
     return false;
   }
   const auto known = [&table](std::string_view name) {
@@ -94,10 +106,10 @@ constexpr bool IsWellFormed(const TableCopy& table) {
     ++count;
   }
   const bool dated = !table.rangeColumn.empty();
-  return count > 0 && allKnown(table.restoreSet) && !table.restoreSet.empty() &&
-         allKnown(table.identity) && known(table.rangeColumn) && known(table.progressColumn) &&
-         known(table.numberColumn) && known(table.dateColumn) &&
-         dated == !table.numberColumn.empty() && dated == !table.dateColumn.empty();
+  return count > 0 && allKnown(table.restoreSet) && allKnown(table.identity) &&
+         known(table.rangeColumn) && known(table.progressColumn) && known(table.numberColumn) &&
+         known(table.dateColumn) && dated == !table.numberColumn.empty() &&
+         dated == !table.dateColumn.empty();
 }
 
 }  // namespace kovo::admin

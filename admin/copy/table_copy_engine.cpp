@@ -45,14 +45,20 @@ class TableCopyEngine::TableRun {
     }
 
     const std::size_t width = statements_.columns().size();
+    const bool keyless = statements_.table().keyless;
     db::Result rows = source.stream(statements_.select(range));
     while (rows.next()) {
-      if (batch_.empty()) batch_.reserve(engine_.batchRows_);
-      RowValues& row = batch_.emplace_back(width);
+      RowValues row(width);
       for (std::size_t i = 0; i < width; ++i) {
         if (!rows.isNull(i)) row[i] = rows.value(i);
       }
-      if (batch_.size() == engine_.batchRows_) finishBatch();
+      // A keyless table's rows equal in every column (they come together) stay in one batch,
+      // which counts their copies in the target.
+      if (batch_.size() >= engine_.batchRows_ && !(keyless && row == batch_.back())) {
+        finishBatch();
+      }
+      if (batch_.empty()) batch_.reserve(engine_.batchRows_);
+      batch_.push_back(std::move(row));
     }
     if (!batch_.empty()) finishBatch();
     if (writers_) apply(writers_->finish());

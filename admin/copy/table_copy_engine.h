@@ -23,7 +23,9 @@ struct CopyResult {
 // The source rows are streamed (never the whole table in memory) and written in batches, each
 // in a transaction (or a savepoint of the caller's): a row whose identity the target does not
 // hold yet goes in with its batch in one multi-row INSERT; a row the target already holds is
-// refreshed by the fallback UPDATE instead of being added a second time. When a batch fails
+// refreshed by the fallback UPDATE instead of being added a second time. A keyless table's row
+// is held when the target holds a row equal to it in every column, one for each such source
+// row; it goes in otherwise and is never updated. When a batch fails
 // its rows go one at a time: INSERT, else the fallback UPDATE of an existing row (a row the
 // target does not hold counts as failed), else the row's failure line goes to the daily log
 // and the result is false. A row whose bare number is not digits never reaches a statement

@@ -142,7 +142,10 @@ bool TableMaintenance::recover() {
   }
   if (dropped && dialogs().ask(cp949(texts().recreateQuestion), "", DialogButtons::kOkCancel) ==
                      DialogAnswer::kOk) {
-    restoreScript_ = StartTableRestore(env_.programFolder);
+    process::ProcessHandle script = StartTableRestore(env_.programFolder);
+    restoreScriptId_ = script.pid();
+    // The script logs its own outcome; it is started without waiting, and reaped when it ends.
+    process::ReapWhenEnded(script);
   }
   return true;
 }

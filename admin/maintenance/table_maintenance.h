@@ -3,6 +3,8 @@
 // database name and the button states, and turns its events into the commands below. Main
 // thread only.
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <functional>
 #include <string>
@@ -11,7 +13,6 @@
 #include "admin/maintenance/maintenance_environment.h"
 #include "admin/maintenance/maintenance_grid.h"
 #include "admin/maintenance/window_texts.h"
-#include "platform/process.h"
 
 namespace kovo::admin {
 
@@ -43,8 +44,9 @@ class TableMaintenance : public QObject {
   bool running() const { return running_; }
   bool recoveryEnabled() const { return recoveryEnabled_ && !running_; }
   bool databaseBoxEnabled() const { return !running_; }
-  // The table-restore script the last repair started (empty when none).
-  process::ProcessHandle& restoreScript() { return restoreScript_; }
+  // The id of the table-restore script the last repair started (0 when none). The script is
+  // reaped once it ends, also after this object is gone.
+  pid_t restoreScriptId() const { return restoreScriptId_; }
 
  signals:
   void stateChanged();
@@ -62,7 +64,7 @@ class TableMaintenance : public QObject {
   std::string databaseName_;
   bool running_ = false;
   bool recoveryEnabled_ = false;
-  process::ProcessHandle restoreScript_;
+  pid_t restoreScriptId_ = 0;
 };
 
 }  // namespace kovo::admin

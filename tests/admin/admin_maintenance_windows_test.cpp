@@ -13,10 +13,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "admin/maintenance_windows/copy_data_window.h"
@@ -30,6 +28,7 @@
 #include "tests/admin/copy_fixture.h"
 #include "tests/admin/server_fixture.h"
 #include "tests/admin/transfer_rows.h"
+#include "tests/support/wait_for.h"
 
 namespace kovo::admin {
 namespace {
@@ -291,12 +290,8 @@ TEST_F(MaintenanceWindowsTest, MaintenanceWindowOptimisesChecksAndRepairs) {
   Answer({DialogAnswer::kYes, DialogAnswer::kOk});
   Click(window.btn_Recovery);
   EXPECT_EQ(dialogs_.texts().size(), 2u);
-  ASSERT_FALSE(window.logic().restoreScript().empty());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (process::IsRunning(window.logic().restoreScript()) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ASSERT_GT(window.logic().restoreScriptId(), 0);
+  EXPECT_TRUE(WaitUntilReaped(window.logic().restoreScriptId(), 60000));
 
   Click(window.btn_StatCheck);
   EXPECT_EQ(Statuses(grid), all("정상"));

@@ -191,6 +191,64 @@ TEST_F(TableCopyEngineTest, SettingsTableIsCopiedWholeAndRefusesARowWithoutItsNu
             (std::vector<std::string>{"A|12", "B'1|12"}));
 }
 
+// Payees have no key: one person may have two accounts under one registration number, many have
+// none, and one payee may be written more than once. A copy brings the target up to the source's
+// rows, each as many times as the source holds it, and merges or doubles none, also when run again.
+TEST_F(TableCopyEngineTest, PayeesAreNeitherMergedNorDoubled) {
+  const auto payee = [](const char* name, const char* account,
+                        std::optional<std::string> registration) {
+    return Values{{"NAME", std::string(name)},
+                  {"BANKNO", std::string(account)},
+                  {"BANKID", "20"},
+                  {"RESIDENTNO", std::move(registration)},
+                  {"TelNo_1", std::nullopt}};
+  };
+  const Values firstAccount = payee("KIM", "111", "8001011234567");
+  const Values secondAccount = payee("KIM", "222", "8001011234567");
+  const Values unregistered = payee("LEE", "333", std::nullopt);
+  const Values otherUnregistered = payee("PARK", "444", std::nullopt);
+  const Values trailingBlank = payee("LEE ", "333", std::nullopt);
+  const Values emptyRegistration = payee("CHOI", "555", "");
+  const Values otherEmptyRegistration = payee("JUNG", "666", "");
+  const Values repeated = payee("HAN", "777", "7001011234567");
+  const std::vector<Values> all = {
+      firstAccount,      secondAccount,          unregistered, otherUnregistered, trailingBlank,
+      emptyRegistration, otherEmptyRegistration, repeated,     repeated,          repeated};
+  struct Case {
+    const char* name;
+    CopyDirection direction;
+    std::vector<Values> targetHolds;  // the source holds `all`
+  } cases[] = {
+      {"backup into an empty backup", CopyDirection::kBackup, {}},
+      {"backup beside rows copied before",
+       CopyDirection::kBackup,
+       {secondAccount, unregistered, repeated}},
+      {"restore",
+       CopyDirection::kRestore,
+       {firstAccount, otherEmptyRegistration, repeated, repeated}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool backingUp = c.direction == CopyDirection::kBackup;
+    db::Connection& source = backingUp ? live() : backup();
+    db::Connection& target = backingUp ? backup() : live();
+    source.exec("DELETE FROM daesang");
+    target.exec("DELETE FROM daesang");
+    for (const Values& row : all) Insert(source, "daesang", row);
+    for (const Values& row : c.targetHolds) Insert(target, "daesang", row);
+
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      recorded_ = {};
+      const CopyResult result = Copy(source, target, c.direction, kDaesangCopy, std::nullopt);
+      EXPECT_TRUE(result.succeeded);
+      EXPECT_EQ(result.rowsCopied, all.size());
+      EXPECT_TRUE(recorded_.lines.empty());
+      EXPECT_EQ(Dump(target, "daesang"), Dump(source, "daesang"));
+    }
+  }
+}
+
 // The one-row settings table is replaced, not given a second row.
 TEST_F(TableCopyEngineTest, ConfigRestoreReplacesTheOneRow) {
   Insert(live(), "config", {{"SERVERIP", "10.0.0.1"}, {"NORVAID", "OLD"}});

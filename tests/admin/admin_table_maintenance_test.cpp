@@ -20,6 +20,7 @@
 #include "tests/admin/copy_fixture.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_application.h"
+#include "tests/support/wait_for.h"
 
 namespace kovo::admin {
 namespace {
@@ -152,8 +153,9 @@ TEST_F(TableMaintenanceTest, BrokenTableIsDroppedAndRecreatedByTheScript) {
   EXPECT_EQ(asked[0].title, "KOVO_SERVER");
   EXPECT_EQ(asked[0].buttons, DialogButtons::kYesNo);
   EXPECT_EQ(asked[1].text, Cp("삭제된 테이블을 재생성 합니다."));
-  ASSERT_FALSE(window_->restoreScript().empty());
-  ASSERT_TRUE(WaitFor(window_->restoreScript()));
+  // Nobody waits for the script, yet it is reaped once it ends: no zombie stays.
+  ASSERT_GT(window_->restoreScriptId(), 0);
+  ASSERT_TRUE(WaitUntilReaped(window_->restoreScriptId(), 60000));
 
   EXPECT_EQ(Value(live(), "SELECT COUNT(*) FROM allbank"), "0");
   EXPECT_NE(DailyLog().find("TableRestore: missing tables of " + database_.name() + " recreated"),
@@ -181,7 +183,7 @@ TEST_F(TableMaintenanceTest, RepairAnsweredNoDropsNothing) {
   window_->recover();
 
   EXPECT_EQ(dialogs_.texts().size(), 1u);
-  EXPECT_TRUE(window_->restoreScript().empty());
+  EXPECT_EQ(window_->restoreScriptId(), 0);
   EXPECT_EQ(Value(live(), "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = " +
                               live().quote(database_.name()) + " AND TABLE_NAME = 'users'"),
             "1");

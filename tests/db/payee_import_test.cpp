@@ -145,6 +145,14 @@ TEST_F(PayeeImportTest, FilesIntoTheTableWithAResultPerRecord) {
        {"이영희"_cp949 + "|04|00412345678901|7505052345678|",
         "김철수"_cp949 + "|03|123456789012|8001011234567|"},
        "payee record 3 not saved: the file ends inside the name"},
+      // Cut before the account's length byte: a record that fails, not an empty account.
+      {"a last record cut before its account",
+       PayeeFileBytes(kRecord51, {kKim, kLee}) + PayeeRecordBytes(kRecord51, kKim).substr(0, 3),
+       {"2"},
+       {gridRow(1, kKim, kSaved), gridRow(2, kLee, kSaved), "3||03|||" + kFailed},
+       {"이영희"_cp949 + "|04|00412345678901|7505052345678|",
+        "김철수"_cp949 + "|03|123456789012|8001011234567|"},
+       "payee record 3 not saved: the file ends before the account"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -189,10 +189,11 @@ TEST_F(PayeeFileTest, ARecordCutByTheEndOfTheFile) {
       {"in the unused room", 50, "", false},
       {"inside the name", 25,
        "the file ends inside the name; the file ends before the resident number", false},
+      // Without its length byte the account is not empty: the record is cut, not the end.
       {"before the account", 2,
        "the file ends inside the bank code; the file ends before the account; the file ends "
        "before the name; the file ends before the resident number",
-       true},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
