@@ -57,7 +57,7 @@ int Run(int rows, int trials) {
   const unsigned short port = FreePorts(1).at(0);
   ServerProcess server(settings, port);
   server.Start(port);
-  ObjectCaller client(port);
+  ObjectCaller client(port, server.RegistryFile());
   client.Time("cms_select1",
               "\"SELECT 1\"");  // the object and its database connection exist from here
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

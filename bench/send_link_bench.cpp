@@ -66,7 +66,7 @@ int Run(int messages) {
                        "[OPTION]\r\nSEND_SOCK_TIME=" + std::to_string(kSendSockTime) + "\r\n");
   server.Start(objectPort);
 
-  ObjectCaller client(objectPort);
+  ObjectCaller client(objectPort, server.RegistryFile());
   std::string answer;
   client.Time("cms_senddesc",
               "\"0100100\",\"USER01\",\"1\",\"" + std::to_string(messages) + "\",\"\"", nullptr,

@@ -66,7 +66,7 @@ int Run(int clients) {
 
   std::vector<std::unique_ptr<ObjectCaller>> objects;
   for (int i = 0; i < clients; ++i) {
-    objects.push_back(std::make_unique<ObjectCaller>(objectPort));
+    objects.push_back(std::make_unique<ObjectCaller>(objectPort, server.RegistryFile()));
     objects.back()->Time("cms_select1", "\"SELECT 1\"");
   }
   const long long withObjects = Settled(server.pid());

@@ -3,7 +3,8 @@
 // converted as the interface converts them. The database it would reach is a loopback port that
 // refuses every connection, so a call that needs it fails as with the database down; the server's
 // own state is a stand-in. Lines come out exactly as sent (CR LF or LF, none past the limit), and
-// every answer is one line of JSON-RPC 2.0 that carries the request's id.
+// every answer is one line of JSON-RPC 2.0 that carries the request's id. Each line is also
+// checked as a connection's first: answered the same way, and taken only with the token.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,6 +27,7 @@
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/null_log.h"
 #include "fuzz/support/pieces.h"
+#include "server/object/authentication.h"
 #include "server/object/json_rpc.h"
 #include "server/object/kvserver.h"
 #include "server/object/main_thread_handover.h"
@@ -36,6 +38,7 @@ namespace kovo::fuzz {
 namespace {
 
 constexpr qsizetype kMaxLine = 2048;  // small, so that the limit is reached often
+constexpr char kToken[] = "5eed";     // short, so that inputs can give it
 
 // The server's own state as the object's calls find it.
 class StandInWork final : public object::MainThreadWork {
@@ -143,6 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (std::optional<QByteArray> line = lines.NextLine()) {
       Check(line->size() <= kMaxLine, "a line over the limit was given");
       CheckAnswer(*line, service.endpoint.Answer(*line));
+      const object::Authentication first = object::Authenticate(*line, kToken);
+      Check(first.answer.endsWith('\n'), "an authentication answer has no line feed",
+            first.answer.toStdString());
+      CheckAnswer(*line, first.answer.chopped(1));
+      Check(!first.accepted || line->contains(kToken), "taken without the token",
+            line->toStdString());
       given += *line + '\n';
     }
     if (lines.overlong()) return 0;  // the session closes the connection here

@@ -34,6 +34,7 @@ void writeRegistration(const std::string& path, const Registration& registration
   text += "LocalServer=" + registration.programPath + "\n";
   text += "ADDRESS=" + registration.address + "\n";
   text += "PORT=" + std::to_string(registration.port) + "\n";
+  if (!registration.token.empty()) text += "TOKEN=" + registration.token + "\n";
   text += "[" + classSection(registration.classId) + "]\n";
   text += "ProgID=" + registration.programId + "\n";
   for (const auto& [name, value] : registration.classValues) text += name + "=" + value + "\n";
@@ -44,7 +45,9 @@ void writeRegistration(const std::string& path, const Registration& registration
     throw std::runtime_error("cannot create the folder " + folder.toStdString());
   }
   QSaveFile out(file);
+  // Owner only from its first byte: the new file replaces the old one with these permissions.
   if (!out.open(QIODevice::WriteOnly) ||
+      !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
       out.write(text.data(), static_cast<qint64>(text.size())) !=
           static_cast<qint64>(text.size()) ||
       !out.commit()) {
@@ -92,6 +95,7 @@ std::optional<Registration> readRegistration(const std::string& path,
     if (key == "LocalServer") registration.programPath = value;
     if (key == "ADDRESS") registration.address = value;
     if (key == "PORT") registration.port = std::atoi(value.c_str());
+    if (key == "TOKEN") registration.token = value;
   }
   if (const auto* classEntries = findSection(classSection(registration.classId))) {
     for (const auto& entry : classEntries->second) {

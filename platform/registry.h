@@ -8,11 +8,13 @@
 //   LocalServer=<absolute program path>
 //   ADDRESS=<service address>
 //   PORT=<service port>
+//   TOKEN=<hex>                    the service's shared secret, while a server runs
 //   [CLSID\<class id>]
 //   ProgID=<program id>
 //   <class value name>=<value>     e.g. Sockets=1, Web=1
 //
-// The file is written whole and replaced in one step, so a reader never sees half of it.
+// The file is written whole and replaced in one step, so a reader never sees half of it, and
+// readable by its owner alone (mode 0600), as it may hold the token.
 
 #include <optional>
 #include <string>
@@ -27,6 +29,7 @@ struct Registration {
   std::string programPath;
   std::string address;
   int port = 0;
+  std::string token;  // empty: none written
   std::vector<std::pair<std::string, std::string>> classValues;
 
   bool operator==(const Registration&) const = default;

@@ -3,7 +3,20 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "server/object/client/service_token.h"
+
 namespace kovo::bench {
+
+ObjectCaller::ObjectCaller(unsigned short port, const std::string& registryFile)
+    : connection_(port) {
+  const QByteArray request =
+      object::AuthenticationRequest(object::RegisteredToken(registryFile), ++id_);
+  std::string answer;
+  if (!connection_.WriteAll(std::string_view(request.constData(), request.size())) ||
+      !connection_.ReadLine(&answer) || answer.find("\"result\":true") == std::string::npos) {
+    throw std::runtime_error("the object service did not take the token: " + answer);
+  }
+}
 
 double ObjectCaller::Time(const std::string& method, const std::string& params, std::size_t* bytes,
                           std::string* line) {

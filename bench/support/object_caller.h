@@ -1,6 +1,7 @@
 #pragma once
 // A client of the object service of the simplest kind: one blocking socket, one JSON-RPC request
-// line out, one answer line in.
+// line out, one answer line in. It first gives the token of the server's registration, as the
+// client library does.
 
 #include <cstddef>
 #include <string>
@@ -11,7 +12,9 @@ namespace kovo::bench {
 
 class ObjectCaller {
  public:
-  explicit ObjectCaller(unsigned short port) : connection_(port) {}
+  // Connects and authenticates with the token `registryFile` holds; throws std::runtime_error
+  // when the service does not take it.
+  ObjectCaller(unsigned short port, const std::string& registryFile);
 
   // Calls `method` with `params` (the JSON array's inside, e.g. "\"SELECT 1\"") and gives the
   // seconds from the request's write to the answer line's end. The answer's length goes to

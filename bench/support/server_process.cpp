@@ -50,7 +50,7 @@ ServerProcess::~ServerProcess() {
 void ServerProcess::Start(unsigned short port, int timeoutMs) {
   ChildOptions options;
   options.environment = {{"KOVOSERVER_HOME", folder_},
-                         {"KOVO_REGISTRY", folder_ + "/registry.ini"},
+                         {"KOVO_REGISTRY", RegistryFile()},
                          {"KOVO_INSTANCE_LOCK", folder_ + "/KovoServer.lock"},
                          {"QT_QPA_PLATFORM", "offscreen"}};
   options.output = folder_ + "/stderr.txt";

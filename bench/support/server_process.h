@@ -29,6 +29,8 @@ class ServerProcess {
   void Stop();
   pid_t pid() const { return process_ ? process_->pid() : -1; }
   const std::string& folder() const { return folder_; }
+  // The registration file the program writes: where clients find its address and token.
+  std::string RegistryFile() const { return folder_ + "/registry.ini"; }
   // Every daily log file's text.
   std::string LogText() const;
 

@@ -13,10 +13,13 @@ inline constexpr char kClassId[] = "{A6E1AD17-48D2-41F3-9036-1C6280BF663D}";
 
 // The entry for this program, with the class values "Sockets" = "1" and "Web" = "1".
 Registration ServerRegistration(const std::string& programPath,
-                                const object::ServiceAddress& service);
+                                const object::ServiceAddress& service,
+                                const std::string& token = {});
 
-// Write and remove the entry at registryPath(); both throw std::runtime_error on failure.
-void RegisterServer(const std::string& programPath);
+// Write and remove the entry at registryPath(); both throw std::runtime_error on failure. A
+// starting server writes its service's token; without one (-REGSERVER) the token already there
+// is kept, so the clients of a copy that runs can still authenticate.
+void RegisterServer(const std::string& programPath, const std::string& token = {});
 void UnregisterServer();
 
 }  // namespace kovo::app

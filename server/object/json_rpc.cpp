@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -145,9 +146,53 @@ QByteArray Compact(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-bool WriteLine(const TextSink& write, QByteArray line) {
-  line.append('\n');
-  return write(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+bool WriteText(const TextSink& write, QByteArray text, std::string_view end) {
+  text.append(end.data(), static_cast<qsizetype>(end.size()));
+  return write(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+// The entries of a batch line, counted without parsing it and only as far as one past `limit`
+// (a line that is no array counts 1): a line of millions of tiny entries is refused before the
+// parser holds them all.
+qsizetype BatchEntries(const QByteArray& line, qsizetype limit) {
+  qsizetype at = 0;
+  while (at < line.size() && QByteArrayView(" \t\r\n").contains(line.at(at))) ++at;
+  if (at == line.size() || line.at(at) != '[') return 1;
+  qsizetype entries = 1;
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (; at < line.size() && entries <= limit; ++at) {
+    const char c = line.at(at);
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (c == ',' && depth == 1) {
+      ++entries;
+    }
+  }
+  return entries;
+}
+
+// Whether a line the parser refused is JSON all the same: a number, text, true, false or null,
+// which Qt does not take as a document.
+bool IsJsonScalar(const QByteArray& line) {
+  QJsonParseError error;
+  const QJsonDocument wrapped = QJsonDocument::fromJson('[' + line + ']', &error);
+  return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
 }
 
 // Holds the first kHeldBytes of an answer before any goes out, so a select that fails within
@@ -186,7 +231,7 @@ std::optional<QJsonObject> RequestError(const QJsonObject& request) {
   }
   const QJsonValue params = request.value("params");
   if (request.value("jsonrpc") != QJsonValue("2.0") || !request.value("method").isString() ||
-      !(params.isUndefined() || params.isArray())) {
+      !(params.isUndefined() || params.isArray() || params.isObject())) {
     // A request without an id is still answered here, with id null, so the client sees why.
     return ErrorAnswer(notification ? QJsonValue(QJsonValue::Null) : id, rpc::kInvalidRequest,
                        "Invalid Request");
@@ -194,14 +239,15 @@ std::optional<QJsonObject> RequestError(const QJsonObject& request) {
   return std::nullopt;
 }
 
+// The answer of a select, followed by `end`, written as its rows come.
 bool StreamRows(TKVSERVER& object, const Method& method, const QJsonObject& request,
-                const TextSink& write) {
+                const TextSink& write, std::string_view end) {
   const QJsonValue id = request.value("id");
   db::Result rows;
   try {
     rows = Translated([&] { return method.select(object, request.value("params").toArray()); });
   } catch (const RpcError& error) {
-    return WriteLine(write, Compact(ErrorAnswer(id, error.code, error.message)));
+    return WriteText(write, Compact(ErrorAnswer(id, error.code, error.message)), end);
   }
   // The answer's frame is Qt's own text; the stand-in result "0}" is cut off for the rows.
   QByteArray frame = Compact(QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"result", 0}});
@@ -216,10 +262,21 @@ bool StreamRows(TKVSERVER& object, const Method& method, const QJsonObject& requ
   } catch (const std::exception& error) {
     // Once rows went out the answer cannot be taken back: the caller closes the connection.
     if (held.started()) return false;
-    return WriteLine(write,
-                     Compact(ErrorAnswer(id, rpc::kCallFailed, text::toQString(error.what()))));
+    return WriteText(
+        write, Compact(ErrorAnswer(id, rpc::kCallFailed, text::toQString(error.what()))), end);
   }
-  return held.Write("}\n") && held.Flush();
+  const std::string close = "}" + std::string(end);
+  return held.Write(close) && held.Flush();
+}
+
+// A select sent as a notification runs, and its rows are read and dropped, never held.
+void DropRows(TKVSERVER& object, const Method& method, const QJsonObject& request) {
+  try {
+    db::Result rows = method.select(object, request.value("params").toArray());
+    WriteDataPacket(rows, [](std::string_view) { return true; });
+  } catch (const std::exception&) {
+    // A notification's failure is nobody's to hear.
+  }
 }
 
 }  // namespace
@@ -236,37 +293,91 @@ QByteArray JsonRpcEndpoint::Answer(const QByteArray& line) {
 
 bool JsonRpcEndpoint::Answer(const QByteArray& line, const TextSink& write) {
   if (line.trimmed().isEmpty()) return true;
+  if (BatchEntries(line, limits_.entries) > limits_.entries) {
+    return WriteText(write,
+                     Compact(ErrorAnswer(QJsonValue::Null, rpc::kInvalidRequest,
+                                         QString("Invalid Request: a batch holds at most %1 "
+                                                 "requests")
+                                             .arg(limits_.entries))),
+                     "\n");
+  }
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
-    return WriteLine(write, Compact(ErrorAnswer(QJsonValue::Null, rpc::kParseError,
-                                                "Parse error: " + parseError.errorString())));
-  }
-  if (document.isArray()) {
-    const QJsonArray batch = document.array();
-    if (batch.isEmpty()) {
-      return WriteLine(write, Compact(ErrorAnswer(QJsonValue::Null, rpc::kInvalidRequest,
-                                                  "Invalid Request: empty batch")));
+    if (IsJsonScalar(line)) {
+      return WriteText(write,
+                       Compact(ErrorAnswer(QJsonValue::Null, rpc::kInvalidRequest,
+                                           "Invalid Request: not an object")),
+                       "\n");
     }
-    QJsonArray answers;
-    for (const QJsonValue& request : batch) {
-      const QJsonValue answer = AnswerRequest(request);
-      if (!answer.isUndefined()) answers.append(answer);
-    }
-    if (answers.isEmpty()) return true;
-    return WriteLine(write, QJsonDocument(answers).toJson(QJsonDocument::Compact));
+    return WriteText(write,
+                     Compact(ErrorAnswer(QJsonValue::Null, rpc::kParseError,
+                                         "Parse error: " + parseError.errorString())),
+                     "\n");
   }
-  const QJsonObject request = document.object();
-  if (!RequestError(request)) {
+  if (document.isArray()) return AnswerBatch(document.array(), write);
+  return AnswerTo(document.object(), write, "\n");
+}
+
+bool JsonRpcEndpoint::AnswerBatch(const QJsonArray& batch, const TextSink& write) {
+  if (batch.isEmpty()) {
+    return WriteText(write,
+                     Compact(ErrorAnswer(QJsonValue::Null, rpc::kInvalidRequest,
+                                         "Invalid Request: empty batch")),
+                     "\n");
+  }
+  // Each answer goes out as it is made, after "[" or ",", as a single call's would.
+  std::size_t answerBytes = 0;
+  bool opened = false;
+  bool answerStarted = false;
+  const TextSink entry = [&](std::string_view piece) {
+    if (!answerStarted) {
+      answerStarted = true;
+      ++answerBytes;
+      if (!write(std::exchange(opened, true) ? "," : "[")) return false;
+    }
+    answerBytes += piece.size();
+    return write(piece);
+  };
+  for (const QJsonValue& request : batch) {
+    answerStarted = false;
+    if (answerBytes < limits_.answerBytes) {
+      if (!AnswerTo(request, entry, {})) return false;
+      continue;
+    }
+    // Past the bound: the request is not run; a notification hears nothing of it.
+    const QJsonObject object = request.toObject();
+    if (request.isObject() && !object.contains("id")) continue;
+    const QJsonValue id = object.value("id");
+    const bool idOfItsKind = id.isString() || id.isDouble() || id.isNull();
+    if (!WriteText(
+            entry,
+            Compact(ErrorAnswer(
+                idOfItsKind ? id : QJsonValue(QJsonValue::Null), rpc::kBatchAnswerFull,
+                QString("the batch's answer is past %1 bytes; not run").arg(limits_.answerBytes))),
+            {})) {
+      return false;
+    }
+  }
+  return !opened || write("]\n");
+}
+
+bool JsonRpcEndpoint::AnswerTo(const QJsonValue& requestValue, const TextSink& write,
+                               std::string_view end) {
+  const QJsonObject request = requestValue.toObject();
+  if (requestValue.isObject() && !RequestError(request)) {
     const Method* method = FindMethod(request.value("method").toString());
-    if (method != nullptr && method->select && request.contains("id") &&
-        request.value("params").toArray().size() == method->parameterCount) {
-      return StreamRows(object_, *method, request, write);
+    const QJsonValue params = request.value("params");
+    if (method != nullptr && method->select && !params.isObject() &&
+        params.toArray().size() == method->parameterCount) {
+      if (request.contains("id")) return StreamRows(object_, *method, request, write, end);
+      DropRows(object_, *method, request);
+      return true;
     }
   }
-  const QJsonValue answer = AnswerRequest(request);
+  const QJsonValue answer = AnswerRequest(requestValue);
   if (answer.isUndefined()) return true;
-  return WriteLine(write, Compact(answer.toObject()));
+  return WriteText(write, Compact(answer.toObject()), end);
 }
 
 QJsonValue JsonRpcEndpoint::AnswerRequest(const QJsonValue& requestValue) {
@@ -281,7 +392,7 @@ QJsonValue JsonRpcEndpoint::AnswerRequest(const QJsonValue& requestValue) {
 
   QJsonValue result;
   try {
-    result = Call(request.value("method").toString(), params.toArray());
+    result = Call(request.value("method").toString(), params);
   } catch (const RpcError& error) {
     if (notification) return QJsonValue::Undefined;
     return ErrorAnswer(id, error.code, error.message);
@@ -290,9 +401,14 @@ QJsonValue JsonRpcEndpoint::AnswerRequest(const QJsonValue& requestValue) {
   return QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
 }
 
-QJsonValue JsonRpcEndpoint::Call(const QString& name, const QJsonArray& params) {
+QJsonValue JsonRpcEndpoint::Call(const QString& name, const QJsonValue& byPosition) {
   const Method* method = FindMethod(name);
   if (method == nullptr) throw RpcError{rpc::kMethodNotFound, "Method not found: " + name};
+  if (byPosition.isObject()) {
+    throw RpcError{rpc::kInvalidParams, "Invalid params: give " + QLatin1String(method->name) +
+                                            "'s params as an array, in the interface's order"};
+  }
+  const QJsonArray params = byPosition.toArray();
   if (params.size() != method->parameterCount) {
     throw RpcError{rpc::kInvalidParams, QString("Invalid params: %1 expects %2, got %3")
                                             .arg(QLatin1String(method->name))

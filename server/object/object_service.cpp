@@ -79,7 +79,8 @@ void ObjectService::Accept(qintptr socketDescriptor) {
     Refuse(socketDescriptor);
     return;
   }
-  auto* session = new ObjectSession(socketDescriptor, handover_, limits_.objectIdleSeconds, this);
+  auto* session = new ObjectSession(socketDescriptor, handover_, limits_.objectIdleSeconds, token_,
+                                    refused_, this);
   connect(session, &QThread::finished, this, [this, session] { Finished(session); });
   sessions_.append(session);
   session->start();

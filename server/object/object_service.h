@@ -1,7 +1,8 @@
 #pragma once
 // The object service: a TCP listener on the address of config.ini section COM (ADDRESS, default
 // "127.0.0.1"; PORT, default 20211) that gives every client connection a TKVSERVER object on a
-// thread of its own, speaking JSON-RPC 2.0, one request per line. At most COM_MAX_CONNECTIONS
+// thread of its own, speaking JSON-RPC 2.0, one request per line, after the client has given the
+// service's token (authentication.h). At most COM_MAX_CONNECTIONS
 // clients (config.ini LIMITS) are served at once: the next one gets a JSON-RPC error (code
 // -32001) and is closed.
 //
@@ -16,9 +17,11 @@
 #include <QString>
 #include <QTcpServer>
 #include <memory>
+#include <string>
 
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
+#include "server/object/authentication.h"
 #include "server/object/main_thread_handover.h"
 #include "server/object/main_thread_work.h"
 
@@ -44,6 +47,9 @@ class ObjectService final : public QObject {
 
   // The cap and the idle time for connections accepted later; Start() reads config.ini's.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+  // The token clients must give first, for connections accepted later; a fresh one until set.
+  void SetToken(const std::string& token) { token_ = token; }
+  const std::string& token() const { return token_; }
 
   bool listening() const { return server_->isListening(); }
   quint16 port() const { return server_->serverPort(); }
@@ -66,6 +72,8 @@ class ObjectService final : public QObject {
 
   Log& log_;
   LinkLimits limits_;
+  std::string token_ = NewServiceToken();
+  std::shared_ptr<RefusedClients> refused_ = std::make_shared<RefusedClients>();
   std::shared_ptr<MainThreadHandover> handover_;
   std::unique_ptr<QTcpServer> server_;
   QList<ObjectSession*> sessions_;

@@ -14,11 +14,14 @@
 namespace kovo::object {
 
 ObjectSession::ObjectSession(qintptr socketDescriptor, std::shared_ptr<MainThreadHandover> handover,
-                             int idleSeconds, QObject* parent)
+                             int idleSeconds, std::string token,
+                             std::shared_ptr<RefusedClients> refused, QObject* parent)
     : QThread(parent),
       socketDescriptor_(socketDescriptor),
       idleSeconds_(idleSeconds),
-      handover_(std::move(handover)) {}
+      handover_(std::move(handover)),
+      token_(std::move(token)),
+      refused_(std::move(refused)) {}
 
 void ObjectSession::RequestEnd() {
   endRequested_ = true;
@@ -84,8 +87,31 @@ bool ObjectSession::WriteAnswerPiece(QTcpSocket& socket, std::string_view piece)
   return true;
 }
 
+bool ObjectSession::Authenticate(QTcpSocket& socket, const QByteArray& line) {
+  const Authentication authentication = object::Authenticate(line, token_);
+  WriteAnswerPiece(socket,
+                   std::string_view(authentication.answer.constData(),
+                                    static_cast<std::size_t>(authentication.answer.size())));
+  if (!authentication.accepted) {
+    if (const auto logLine = refused_->Refused(socket.peerAddress().toString().toStdString())) {
+      handover_->AddLog(*logLine);
+    }
+    return false;
+  }
+  authenticated_ = true;
+  return true;
+}
+
 bool ObjectSession::AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint) {
   while (std::optional<QByteArray> line = lines_.NextLine()) {
+    if (!authenticated_) {
+      // Nothing after a refused first line is read, let alone run.
+      if (!Authenticate(socket, *line)) {
+        lines_.Compact();
+        return false;
+      }
+      continue;
+    }
     // A client that left mid-call gets no answer; the session ends on its disconnect.
     const bool answered = endpoint.Answer(*line, [&](std::string_view piece) {
       return !endRequested_ && WriteAnswerPiece(socket, piece);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/dialogs.h"
+#include "platform/ini.h"
+#include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "platform/text.h"
 #include "server/app/automation_lifetime.h"
@@ -19,6 +21,7 @@
 #include "server/app/server_object_work.h"
 #include "server/app/termination_signals.h"
 #include "server/logging/daily_log_file.h"
+#include "server/object/authentication.h"
 #include "server/object/object_service.h"
 #include "server/program/server_front.h"
 
@@ -79,9 +82,11 @@ int RunProgram(int argc, char* argv[]) {
     return 1;
   }
   // Every start that goes on re-registers (a refused copy must not point clients at its own
-  // folder's address); a store that cannot be written leaves the old entry.
+  // folder's address) with the token of this start; a store that cannot be written leaves the
+  // old entry.
+  const std::string serviceToken = object::ServiceToken(IniFile(configIniPath()));
   try {
-    app::RegisterServer(programPath);
+    app::RegisterServer(programPath, serviceToken);
   } catch (const std::exception&) {
   }
 
@@ -118,6 +123,7 @@ int RunProgram(int argc, char* argv[]) {
   // server runs, what they ask of its state is refused (numbering answers busy meanwhile).
   app::ServerObjectWork objectWork(core);
   object::ObjectService objectService(objectWork, core.log());
+  objectService.SetToken(serviceToken);
   QObject::connect(&objectService, &object::ObjectService::objectCreated,
                    [&automation] { automation.ObjectCreated(); });
   QObject::connect(&objectService, &object::ObjectService::objectReleased,

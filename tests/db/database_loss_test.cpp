@@ -114,7 +114,7 @@ TEST_F(DatabaseLossTest, AnsweredMessagesAreStoredAndClientsReadAgain) {
   ServerObjectWork work(core);
   object::ObjectService service(work, core.log());
   ASSERT_TRUE(service.Start(QHostAddress::LocalHost, 0));
-  ObjectClientThread client(service.port());
+  ObjectClientThread client(service.port(), service.token());
   const std::string count = "SELECT COUNT(*) FROM giche";
   ASSERT_EQ(client.Select(count), "9");
 

@@ -34,6 +34,7 @@
 #include "server/core/link_limits.h"
 #include "server/numbering/message_numbering.h"
 #include "server/object/client/object_client.h"
+#include "server/object/client/service_token.h"
 #include "server/object/json_rpc.h"
 #include "server/object/object_session.h"
 #include "tests/support/idle_connections.h"
@@ -109,6 +110,11 @@ class LineClient {
     socket_.connectToHost("127.0.0.1", port);
     return socket_.waitForConnected(kCallTimeoutMs);
   }
+  // Gives `token` as the first request, as the client library does; the answer line.
+  QByteArray Authenticate(const std::string& token) {
+    Send(AuthenticationRequest(QString::fromStdString(token), 0));
+    return ReadLine();
+  }
   void Send(const QByteArray& bytes) {
     socket_.write(bytes);
     while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(kCallTimeoutMs)) {
@@ -162,6 +168,7 @@ class ObjectServiceTest : public ::testing::Test {
   template <typename F>
   auto ClientCalls(F calls) {
     ObjectClient client(kCallTimeoutMs);
+    client.setToken(QString::fromStdString(service_.token()));
     if (!client.Connect("127.0.0.1", service_.port())) {
       throw std::runtime_error("cannot connect: " + client.errorString().toStdString());
     }
@@ -397,6 +404,7 @@ TEST_F(ObjectServiceTest, BadRequestsAreAnsweredAndKeepTheConnection) {
     LineClient client;
     std::vector<QByteArray> lines;
     if (!client.Connect(service_.port())) return lines;
+    client.Authenticate(service_.token());
     const QByteArray requests[] = {
         "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"cms_time\"\n",
         "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"cms_timer\",\"params\":[]}\n",
@@ -432,6 +440,106 @@ TEST_F(ObjectServiceTest, BadRequestsAreAnsweredAndKeepTheConnection) {
   }
 }
 
+// A client's first request must give the service's token: any other first request, or another
+// token, is answered -32003 and closed, and nothing it sent runs. Refusals are logged once per
+// address a minute, with their count.
+TEST_F(ObjectServiceTest, AClientWithoutTheTokenRunsNothingAndIsClosed) {
+  db_.connection().exec("CREATE TABLE written (n INT)");
+  const std::string token = service_.token();
+  ASSERT_EQ(token.size(), 64u);
+  const QByteArray insert =
+      R"j({"jsonrpc":"2.0","id":1,"method":"cms_insert1","params":["INSERT INTO written VALUES (1)"]})j"
+      "\n";
+  const QByteArray notAuthenticated = R"("code":-32003,"message":"not authenticated"},"id":)";
+  struct Case {
+    const char* what;
+    QByteArray first;
+    QByteArray id;  // the answer's id
+  };
+  const Case cases[] = {
+      {"a call first", insert, "1"},
+      {"another token",
+       R"({"jsonrpc":"2.0","id":"a","method":"rpc.auth","params":[")" + QByteArray(64, '0') +
+           "\"]}\n",
+       "\"a\""},
+      {"the token cut short",
+       R"({"jsonrpc":"2.0","id":2,"method":"rpc.auth","params":[")" +
+           QByteArray::fromStdString(token.substr(0, 63)) + "\"]}\n",
+       "2"},
+      {"the token as a notification",
+       R"({"jsonrpc":"2.0","method":"rpc.auth","params":[")" + QByteArray::fromStdString(token) +
+           "\"]}\n",
+       "null"},
+      {"the token in a batch",
+       R"([{"jsonrpc":"2.0","id":3,"method":"rpc.auth","params":[")" +
+           QByteArray::fromStdString(token) + "\"]}]\n",
+       "null"},
+      {"no JSON", "hello\n", "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The insert follows at once: a client that does not wait for the answer gets nothing run.
+    const auto [answer, after] = WhileServing([&] {
+      LineClient client;
+      client.Connect(service_.port());
+      client.Send(c.first + insert);
+      const QByteArray answer = client.ReadLine();
+      return std::pair(answer, client.ReadLine());
+    });
+    EXPECT_TRUE(answer.contains(notAuthenticated + c.id)) << answer.toStdString();
+    EXPECT_EQ(after, "(closed)");
+  }
+  EXPECT_TRUE(QueryRows(db_.connection(), "SELECT n FROM written").empty());
+
+  // With the token the same insert runs.
+  const auto [accepted, inserted] = WhileServing([&] {
+    LineClient client;
+    client.Connect(service_.port());
+    const QByteArray answer = client.Authenticate(token);
+    client.Send(insert);
+    return std::pair(answer, client.ReadLine());
+  });
+  EXPECT_EQ(accepted, R"({"id":0,"jsonrpc":"2.0","result":true})");
+  EXPECT_EQ(inserted, R"({"id":1,"jsonrpc":"2.0","result":null})");
+  EXPECT_EQ(QueryRows(db_.connection(), "SELECT n FROM written"), std::vector<std::string>{"1"});
+
+  // The library gives the token by itself; with another one it reports the refusal.
+  EXPECT_EQ(WithClient([](ObjectClient& client) { return client.cms_time(); }), "20240315090000");
+  const auto [connected, refused, why] = WhileServing([&] {
+    ObjectClient client(kCallTimeoutMs);
+    client.setToken(QString(64, '1'));
+    const bool ok = client.Connect("127.0.0.1", service_.port());
+    return std::tuple(ok, client.refused(), client.errorString().toStdString());
+  });
+  EXPECT_FALSE(connected);
+  EXPECT_TRUE(refused) << why;
+
+  // Seven refusals: one line for the first; the others are counted into the first line after
+  // the minute.
+  const auto refusalLines = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log_.lines()) {
+      if (line.starts_with("Object service client not authenticated")) lines.push_back(line);
+    }
+    return lines;
+  };
+  QTest::qWait(20);  // log lines are posted to the main thread
+  EXPECT_EQ(refusalLines(),
+            std::vector<std::string>{"Object service client not authenticated, closed : "
+                                     "127.0.0.1 (1 refusal since the last line)"});
+  clock_.advanceSeconds(60);
+  WhileServing([&] {
+    LineClient client;
+    client.Connect(service_.port());
+    client.Send(insert);
+    return client.ReadLine();
+  });
+  QTest::qWait(20);
+  EXPECT_EQ(refusalLines().back(),
+            "Object service client not authenticated, closed : 127.0.0.1 (7 refusals since the "
+            "last line)");
+}
+
 // A line past the limit closes only its own connection; a client that leaves in the middle of a
 // call disturbs nobody; the last object to go fires the automation hook.
 TEST_F(ObjectServiceTest, ConnectionsEndOnTheirOwn) {
@@ -441,16 +549,19 @@ TEST_F(ObjectServiceTest, ConnectionsEndOnTheirOwn) {
 
   const auto [flooded, leaver, stayer] = WhileServing([this] {
     ObjectClient stayer(kCallTimeoutMs);
+    stayer.setToken(QString::fromStdString(service_.token()));
     stayer.Connect("127.0.0.1", service_.port());
     stayer.cms_time();
 
     LineClient flooder;
     flooder.Connect(service_.port());
+    flooder.Authenticate(service_.token());
     flooder.Send(QByteArray(ObjectSession::kMaxLineBytes + 1, 'x'));
     const QByteArray flooded = flooder.ReadLine();
 
     LineClient leaver;
     leaver.Connect(service_.port());
+    leaver.Authenticate(service_.token());
     leaver.Send(R"j({"jsonrpc":"2.0","id":1,"method":"cms_select1","params":["select sleep(1)"]})j"
                 "\n");
     // Gone before the answer.
@@ -479,6 +590,7 @@ TEST_F(ObjectServiceTest, StopRefusesPendingHandOvers) {
   auto client = std::async(std::launch::async, [&, go = goOn.get_future()] {
     LineClient line;
     line.Connect(service_.port());
+    line.Authenticate(service_.token());
     line.Send(R"({"jsonrpc":"2.0","id":1,"method":"cms_time"})"
               "\n");
     connected = line.ReadLine() != "(closed)";
@@ -511,6 +623,7 @@ TEST(ObjectServiceWithoutDatabaseTest, ObjectLivesOnWithoutAConnection) {
 
   auto calls = std::async(std::launch::async, [&service] {
     ObjectClient client(kCallTimeoutMs);
+    client.setToken(QString::fromStdString(service.token()));
     client.Connect("127.0.0.1", service.port());
     int code = 0;
     try {
@@ -538,7 +651,7 @@ TEST_F(ObjectServiceTest, PastTheCapClientsAreToldAndClosedWhileTheOthersAreServ
   LinkLimits limits;
   limits.objectMaxConnections = 64;
   service_.SetLimits(limits);
-  ObjectClientThread served(service_.port());
+  ObjectClientThread served(service_.port(), service_.token());
   ASSERT_EQ(served.Select("SELECT COUNT(*) FROM descalloc"), "0");
 
   IdleConnections idle(service_.port(), 599);

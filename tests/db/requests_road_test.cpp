@@ -78,7 +78,7 @@ TEST_F(RequestsRoadTest, EveryCodeOfCmsSenddescSendsItsRows) {
   ASSERT_TRUE(service.Start(QHostAddress::LocalHost, 0));
 
   const std::vector<int> answers =
-      WithObjectClient(service.port(), [&requests](object::ObjectClient& client) {
+      WithObjectClient(service.port(), service.token(), [&requests](object::ObjectClient& client) {
         std::vector<int> results;
         for (std::size_t i = 0; i < requests.size(); ++i) {
           const QString number = QString::number(i + 1);
@@ -183,8 +183,10 @@ TEST_F(RequestsRoadTest, TheCloseSendsTheTotalsFirstAlsoWhileAClientsRequestIsHa
   std::promise<void> go;
   std::shared_future<void> goSignal = go.get_future().share();
   const quint16 port = service.port();
-  auto sent = std::async(std::launch::async, [&connected, goSignal, port] {
+  const QString token = QString::fromStdString(service.token());
+  auto sent = std::async(std::launch::async, [&connected, goSignal, port, token] {
     object::ObjectClient client(kWaitMs);
+    client.setToken(token);
     if (!client.Connect("127.0.0.1", port)) return -9;
     connected = true;
     goSignal.wait();

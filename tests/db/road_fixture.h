@@ -132,11 +132,12 @@ class RoadFixture : public ::testing::Test {
   }
 
   // Runs `calls` with an object-service client on a thread of its own while this (the main)
-  // thread serves the server's events.
+  // thread serves the server's events. `token`: the service's.
   template <typename F>
-  auto WithObjectClient(quint16 port, F calls) {
-    auto result = std::async(std::launch::async, [port, calls] {
+  auto WithObjectClient(quint16 port, const std::string& token, F calls) {
+    auto result = std::async(std::launch::async, [port, token, calls] {
       object::ObjectClient client(kWaitMs);
+      client.setToken(QString::fromStdString(token));
       if (!client.Connect("127.0.0.1", port)) throw std::runtime_error("cannot connect");
       return calls(client);
     });

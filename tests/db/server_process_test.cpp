@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,6 +19,7 @@
 #include "platform/text.h"
 #include "server/app/registration.h"
 #include "server/logging/server_log.h"
+#include "server/object/client/server_locator.h"
 #include "tests/support/free_ports.h"
 #include "tests/support/server_program.h"
 #include "tests/support/test_application.h"
@@ -118,18 +121,15 @@ TEST_F(ServerProcessTest, SecondCopyIsRefusedAndTouchesNothingUntilTheFirstEnds)
   stop(*third);
 }
 
-// One client of the object service: connects, makes one call, and leaves.
-void CallOnceAndLeave(quint16 port) {
-  QTcpSocket client;
-  client.connectToHost(QHostAddress::LocalHost, port);
-  ASSERT_TRUE(client.waitForConnected(kWaitMs));
-  client.write("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"cms_time\",\"params\":[]}\n");
-  ASSERT_TRUE(client.waitForBytesWritten(kWaitMs));
-  QElapsedTimer timer;
-  timer.start();
-  while (!client.canReadLine() && timer.elapsed() < kWaitMs) client.waitForReadyRead(100);
-  EXPECT_NE(client.readLine().indexOf("\"result\""), -1);
-  client.disconnectFromHost();
+// One client of the object service, finding it as client programs do: connects, makes one
+// call, and leaves.
+void CallOnceAndLeave(const ProgramFolder& folder) {
+  object::ObjectClient client(kWaitMs);
+  QString error;
+  ASSERT_TRUE(object::ConnectToObjectService(client, folder.objectService(), &error))
+      << error.toStdString();
+  EXPECT_EQ(client.cms_time().size(), 14);
+  client.Disconnect();
 }
 
 // The object service listens before the window starts, so after the start banner it answers.
@@ -146,7 +146,7 @@ TEST_F(ServerProcessTest, AutomationCopyEndsWithItsLastClientAndAHandStartedCopy
     ProgramFolder folder(database_.settings(), lock(), ports[0]);
     auto server = folder.start(c.arguments);
     ASSERT_TRUE(folder.waitForCount(logging::kStartBanner, 1)) << folder.logText();
-    CallOnceAndLeave(ports[0]);
+    CallOnceAndLeave(folder);
     if (c.ends) {
       ASSERT_TRUE(server->waitForFinished(kWaitMs)) << folder.logText();
       EXPECT_EQ(server->exitCode(), 0);
@@ -156,6 +156,64 @@ TEST_F(ServerProcessTest, AutomationCopyEndsWithItsLastClientAndAHandStartedCopy
       EXPECT_EQ(server->state(), QProcess::Running);
       stop(*server);
     }
+  }
+}
+
+// Every start makes its own token and writes it into the registration, readable by its owner
+// alone; kvclient finds it there as it finds the address, and a client with another token runs
+// nothing.
+TEST_F(ServerProcessTest, ObjectClientsNeedTheTokenOfThisStart) {
+  const std::vector<quint16> ports = FreePorts(1);
+  ASSERT_EQ(ports.size(), 1u);
+  ProgramFolder folder(database_.settings(), lock(), ports[0]);
+  const auto kvclient = [&](const QStringList& arguments) {
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KOVO_REGISTRY", folder.registry());
+    client.setProcessEnvironment(environment);
+    client.start(QStringLiteral(KVCLIENT_BINARY), QStringList{"--no-start"} + arguments);
+    EXPECT_TRUE(client.waitForFinished(kWaitMs));
+    return std::pair(client.exitCode(), QString::fromUtf8(client.readAllStandardOutput() +
+                                                          client.readAllStandardError()));
+  };
+  const auto token = [&] {
+    const auto entry = readRegistration(folder.registry().toStdString(), object::kProgramId);
+    return entry ? entry->token : std::string("(no registration)");
+  };
+
+  std::string first;
+  for (int start = 0; start < 2; ++start) {
+    auto server = folder.start();
+    ASSERT_TRUE(folder.waitForCount(logging::kStartBanner, start + 1)) << folder.logText();
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9a-f]{64}$").match(QString::fromStdString(token())).hasMatch())
+        << token();
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.registry().toUtf8().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const auto [code, output] = kvclient({"cms_select1", "SELECT COUNT(*) AS n FROM descalloc"});
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.endsWith("0\n")) << output.toStdString();
+    const auto [refusedCode, refusal] =
+        kvclient({"--token", QString(64, 'f'), "cms_insert1",
+                  "INSERT INTO descalloc (maxdescno, descdate) VALUES (1, '20240101')"});
+    EXPECT_EQ(refusedCode, 2);
+    EXPECT_TRUE(refusal.contains("not authenticated")) << refusal.toStdString();
+    EXPECT_EQ(QueryRows(database_.connection(), "SELECT COUNT(*) FROM descalloc"),
+              std::vector<std::string>{"0"});
+    EXPECT_TRUE(folder.waitForCount(
+        "Object service client not authenticated, closed : 127.0.0.1 (1 refusal since the last "
+        "line)",
+        start + 1))
+        << folder.logText();
+
+    if (start == 0) {
+      first = token();
+    } else {
+      EXPECT_NE(token(), first);
+    }
+    stop(*server);
   }
 }
 

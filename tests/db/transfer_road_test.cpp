@@ -77,9 +77,10 @@ TEST_F(TransferRoadTest, ApprovedTransfersGoOutComeBackAnsweredAndTheApproverIsT
       QTest::qWaitFor([&] { return core.clientLink().IsUserConnected("USER01"); }, kWaitMs));
 
   // The client program hands its approved range to the server.
-  const int sent = WithObjectClient(service.port(), [](object::ObjectClient& client) {
-    return client.cms_senddesc("0100100", "USER01", "1", "2", "");
-  });
+  const int sent =
+      WithObjectClient(service.port(), service.token(), [](object::ObjectClient& client) {
+        return client.cms_senddesc("0100100", "USER01", "1", "2", "");
+      });
   EXPECT_EQ(sent, 1);
 
   // Each message goes out on its own connection and is acknowledged: the rows become '2'.

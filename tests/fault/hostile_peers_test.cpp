@@ -20,6 +20,7 @@
 #include "server/app/server_core.h"
 #include "server/app/server_object_work.h"
 #include "server/logging/server_log.h"
+#include "server/object/client/service_token.h"
 #include "server/object/object_service.h"
 #include "tests/db/road_fixture.h"
 #include "tests/peers/client_peer.h"
@@ -181,8 +182,9 @@ class HostilePeersTest : public RoadFixture {
           },
           kWaitMs));
     } else {
-      const QString time = WithObjectClient(
-          service_->port(), [](object::ObjectClient& client) { return client.cms_time(); });
+      const QString time =
+          WithObjectClient(service_->port(), service_->token(),
+                           [](object::ObjectClient& client) { return client.cms_time(); });
       EXPECT_EQ(time.size(), 14) << time.toStdString();
     }
   }
@@ -216,6 +218,13 @@ TEST_F(HostilePeersTest, EachBadPeerIsAnsweredOrClosedWhileAGoodPeerIsServed) {
     ASSERT_TRUE(WaitFor([&] { return hostile.state() == QAbstractSocket::ConnectedState; }));
     QByteArray answered;
     QObject::connect(&hostile, &QTcpSocket::readyRead, [&] { answered += hostile.readAll(); });
+    if (c.port == Port::kObject) {
+      // A client that has given the service's token: what it sends next is read and answered.
+      hostile.write(object::AuthenticationRequest(QString::fromStdString(service_->token()), 0));
+      ASSERT_TRUE(WaitFor([&] { return answered.endsWith('\n'); }));
+      ASSERT_TRUE(answered.contains(R"("result":true)")) << answered.toStdString();
+      answered.clear();
+    }
 
     const std::string bytes = HostileBytes(c.port, c.bad);
     if (c.bad == Bad::kByteASecond) {

@@ -121,14 +121,16 @@ TEST_F(LoadTest, FiftyObjectClientsReservingAndSendingAtOnceShareNoNumber) {
   object::ObjectService service(work, core->log());
   ASSERT_TRUE(service.Start(QHostAddress::LocalHost, 0));
   const quint16 port = service.port();
+  const QString token = QString::fromStdString(service.token());
   constexpr int kClients = 50;
   constexpr int kEach = 1;
 
   std::vector<std::future<std::vector<int>>> clients;
   for (int c = 0; c < kClients; ++c) {
-    clients.push_back(std::async(std::launch::async, [port, c] {
+    clients.push_back(std::async(std::launch::async, [port, token, c] {
       std::vector<int> numbers;
       object::ObjectClient client(kLongWaitMs);
+      client.setToken(token);
       if (!client.Connect("127.0.0.1", port)) return numbers;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       for (int i = 0; i < kEach && std::chrono::steady_clock::now() < deadline;) {

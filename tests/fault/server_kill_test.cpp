@@ -101,7 +101,7 @@ class ServerKillTest : public ::testing::Test {
   // Reserves `count` numbers through the object service; the last of them.
   int Reserve(int count) {
     object::ObjectClient client(kWaitMs);
-    if (!client.Connect("127.0.0.1", objectPort_)) return -1;
+    if (!object::ConnectToObjectService(client, folder_.objectService(), nullptr)) return -1;
     for (int attempt = 0; attempt < 50; ++attempt) {
       const int previous = client.Max_seqno(count);
       if (previous >= 0) return previous + count;

@@ -24,9 +24,11 @@ class ObjectClientThread {
  public:
   static constexpr int kWaitMs = 15000;
 
-  explicit ObjectClientThread(quint16 port)
-      : thread_([this, port] {
+  // `token`: the service's (ObjectService::token()).
+  ObjectClientThread(quint16 port, const std::string& token)
+      : thread_([this, port, token] {
           object::ObjectClient client(kWaitMs);
+          client.setToken(QString::fromStdString(token));
           const bool connected = client.Connect("127.0.0.1", port);
           for (;;) {
             std::function<void(object::ObjectClient&)> task;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/db.h"
+#include "server/object/client/server_locator.h"
 
 namespace kovo {
 
@@ -37,6 +38,14 @@ class ProgramFolder {
 
   QString path() const { return folder_.path(); }
   QString registry() const { return folder_.filePath("registry.ini"); }
+  // How a client program finds this folder's running server: through its registration file,
+  // which names the address and holds the token.
+  object::LocateOptions objectService() const {
+    object::LocateOptions options;
+    options.registryFile = registry().toStdString();
+    options.startServer = false;
+    return options;
+  }
 
   // `registryFile` empty: this folder's own registration file.
   std::unique_ptr<QProcess> start(const QStringList& arguments = {},

@@ -1,10 +1,14 @@
-// The program's switches and what they are tied to: registration entries and the automation
-// lifetime.
+// The program's switches and what they are tied to: registration entries with the object
+// service's token, and the automation lifetime.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/ini.h"
@@ -12,6 +16,7 @@
 #include "server/app/automation_lifetime.h"
 #include "server/app/command_line.h"
 #include "server/app/registration.h"
+#include "server/object/authentication.h"
 
 namespace kovo::app {
 namespace {
@@ -93,6 +98,56 @@ TEST(RegistrationTest, AnUnwritableStoreThrows) {
   const std::string path = folder.filePath("blocker/registry.ini").toStdString();
   EXPECT_THROW(writeRegistration(path, ServerRegistration("/p", {"127.0.0.1", 1})),
                std::runtime_error);
+}
+
+// The token a start writes is read back and the file is its owner's alone, also where an older
+// file was readable by all; a registration without a token (-REGSERVER) keeps the one there.
+TEST(RegistrationTest, TheTokenIsKeptForItsOwnerAlone) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string path = folder.filePath("registry.ini").toStdString();
+  std::ofstream(path) << "[old]\n";
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  const auto mode = [&] {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
+  };
+
+  writeRegistration(path, ServerRegistration("/p", {"127.0.0.1", 1}, "ab12"));
+  EXPECT_EQ(readRegistration(path, kProgramId)->token, "ab12");
+  EXPECT_EQ(mode(), 0600u);
+
+  ::setenv("KOVO_REGISTRY", path.c_str(), 1);
+  RegisterServer("/q");
+  EXPECT_EQ(readRegistration(path, kProgramId)->programPath, "/q");
+  EXPECT_EQ(readRegistration(path, kProgramId)->token, "ab12");
+  RegisterServer("/q", "cd34");
+  EXPECT_EQ(readRegistration(path, kProgramId)->token, "cd34");
+  EXPECT_EQ(mode(), 0600u);
+  ::unsetenv("KOVO_REGISTRY");
+}
+
+TEST(ServiceTokenTest, FreshAtEveryStartUnlessConfigured) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string config = folder.filePath("config.ini").toStdString();
+  const std::string fresh = object::ServiceToken(IniFile(config));
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(QString::fromStdString(fresh)).hasMatch())
+      << fresh;
+  EXPECT_NE(object::ServiceToken(IniFile(config)), fresh);
+  std::ofstream(config) << "[COM]\r\nTOKEN= 5eed0123 \r\n";
+  EXPECT_EQ(object::ServiceToken(IniFile(config)), "5eed0123");
+
+  struct Case {
+    const char* given;
+    const char* token;
+    bool same;
+  };
+  const Case cases[] = {{"5eed", "5eed", true},   {"5eee", "5eed", false}, {"5ee", "5eed", false},
+                        {"5eed0", "5eed", false}, {"", "5eed", false},     {"", "", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(object::SameToken(c.given, c.token), c.same) << c.given << " / " << c.token;
+  }
 }
 
 TEST(AutomationLifetimeTest, OnlyAnAutomationCopyEndsWithItsLastClient) {

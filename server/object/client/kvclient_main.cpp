@@ -1,7 +1,9 @@
 // kvclient: calls one method of the object service and prints its result.
 //
-//   kvclient [--host H] [--port P] [--json] [--timeout MS] [--no-start] METHOD [ARG...]
+//   kvclient [--host H] [--port P] [--token T] [--json] [--timeout MS] [--no-start] METHOD [ARG...]
 //
+// The service's token comes from the registration file unless --token gives it (a server on
+// another host).
 // Arguments go as text; the service converts them as the method needs. Exit status: 0 done,
 // 1 the call failed (the server's error on stderr), 2 bad usage or no service.
 
@@ -24,8 +26,8 @@ void Print(FILE* stream, const QString& text) {
 int Usage(const QString& problem) {
   if (!problem.isEmpty()) Print(stderr, "kvclient: " + problem + "\n");
   Print(stderr,
-        "usage: kvclient [--host H] [--port P] [--json] [--timeout MS] [--no-start] METHOD "
-        "[ARG...]\n"
+        "usage: kvclient [--host H] [--port P] [--token T] [--json] [--timeout MS] [--no-start] "
+        "METHOD [ARG...]\n"
         "  methods: cms_select1 SQL | cms_select2 SQL | cms_insert1 SQL | cms_insert2 SQL |\n"
         "           cms_time | cms_senddesc UPCODE USERID SRTNO ENDNO TIME | Max_seqno COUNT |\n"
         "           Get_BankState BANKID FIRMID FLAG | Get_Comm_Msg FLAG |\n"
@@ -55,6 +57,9 @@ int main(int argc, char* argv[]) {
     } else if (option == "--host") {
       locate.host = value();
       if (!locate.host) return Usage("--host needs an address");
+    } else if (option == "--token") {
+      locate.token = value();
+      if (!locate.token || locate.token->isEmpty()) return Usage("--token needs the token");
     } else if (option == "--port" || option == "--timeout") {
       const std::optional<QString> text = value();
       bool ok = false;

@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/registry.h"
+#include "server/object/client/service_token.h"
+
 namespace kovo::object {
 
 DataPacket DataPacket::FromJson(const QJsonValue& packet) {
@@ -34,8 +37,24 @@ DataPacket DataPacket::FromJson(const QJsonValue& packet) {
 
 bool ObjectClient::Connect(const QString& host, quint16 port) {
   Disconnect();
+  error_.clear();
+  refused_ = false;
   socket_.connectToHost(host, port);
-  if (socket_.waitForConnected(timeoutMs_)) return true;
+  if (!socket_.waitForConnected(timeoutMs_)) {
+    socket_.abort();
+    return false;
+  }
+  const QString token = token_.isEmpty() ? RegisteredToken(registryPath()) : token_;
+  const qint64 id = nextId_++;
+  try {
+    if (Exchange(AuthenticationRequest(token, id), id) == QJsonValue(true)) return true;
+    error_ = "the object service did not take the token";
+  } catch (const ObjectCallError& error) {
+    error_ = "the object service refused the connection: " + QString::fromUtf8(error.what());
+    refused_ = error.code() == kNotAuthenticated;
+  } catch (const ObjectConnectionError& error) {
+    error_ = "no answer to the token: " + QString::fromUtf8(error.what());
+  }
   socket_.abort();
   return false;
 }
@@ -70,13 +89,20 @@ QJsonValue ObjectClient::Call(const QString& method, const QJsonArray& params) {
           QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}})
           .toJson(QJsonDocument::Compact);
   request.append('\n');
+  return Exchange(request, id);
+}
+
+QJsonValue ObjectClient::Exchange(const QByteArray& request, qint64 id) {
   socket_.write(request);
 
   const QDeadlineTimer deadline(timeoutMs_);
   for (;;) {
     const QByteArray line = ReadLine(deadline);
     const QJsonObject answer = QJsonDocument::fromJson(line).object();
-    if (answer.value("id").toInteger(-1) != id) continue;  // not ours
+    // An error without an id answers what the service could not read: the request waiting.
+    const bool ours = answer.value("id").toInteger(-1) == id ||
+                      (answer.value("id").isNull() && answer.contains("error"));
+    if (!ours) continue;
     if (answer.contains("error")) {
       const QJsonObject error = answer.value("error").toObject();
       throw ObjectCallError(error.value("code").toInt(), error.value("message").toString());

@@ -1,6 +1,8 @@
 #pragma once
 // A client of the object service: one connection, synchronous calls with a timeout. Texts are
 // QString (they cross the wire as UTF-8). Use an object on one thread; it needs no event loop.
+// Connect() authenticates with the service's token (service_token.h): the one set, else the one
+// the registration file (registryPath()) holds.
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -51,12 +53,16 @@ class ObjectClient {
  public:
   explicit ObjectClient(int timeoutMs = 30000) : timeoutMs_(timeoutMs) {}
 
-  // False (with errorString()) when the connection cannot be made within the timeout.
+  // False (with errorString()) when the connection cannot be made within the timeout, or the
+  // service does not take the token (then also refused()).
   bool Connect(const QString& host, quint16 port);
   void Disconnect();
   bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-  QString errorString() const { return socket_.errorString(); }
+  QString errorString() const { return error_.isEmpty() ? socket_.errorString() : error_; }
+  bool refused() const { return refused_; }
   void setTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }
+  // The token for later connections; empty: the registration file's.
+  void setToken(const QString& token) { token_ = token; }
 
   // One call; its result. Throws ObjectCallError or ObjectConnectionError.
   QJsonValue Call(const QString& method, const QJsonArray& params = {});
@@ -76,11 +82,16 @@ class ObjectClient {
 
  private:
   QByteArray ReadLine(const QDeadlineTimer& deadline);
+  // Writes a request and waits for the answer with its id: its result, or ObjectCallError.
+  QJsonValue Exchange(const QByteArray& request, qint64 id);
   int IntegerResult(const QJsonValue& value);
 
   QTcpSocket socket_;
   int timeoutMs_;
   qint64 nextId_ = 1;
+  QString token_;
+  QString error_;
+  bool refused_ = false;
 };
 
 }  // namespace kovo::object

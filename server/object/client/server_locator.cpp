@@ -6,6 +6,7 @@
 
 #include "platform/registry.h"
 #include "server/object/client/service_address.h"
+#include "server/object/client/service_token.h"
 
 namespace kovo::object {
 namespace {
@@ -21,16 +22,21 @@ void SetError(QString* error, const QString& text) {
 }  // namespace
 
 bool ConnectToObjectService(ObjectClient& client, const LocateOptions& options, QString* error) {
+  const std::string file = options.registryFile.empty() ? registryPath() : options.registryFile;
+  // With the token the registration holds at each try: a server started below writes a new one.
+  const auto connect = [&](const QString& host, quint16 port) {
+    client.setToken(options.token.value_or(RegisteredToken(file)));
+    return client.Connect(host, port);
+  };
   if (options.host || options.port) {
     const QString host = options.host.value_or(kDefaultHost);
     const quint16 port = options.port.value_or(kDefaultPort);
-    if (client.Connect(host, port)) return true;
+    if (connect(host, port)) return true;
     SetError(error,
              QString("cannot reach %1:%2: %3").arg(host).arg(port).arg(client.errorString()));
     return false;
   }
 
-  const std::string file = options.registryFile.empty() ? registryPath() : options.registryFile;
   const std::optional<Registration> registration = readRegistration(file, kProgramId);
   const QString host = registration && !registration->address.empty()
                            ? QString::fromStdString(registration->address)
@@ -38,11 +44,13 @@ bool ConnectToObjectService(ObjectClient& client, const LocateOptions& options, 
   const quint16 port = registration && registration->port > 0 && registration->port <= 65535
                            ? static_cast<quint16>(registration->port)
                            : kDefaultPort;
-  if (client.Connect(host, port)) return true;
+  if (connect(host, port)) return true;
   const QString reason =
       QString("cannot reach %1:%2: %3").arg(host).arg(port).arg(client.errorString());
 
-  if (!options.startServer || !registration || registration->programPath.empty()) {
+  // A server that answers and refuses the token runs: another copy would not help.
+  if (client.refused() || !options.startServer || !registration ||
+      registration->programPath.empty()) {
     SetError(error, registration
                         ? reason
                         : reason + " (no registration in " + QString::fromStdString(file) + ")");
@@ -55,7 +63,7 @@ bool ConnectToObjectService(ObjectClient& client, const LocateOptions& options, 
   }
   const QDeadlineTimer deadline(options.startWaitMs);
   while (!deadline.hasExpired()) {
-    if (client.Connect(host, port)) return true;
+    if (connect(host, port)) return true;
     QThread::msleep(kRetryMs);
   }
   SetError(error,

@@ -2,6 +2,7 @@
 // Finding the object service the way automation finds a class: through the registration file
 // (platform/registry.h), or at an address given outright. When nothing listens at the
 // registered address, the registered program may be started with "-AUTOMATION" and waited for.
+// The connection is authenticated with the token given, else the registration's.
 
 #include <QString>
 #include <optional>
@@ -20,6 +21,7 @@ struct LocateOptions {
   bool startServer = true;
   int startWaitMs = 30000;
   std::string registryFile;  // empty: registryPath()
+  std::optional<QString> token;
 };
 
 // Connects `client` to the service. False with a reason in `error` when it cannot.

@@ -1,0 +1,94 @@
+#include "server/object/authentication.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <array>
+
+#include "platform/clock.h"
+#include "server/object/client/service_token.h"
+
+namespace kovo::object {
+namespace {
+
+// Past this many addresses, those whose minute is over are forgotten.
+constexpr std::size_t kKeptAddresses = 4096;
+
+QByteArray Answer(const QJsonValue& id, const QJsonObject& outcome) {
+  QJsonObject answer = outcome;
+  answer.insert("jsonrpc", "2.0");
+  answer.insert("id", id);
+  return QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
+}
+
+}  // namespace
+
+std::string NewServiceToken() {
+  std::array<quint32, 8> words{};
+  QRandomGenerator::system()->fillRange(words.data(), words.size());
+  return QByteArray(reinterpret_cast<const char*>(words.data()), sizeof words)
+      .toHex()
+      .toStdString();
+}
+
+std::string ServiceToken(const IniFile& config) {
+  const std::string configured =
+      QByteArray::fromStdString(config.readString("COM", "TOKEN", "")).trimmed().toStdString();
+  return configured.empty() ? NewServiceToken() : configured;
+}
+
+bool SameToken(std::string_view given, std::string_view token) {
+  // Digests of equal length, compared to the last byte: neither the length nor the first
+  // difference shows in the time taken.
+  const auto digest = [](std::string_view text) {
+    return QCryptographicHash::hash(
+        QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+        QCryptographicHash::Sha256);
+  };
+  const QByteArray a = digest(given);
+  const QByteArray b = digest(token);
+  unsigned char difference = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return difference == 0 && !token.empty();
+}
+
+Authentication Authenticate(const QByteArray& firstLine, std::string_view token) {
+  const QJsonObject request = QJsonDocument::fromJson(firstLine).object();
+  const QJsonValue id = request.value("id");
+  const bool idOfItsKind = id.isString() || id.isDouble() || id.isNull();
+  const QJsonArray params = request.value("params").toArray();
+  const bool accepted = request.value("jsonrpc") == QJsonValue("2.0") &&
+                        request.value("method") == QJsonValue(kAuthenticateMethod) &&
+                        request.contains("id") && idOfItsKind && params.size() == 1 &&
+                        params[0].isString() &&
+                        SameToken(params[0].toString().toStdString(), token);
+  if (accepted) return {true, Answer(id, QJsonObject{{"result", true}})};
+  return {false, Answer(idOfItsKind ? id : QJsonValue(QJsonValue::Null),
+                        QJsonObject{{"error", QJsonObject{{"code", kNotAuthenticated},
+                                                          {"message", "not authenticated"}}}})};
+}
+
+std::optional<std::string> RefusedClients::Refused(const std::string& address) {
+  const qint64 now = clock().ticksMs();
+  std::lock_guard lock(mutex_);
+  if (seen_.size() >= kKeptAddresses) {
+    std::erase_if(seen_,
+                  [now](const auto& entry) { return now - entry.second.loggedMs >= kQuietMs; });
+  }
+  const auto found = seen_.find(address);
+  if (found != seen_.end() && now - found->second.loggedMs < kQuietMs) {
+    ++found->second.unlogged;
+    return std::nullopt;
+  }
+  const int refusals = (found != seen_.end() ? found->second.unlogged : 0) + 1;
+  seen_[address] = Seen{now, 0};
+  return "Object service client not authenticated, closed : " + address + " (" +
+         std::to_string(refusals) + (refusals == 1 ? " refusal" : " refusals") +
+         " since the last line)";
+}
+
+}  // namespace kovo::object
