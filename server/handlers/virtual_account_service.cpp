@@ -120,7 +120,8 @@ bool BusinessDayHandlers::ProcRecv300300(const protocol::Message& message) {
     return false;
   }
   protocol::Message reply = protocol::MakeReply(message);
-  reply.writeText(kPayeeName, settings_.gbVACCT_RESP_RECVER);
+  // Cut between characters, so the name never ends in half a character.
+  reply.writeText(kPayeeName, text::cp949Head(settings_.gbVACCT_RESP_RECVER, kPayeeName.width));
   services_.sendQueue.Append(reply.bytes());
   services_.sendQueue.ApplyArmingRule();
   return true;
