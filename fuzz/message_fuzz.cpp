@@ -9,6 +9,7 @@
 
 #include "fuzz/support/fuzz_check.h"
 #include "platform/db.h"
+#include "platform/text.h"
 #include "server/protocol/field_routines.h"
 #include "server/protocol/insufficient_balance_codes.h"
 #include "server/protocol/message.h"
@@ -20,8 +21,6 @@ namespace kovo::fuzz {
 namespace {
 
 using protocol::Message;
-
-bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 128; }
 
 void CheckReply(const Message& received) {
   const Message reply = protocol::MakeReply(received);
@@ -55,13 +54,19 @@ void CheckTrimHangul(std::string_view text) {
   }
   // Every lead byte left has its trail byte: no double-byte character is cut in half.
   for (std::size_t i = 0; i < trimmed.size();) {
-    if (!IsHigh(trimmed[i])) {
-      ++i;
-      continue;
-    }
-    Check(i + 1 < trimmed.size() && IsHigh(trimmed[i + 1]), "TrimHangul left half a character",
-          text);
-    i += 2;
+    const std::size_t length = text::cp949CharLength(trimmed, i);
+    Check(length == 2 || !text::isCp949LeadByte(static_cast<unsigned char>(trimmed[i])),
+          "TrimHangul left half a character", text);
+    i += length;
+  }
+  // Bytes keep their places; only a lead byte may have become a blank.
+  std::size_t begin = 0;
+  while (begin < text.size() && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    const char in = text[begin + i];
+    Check(trimmed[i] == in ||
+              (trimmed[i] == ' ' && text::isCp949LeadByte(static_cast<unsigned char>(in))),
+          "TrimHangul changed a byte other than a lead byte", text);
   }
 }
 

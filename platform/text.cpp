@@ -90,11 +90,24 @@ std::string toUtf8(std::string_view cp949) {
   return out;
 }
 
+bool isCp949LeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+std::size_t cp949CharLength(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (!isCp949LeadByte(lead) || pos + 1 >= text.size()) return 1;
+  const auto trail = static_cast<unsigned char>(text[pos + 1]);
+  // The extended syllables (leads up to 0xC6) also take letters as their second byte.
+  const bool closes = lead <= 0xC6
+                          ? (trail >= 0x41 && trail <= 0x5A) || (trail >= 0x61 && trail <= 0x7A) ||
+                                (trail >= 0x81 && trail <= 0xFE)
+                          : trail >= 0xA1 && trail <= 0xFE;
+  return closes ? 2 : 1;
+}
+
 std::string_view cp949Head(std::string_view text, std::size_t maxBytes) {
   std::size_t end = 0;
   while (end < text.size()) {
-    const unsigned char byte = static_cast<unsigned char>(text[end]);
-    const std::size_t length = byte >= 0x81 && byte <= 0xFE ? 2 : 1;
+    const std::size_t length = cp949CharLength(text, end);
     if (end + length > maxBytes) break;
     end += length;
   }

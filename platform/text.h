@@ -16,9 +16,17 @@ std::string toCp949(std::string_view utf8);
 // cut off at the end of a field) becomes U+FFFD, so display never fails.
 std::string toUtf8(std::string_view cp949);
 
+// Whether `byte` may open a double-byte character (0x81-0xFE).
+bool isCp949LeadByte(unsigned char byte);
+
+// The length in bytes of the character at `pos` of `text` (pos < size): 2 when the byte there
+// opens a double-byte character and the next byte closes it (after a lead byte 0x81-0xC6 one of
+// 0x41-0x5A, 0x61-0x7A or 0x81-0xFE; after 0xC7-0xFE one of 0xA1-0xFE), else 1. A lead byte of
+// length 1 is half a character: its trail was cut off or never sent.
+std::size_t cp949CharLength(std::string_view text, std::size_t pos);
+
 // The first bytes of `text`, at most `maxBytes`, ending on a character boundary: a cut that
-// would split a double-byte character (a lead byte 0x81-0xFE and the byte after it) ends
-// before that character.
+// would split a double-byte character ends before that character.
 std::string_view cp949Head(std::string_view text, std::size_t maxBytes);
 
 // Whether a and b are the same bytes when ASCII letters are taken without their case (names of

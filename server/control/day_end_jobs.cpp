@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/banks/virtual_account_totals.h"
 #include "server/protocol/message.h"
 
 namespace kovo::control {
@@ -14,15 +15,6 @@ std::string Trimmed(std::string_view text) {
   if (begin == std::string_view::npos) return {};
   return std::string(text.substr(begin, text.find_last_not_of(' ') - begin + 1));
 }
-
-// Today's deposits ("ich") and cancellations ("cnl") of one firm: count and sum.
-struct DayTotals {
-  std::string depositCount = "0";
-  std::string depositSum = "0";
-  std::string cancelCount = "0";
-  std::string cancelSum = "0";
-  bool any = false;
-};
 
 }  // namespace
 
@@ -44,15 +36,8 @@ void DayEndJobs::WriteVirtualAccountTotals(const banks::TConfig& bank) {
   const std::string firmId = Trimmed(bank.FirmID);
   const std::string recvId = Trimmed(bank.RecvID);
   const std::string bankId = Trimmed(bank.BankID);
-  const std::string firm = connection.escape(firmId);
   const std::string today = todayText();
-  const std::string totalsSql =
-      "select 'ich' as gubunflag,sum(price) as sumprice, firmid, count(*) as gun from deposit "
-      "where firmid = '" +
-      firm + "'   and (gubun in ('11', '12')) and indate = '" + today +
-      "' group by firmid union all select 'cnl' as gubunflag,sum(price) as sumprice, firmid, "
-      "count(*) as gun from deposit where firmid = '" +
-      firm + "'   and (gubun in ('13', '14')) and indate = '" + today + "' group by firmid ";
+  const std::string totalsSql = banks::VirtualAccountTotalsStatement(connection, firmId, today);
 
   const int seqNo = numbering::ReserveMessageNumber(services_.numbering, services_.log);
   if (seqNo == -1) {
@@ -61,20 +46,8 @@ void DayEndJobs::WriteVirtualAccountTotals(const banks::TConfig& bank) {
     return;
   }
 
-  DayTotals totals;
-  db::Result& rows = services_.database.OpenSelectSql(totalsSql);
-  while (rows.next()) {
-    const std::string flag = rows.value("gubunflag");
-    if (flag == "ich") {
-      totals.depositCount = rows.value("gun");
-      totals.depositSum = rows.value("sumprice");
-      totals.any = true;
-    } else if (flag == "cnl") {
-      totals.cancelCount = rows.value("gun");
-      totals.cancelSum = rows.value("sumprice");
-      totals.any = true;
-    }
-  }
+  const banks::VirtualAccountTotals totals =
+      banks::ReadVirtualAccountTotals(services_.database.OpenSelectSql(totalsSql));
 
   const std::string sendTime = timeText(clock().now());
   const std::string number = std::to_string(seqNo);

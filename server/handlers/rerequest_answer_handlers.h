@@ -24,12 +24,13 @@ inline constexpr int kMaxPrevDayWalk = 10000;
 //       network answers "0100", the number would pass 999999, or the walk has queued
 //       `maxPrevDayWalk` follow-ups in this run (each end is logged);
 //   any other ('C', a gap found on receipt): nothing more.
-// Every kind stores the notice (a notice stored before counts as stored). True when the
-// answer's data reached a row: the order row was completed or the notice is stored. A failed
-// order-row update ends the held-bill, virtual-account and failure answers at once (false); the
-// deposit answer goes on. A notice a loss of the database connection kept out gives false
-// before the walk goes on, so the batch runs the answer again once the connection is back. A
-// message number or notice number that is not digits is logged whole and refused (false).
+// Every kind stores the notice (a notice stored before counts as stored). A notice the database
+// refuses is logged (the statement too by the held-bill and failure answers) and the answer goes
+// on: true, so the clients are told and the message is saved. A failed order-row update ends
+// the held-bill, virtual-account and failure answers at once (false); the deposit answer goes
+// on. A notice a loss of the database connection kept out gives false before the walk goes on,
+// so the batch runs the answer again once the connection is back. A message number or notice
+// number that is not digits is logged whole and refused (false).
 //
 // ProcRecv710100 completes today's TRSUM row of the answer's number (response "0100" too);
 // false on a database error or a message number that is not digits.

@@ -41,6 +41,7 @@ struct ReRequestAnswerKind {
   std::span<const NoticeColumn> insertReplaced = {};  // notice columns whose rule differs
   std::span<const std::string_view> insertLeft = {};  // notice columns not written
   FailureLine insertFailure;
+  bool insertFailureShowsStatement = false;
   std::string_view followUpResponse = "    ";
 };
 
@@ -99,6 +100,7 @@ const ReRequestAnswerKind kDraftAnswer{
     .insertReplaced = kDraftInsertReplaced,
     .insertLeft = kDraftInsertLeft,
     .insertFailure = {"보관어음응답전문 Insert Fail : ", false},
+    .insertFailureShowsStatement = true,
     .followUpResponse = "0000",
 };
 const ReRequestAnswerKind kTransferFailureAnswer{
@@ -111,6 +113,7 @@ const ReRequestAnswerKind kTransferFailureAnswer{
     .updateFailure = {"타행불능 결번요구 응답 Update-Error : ", false},
     .updateFailureShowsStatement = true,
     .insertFailure = {"타행불능요구통지 Insert-Error : ", false},
+    .insertFailureShowsStatement = true,
 };
 
 // The answer's code, message number and notice number after `line`.
@@ -175,10 +178,9 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
   if (!NoticeNumbersAreDigits(log, message, *kind.notices, kind.handler)) return false;
 
   const char reRequestKind = message.missingNoticeKind();
-  bool orderRowCompleted = false;
-  if (reRequestKind == banks::kReRequestByClient) {
-    orderRowCompleted = CompleteOrderRow(message, kind);
-    if (!orderRowCompleted && kind.updateFailureEnds) return false;
+  if (reRequestKind == banks::kReRequestByClient && !CompleteOrderRow(message, kind) &&
+      kind.updateFailureEnds) {
+    return false;
   }
 
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, *kind.notices,
@@ -188,14 +190,14 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
   if (stored == StoreResult::kFailed) {
     database.CommitAfterError();
     log.AddLog(FailureText(kind.insertFailure, message));
-    log.AddLog(insert.LoggedText());
+    if (kind.insertFailureShowsStatement) log.AddLog(insert.LoggedText());
     // A lost connection kept it out: the batch runs it again, and the walk goes on then, once.
     if (database.Mydb1().losses() != losses) return false;
   }
 
   if (reRequestKind == banks::kReRequestOfPrevDay) QueueNextOfWalk(message, kind);
   log.AddLog(NumbersLine(kind.receivedLine, message) + "->정상수신"_cp949);
-  return orderRowCompleted || stored != StoreResult::kFailed;
+  return true;
 }
 
 bool ReRequestAnswerHandlers::CompleteOrderRow(const protocol::Message& message,

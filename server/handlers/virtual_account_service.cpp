@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/banks/virtual_account_totals.h"
 #include "server/handlers/business_day_handlers.h"
 #include "server/numbering/message_numbering.h"
 #include "server/protocol/field_routines.h"
@@ -33,36 +34,13 @@ constexpr std::array<TotalsField, 6> kZeroFields{
 constexpr int kSpareOffset = 236;
 constexpr int kSpareWidth = 64;
 
-struct Totals {
-  std::string depositCount = "0";
-  std::string depositAmount = "0";
-  std::string cancelCount = "0";
-  std::string cancelAmount = "0";
-};
-
-// The amounts are summed as exact decimals: a sum of text columns would be a floating-point
-// number, which loses units on large days.
-std::string TotalsStatement(const db::Connection& connection, const std::string& firmId,
-                            const std::string& totDate) {
-  const std::string firm = connection.escape(firmId);
-  const std::string date = connection.escape(totDate);
-  return "select 'ich' as gubunflag,sum(cast(price as decimal(30,0))) as sumprice, firmid, "
-         "count(*) as gun from deposit where firmid = '" +
-         firm + "' " + "  and (gubun in ('11', '12')) and indate = '" + date + "' " +
-         "group by firmid " + "union all " +
-         "select 'cnl' as gubunflag,sum(cast(price as decimal(30,0))) as sumprice, firmid, "
-         "count(*) as gun from deposit " +
-         "where firmid = '" + firm + "' " + "  and (gubun in ('13', '14')) and indate = '" + date +
-         "' " + "group by firmid ";
-}
-
 }  // namespace
 
 bool BusinessDayHandlers::ProcRecv300400(const protocol::Message& message) {
   Log& log = services_.log;
   database::ServerDatabase& database = services_.database;
-  const std::string sql =
-      TotalsStatement(database.Mydb1(), message.firmId(), message.read(kTotalsDate));
+  const std::string sql = banks::VirtualAccountTotalsStatement(database.Mydb1(), message.firmId(),
+                                                               message.read(kTotalsDate));
 
   const int seqNo = numbering::ReserveMessageNumber(services_.numbering, log);
   if (seqNo == -1) {
@@ -71,27 +49,17 @@ bool BusinessDayHandlers::ProcRecv300400(const protocol::Message& message) {
     return false;
   }
 
-  Totals totals;
-  db::Result& rows = database.OpenSelectSql2(sql);
-  while (rows.next()) {
-    const std::string flag = rows.value("gubunflag");
-    if (flag == "ich") {
-      totals.depositCount = rows.value("gun");
-      totals.depositAmount = rows.value("sumprice");
-    } else if (flag == "cnl") {
-      totals.cancelCount = rows.value("gun");
-      totals.cancelAmount = rows.value("sumprice");
-    }
-  }
+  const banks::VirtualAccountTotals totals =
+      banks::ReadVirtualAccountTotals(database.OpenSelectSql2(sql));
 
   protocol::Message reply = protocol::MakeReply(message);
   reply.setSeqNo(std::to_string(seqNo));
   reply.setSendTime(nowTimeText());
   const std::pair<TotalsField, const std::string*> values[] = {
       {kDepositCount, &totals.depositCount},
-      {kDepositAmount, &totals.depositAmount},
+      {kDepositAmount, &totals.depositSum},
       {kCancelCount, &totals.cancelCount},
-      {kCancelAmount, &totals.cancelAmount}};
+      {kCancelAmount, &totals.cancelSum}};
   for (const auto& [field, value] : values) {
     // A sum of prices that are all NULL is NULL.
     const std::string number = value->empty() ? "0" : *value;
@@ -120,7 +88,8 @@ bool BusinessDayHandlers::ProcRecv300300(const protocol::Message& message) {
     return false;
   }
   protocol::Message reply = protocol::MakeReply(message);
-  reply.writeText(kPayeeName, settings_.gbVACCT_RESP_RECVER);
+  // Cut between characters, so the name never ends in half a character.
+  reply.writeText(kPayeeName, text::cp949Head(settings_.gbVACCT_RESP_RECVER, kPayeeName.width));
   services_.sendQueue.Append(reply.bytes());
   services_.sendQueue.ApplyArmingRule();
   return true;

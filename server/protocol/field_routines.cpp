@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/text.h"
 #include "server/protocol/whole_number.h"
 
 namespace kovo::protocol {
@@ -50,19 +51,10 @@ std::string TrimHangul(std::string_view text) {
   if (s.empty()) return s;
   if (s.size() == 1) return IsHighByte(s[0]) ? std::string() : s;
 
-  // `leadOpen`: the previous byte opened a double-byte character still waiting for its trail.
-  bool leadOpen = IsHighByte(s[0]);
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (leadOpen) {
-      if (!IsHighByte(s[i])) s[i - 1] = ' ';
-      leadOpen = false;
-    } else if (IsHighByte(s[i])) {
-      if (i == s.size() - 1) {
-        s[i] = ' ';
-      } else {
-        leadOpen = true;
-      }
-    }
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t length = text::cp949CharLength(s, i);
+    if (length == 1 && text::isCp949LeadByte(static_cast<unsigned char>(s[i]))) s[i] = ' ';
+    i += length;
   }
   return s;
 }

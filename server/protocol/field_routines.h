@@ -35,9 +35,10 @@ std::string WrapSoSi(std::string_view text, int width);
 // `text` without any shift-out or shift-in byte.
 std::string StripSoSi(std::string_view text);
 
-// `text` with control characters and blanks trimmed at both ends and every double-byte
-// character that has lost a half replaced by a blank: a lone lead byte at the end, or a lead
-// byte followed by a byte below 128. The result is not trimmed again, so a blanked last byte
+// `text` with control characters and blanks trimmed at both ends and every lead byte that lacks
+// its trail byte (text::cp949CharLength) replaced by a blank: one cut off at the end, or one
+// followed by a byte that cannot close it. Whole characters are kept, the extended syllables
+// whose second byte is a letter too. The result is not trimmed again, so a blanked last byte
 // stays as a trailing blank. A single byte of 128 or more gives the empty string.
 std::string TrimHangul(std::string_view text);
 

@@ -7,8 +7,7 @@
 namespace kovo::sms {
 
 std::string FitText(std::string_view text, int width) {
-  return handlers::TrimBlanks(
-      text::cp949Head(text, width < 0 ? 0 : static_cast<std::size_t>(width)));
+  return protocol::TrimHangul(protocol::PadSpace(text, width, true));
 }
 
 std::string AutoSmsText(std::string_view companyName, std::string_view payeeName,

@@ -13,12 +13,13 @@ inline constexpr int kPayeeNameBytes = 10;
 inline constexpr int kTextBytes = 80;
 inline constexpr int kPhoneNumberBytes = 12;
 
-// `text` cut to at most `width` bytes between characters (a double-byte character the cut would
-// split is left out) and trimmed of blanks and control bytes at both ends.
+// `text` fitted to `width` bytes (PadSpace) and passed through TrimHangul: trimmed of blanks and
+// control bytes, and a double-byte character the cut splits leaves a blank in place of its first
+// byte, so the width it had is kept and no half character is sent.
 std::string FitText(std::string_view text, int width);
 
 // "[" + company (14) + "]" + payee (10) + "님" + bank name + case text, the whole fitted to 80
-// bytes; each part in parentheses fitted by FitText.
+// bytes; each part in parentheses and the whole fitted by FitText.
 std::string AutoSmsText(std::string_view companyName, std::string_view payeeName,
                         std::string_view bankName, std::string_view caseText);
 

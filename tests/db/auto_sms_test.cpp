@@ -155,6 +155,47 @@ TEST_F(AutoSmsTest, ValuesReachTheirColumnsAsGiven) {
   ASSERT_EQ(queue_.size(), 1u);
 }
 
+// A fit that splits a double-byte character leaves a blank in its place: the row and the
+// 0900900 message carry the same bytes, none of them half a character.
+TEST_F(AutoSmsTest, TextBlanksACharacterItsFitsSplit) {
+  struct Case {
+    const char* name;
+    std::string company;
+    std::string payee;
+    std::string caseText;
+    std::string text;
+  };
+  const std::string hangul26 = [] {
+    std::string text;
+    for (int i = 0; i < 26; ++i) text += "가"_cp949;
+    return text;
+  }();
+  const Case cases[] = {
+      // Byte 14 of the company and byte 10 of the payee are first halves; 똠 is 8C 63.
+      {"company and payee cut", "주식회사 한국상사"_cp949, "A똠방각하전"_cp949, kCaseText,
+       "[주식회사 한국 ]A똠방각하 님우리은행"_cp949 + kCaseText},
+      // 26 bytes before the case text, then 53: byte 80 is the first half of 나.
+      {"text cut at 80", "코보상사"_cp949, "홍길동"_cp949, "X" + hangul26 + "나다"_cp949,
+       "[코보상사]홍길동님우리은행X"_cp949 + hangul26 + " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM daesang");
+    Exec("DELETE FROM sms_trans");
+    queue_.Clear();
+    config_.Opt = c.company;
+    InsertPayee(c.payee, "20", "010", "1234", "5678");
+
+    EXPECT_EQ(service_.MakeAutoSms({"KOVO000001", kAccount, "02-123-4567", c.caseText}),
+              AutoSmsResult::kDone);
+
+    EXPECT_EQ(QueryRows(db_.connection(), "SELECT Message FROM sms_trans"),
+              std::vector<std::string>{c.text});
+    ASSERT_EQ(queue_.size(), 1u);
+    EXPECT_EQ(queue_.at(0).substr(186, 80), c.text + std::string(80 - c.text.size(), ' '));
+  }
+}
+
 TEST_F(AutoSmsTest, FailuresAreLoggedWithTheStatement) {
   InsertPayee("KIM", "20", "010", "1234", "5678");
 

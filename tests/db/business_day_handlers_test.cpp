@@ -281,5 +281,36 @@ TEST_F(BusinessDayHandlersTest, PayeeEnquiryIsAnsweredWithTheConfiguredHolderNam
   EXPECT_EQ(LogLines(), std::vector<std::string>{"수취인조회 전문수신 : 0300300000077"});
 }
 
+// The name field holds 20 bytes: a name cut there leaves out the character the cut would split
+// and blank-fills its place.
+TEST_F(BusinessDayHandlersTest, PayeeEnquiryAnswerCutsTheHolderNameBetweenCharacters) {
+  struct Case {
+    const char* name;
+    std::string holder;
+    std::string field;  // 144/20
+  };
+  const std::string ten = "가나다라마바사아자차"_cp949;  // 20 bytes
+  const Case cases[] = {
+      {"exactly 20 bytes", ten, ten},
+      {"cut inside the 11th character", "A" + ten, "A" + ten.substr(0, 18) + " "},
+      {"cut inside an extended syllable", "ABCDEFGHIJKLMNOPQRS" + "똠"_cp949,
+       "ABCDEFGHIJKLMNOPQRS "},
+      {"extended syllables kept", "똠방각하"_cp949, "똠방각하"_cp949 + std::string(12, ' ')},
+  };
+  const protocol::Message enquiry = Incoming("0300300", "    ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    queue_.Clear();
+    settings_.gbVACCT_RESP_RECVER = c.holder;
+
+    EXPECT_TRUE(handlers_.ProcRecv300300(enquiry));
+
+    const std::vector<std::string> queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].substr(144, 20), c.field);
+    EXPECT_EQ(queued[0].substr(164), enquiry.bytes().substr(164));
+  }
+}
+
 }  // namespace
 }  // namespace kovo::handlers

@@ -86,6 +86,28 @@ TEST_F(DayEndJobsTest, CloseSendsEachOpenVirtualAccountBanksTotalBeforeTheCloseM
   EXPECT_TRUE(sends_.idle());
 }
 
+// Sums past 2^53 lose units as floating point: they are summed as decimals.
+TEST_F(DayEndJobsTest, TotalsAreExactPastTheRangeOfFloatingPoint) {
+  AddBank("04", "F04", "RCV04", "VAS", 'Y');
+  std::string values;
+  for (int i = 0; i < 901; ++i) {
+    values += std::string(values.empty() ? "" : ",") + "('F04', '11', '9999999999999', '20240315')";
+  }
+  db_.connection().exec("INSERT INTO deposit (FIRMID, GUBUN, PRICE, INDATE) VALUES " + values);
+  Deposit("F04", "13", "0000000000001");
+
+  commands_.CloseBusinessDay();
+
+  EXPECT_EQ(Rows("SELECT Ibgum_Tot_gun, Ibgum_tot_money, Ibgum_cnl_gun, Ibgum_cnl_money FROM "
+                 "vas_trsum"),
+            std::vector<std::string>{"901|9009999999999099|1|1"});
+  // The message keeps its number fields: a longer value keeps its first digits.
+  ASSERT_EQ(QueuedKinds().front(), "04:0300400");
+  EXPECT_EQ(queue_.at(0).size(), 300u);
+  EXPECT_EQ(queue_.at(0).substr(136, 40),
+            "0000901" + std::string("9009999999999") + "0000001" + "0000000000001");
+}
+
 TEST_F(DayEndJobsTest, WithoutAnOpenVirtualAccountBankOnlyTheCloseGoes) {
   AddBank("20", "F20", "RCV20", "QX2", 'Y');
   AddBank("04", "F04", "RCV04", "VAS", 'N');

@@ -270,6 +270,35 @@ TEST_F(EnquiryAnswersTest, NameAnswerErrorKeepsTheResidentNumberOutOfTheLog) {
                 "ReceiveTime = '143015' WHERE SeqNo = 000123 and SendDate = '20240305'"}));
 }
 
+// Names are stored with every whole character, the extended syllables among them; only a lead
+// byte whose trail is missing goes.
+TEST_F(EnquiryAnswersTest, NameAnswerStoresEveryWholeCharacter) {
+  struct Case {
+    const char* name;
+    std::string field;  // 220/16
+    std::string stored;
+  };
+  const std::string so(1, protocol::kShiftOut);
+  const std::string si(1, protocol::kShiftIn);
+  const Case cases[] = {
+      {"extended syllable first", so + "똠방각하"_cp949 + si, "똠방각하"_cp949},  // 똠 is 8C 63
+      {"extended syllables inside", so + "김똠똡"_cp949 + si, "김똠똡"_cp949},
+      {"lead byte cut off at the field's end", "ABCDEFGHIJKLMNO" + "가"_cp949.substr(0, 1),
+       "ABCDEFGHIJKLMNO"},
+      {"lead byte without its trail", so + "\xC8" + "KIM" + si, "KIM"},
+  };
+  InsertRow("TA_NAME_SEARCH", kToday, 123);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    protocol::Message answer = EnquiryAnswer(Kinds()[2]);
+    answer.writeText(220, 16, c.field);
+
+    EXPECT_TRUE(enquiries_.ProcRecv610600(answer));
+
+    EXPECT_EQ(FullRow("TA_NAME_SEARCH", kToday, 123).at("name"), c.stored);
+  }
+}
+
 TEST_F(EnquiryAnswersTest, ValuesWrittenBareMustBeDigits) {
   struct Case {
     const char* name;

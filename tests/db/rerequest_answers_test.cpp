@@ -180,7 +180,7 @@ TEST_F(ReRequestAnswersTest, AFailedOrderRowUpdateEndsAllButTheDepositAnswer) {
   }
 }
 
-TEST_F(ReRequestAnswersTest, ANoticeStoredBeforeCountsAndAFailedInsertDoesNot) {
+TEST_F(ReRequestAnswersTest, ANoticeStoredBeforeCounts) {
   for (const Kind& kind : Kinds()) {
     SCOPED_TRACE(kind.name);
     Clear(kind);
@@ -192,36 +192,46 @@ TEST_F(ReRequestAnswersTest, ANoticeStoredBeforeCountsAndAFailedInsertDoesNot) {
     EXPECT_EQ(QueuedCodesAndNumbers(),
               std::vector<std::string>{std::string(kind.followUpCode) + ":000042"});
     EXPECT_EQ(LogLines(), std::vector<std::string>{ReceivedLine(kind)});
-
-    // No table to take it: false for a gap's answer, true when the order row took the answer.
-    Exec(std::string("ALTER TABLE ") + kind.noticeTable + " RENAME TO gone");
-    log_.clear();
-    EXPECT_FALSE((answers_.*kind.handler)(AnswerOf(kind.code, 'C', 43)));
-    const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(lines[1].starts_with(std::string("INSERT INTO ") + kind.noticeTable + " ("))
-        << lines[1];
-    InsertOrderRow(kind);
-    EXPECT_TRUE((answers_.*kind.handler)(AnswerOf(kind.code, 'U', 43)));
-    EXPECT_EQ(OrderFlag(kind), "4");
-    Exec(std::string("ALTER TABLE gone RENAME TO ") + kind.noticeTable);
   }
 }
 
-TEST_F(ReRequestAnswersTest, TheFailureLinesOfAnInsertNameTheirNumber) {
-  const std::string expected[] = {"예금요구통지 Insert-Error : 0210640000123",
-                                  "조흥가상계좌통지 Insert-Error : 0210970000123",
-                                  "보관어음응답전문 Insert Fail : 0210650000041",
-                                  "타행불능요구통지 Insert-Error : 0410640000041"};
+// A notice the database refuses (other than by a lost connection) is logged and the answer goes
+// on: the order row is completed, the walk goes on, and the answer counts as handled. Only the
+// held-bill and failure answers log the statement.
+TEST_F(ReRequestAnswersTest, AFailedNoticeInsertIsLoggedAndTheAnswerGoesOn) {
+  struct Case {
+    std::string failureLine;
+    bool statementLogged;
+  };
+  const Case cases[] = {{"예금요구통지 Insert-Error : 0210640000123", false},
+                        {"조흥가상계좌통지 Insert-Error : 0210970000123", false},
+                        {"보관어음응답전문 Insert Fail : 0210650000041", true},
+                        {"타행불능요구통지 Insert-Error : 0410640000041", true}};
   for (std::size_t i = 0; i < Kinds().size(); ++i) {
     const Kind& kind = Kinds()[i];
-    SCOPED_TRACE(kind.name);
-    Clear(kind);
-    Exec(std::string("ALTER TABLE ") + kind.noticeTable + " RENAME TO gone");
-    EXPECT_FALSE((answers_.*kind.handler)(AnswerOf(kind.code, 'C', 41)));
-    ASSERT_FALSE(LogLines().empty());
-    EXPECT_EQ(LogLines()[0], expected[i]);
-    Exec(std::string("ALTER TABLE gone RENAME TO ") + kind.noticeTable);
+    for (const char reRequestKind : {'C', 'B', 'U'}) {
+      SCOPED_TRACE(std::string(kind.name) + " '" + reRequestKind + "'");
+      Clear(kind);
+      InsertOrderRow(kind);
+      Exec(std::string("ALTER TABLE ") + kind.noticeTable + " RENAME TO gone");
+
+      EXPECT_TRUE((answers_.*kind.handler)(AnswerOf(kind.code, reRequestKind, 41)));
+
+      const std::vector<std::string> lines = LogLines();
+      ASSERT_EQ(lines.size(), cases[i].statementLogged ? 3u : 2u);
+      EXPECT_EQ(lines.front(), cases[i].failureLine);
+      if (cases[i].statementLogged) {
+        EXPECT_TRUE(lines[1].starts_with(std::string("INSERT INTO ") + kind.noticeTable + " ("))
+            << lines[1];
+      }
+      EXPECT_EQ(lines.back(), ReceivedLine(kind));
+      EXPECT_EQ(OrderFlag(kind), reRequestKind == 'U' ? "4" : "2");
+      EXPECT_EQ(QueuedCodesAndNumbers(),
+                reRequestKind == 'B'
+                    ? std::vector<std::string>{std::string(kind.followUpCode) + ":000042"}
+                    : std::vector<std::string>{});
+      Exec(std::string("ALTER TABLE gone RENAME TO ") + kind.noticeTable);
+    }
   }
 }
 

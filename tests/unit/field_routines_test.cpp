@@ -79,12 +79,21 @@ TEST(FieldRoutinesTest, TrimHangulBlanksCutCharacters) {
       {"lone lead byte at the end", ga + "\xB0", ga + " "},
       {"single lead byte", "\xB0", ""},
       {"single ASCII byte", "A", "A"},
-      {"lead byte before a letter",
-       "\xB0"
+      // Lead bytes from 0xC7 take only 0xA1-0xFE; those up to 0xC6 also take letters.
+      {"upper lead byte before a letter",
+       "\xC8"
        "A",
        " A"},
-      {"lead byte inside the text", ga + "\xB0" + "A" + ga, ga + " A" + ga},
+      {"lead byte before a digit",
+       "\xB0"
+       "1",
+       " 1"},
+      {"lead byte inside the text", ga + "\xC8" + "A" + ga, ga + " A" + ga},
+      {"upper lead byte before a byte it cannot take", "\xC8\x90\xA1", " \x90\xA1"},
       {"whole pairs kept", "A" + ga + "B", "A" + ga + "B"},
+      {"extended syllables kept", "똠방각하"_cp949, "똠방각하"_cp949},  // 똠 is 8C 63
+      {"extended syllable with a capital trail", "A\x81\x41", "A\x81\x41"},
+      {"extended syllable cut at the end", "똠방"_cp949 + "\x8C", "똠방 "_cp949},
       {"only blanks", "   ", ""},
       {"empty", "", ""},
       {"shift codes are control characters", WrapSoSi(ga, 8), ga},

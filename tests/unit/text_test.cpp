@@ -83,6 +83,29 @@ TEST(TextTest, EveryByteAndPairConvertsAsIconvDoes) {
   EXPECT_EQ(appended, "x가" + bad);
 }
 
+TEST(TextTest, CharLengthTakesATrailByteOnlyFromTheLeadBytesRange) {
+  struct Case {
+    std::string text;
+    std::size_t length;  // of the character at 0
+  };
+  const Case cases[] = {
+      {"\x81\x41", 2}, {"\x81\x5A", 2}, {"\x81\x61", 2}, {"\x81\x7A", 2},
+      {"\x81\x81", 2}, {"\x81\xFE", 2}, {"\xC6\x41", 2}, {"\xC6\xA1", 2},
+      {"\xC7\xA1", 2}, {"\xFE\xFE", 2}, {"\x8C\x63", 2},  // 똠
+      {"\x81\x40", 1}, {"\x81\x5B", 1}, {"\x81\x60", 1}, {"\x81\x7B", 1},
+      {"\x81\x80", 1}, {"\x81\xFF", 1}, {"\x81\x31", 1}, {"\xC7\x41", 1},
+      {"\xC7\x81", 1}, {"\xC7\xA0", 1}, {"\xFE\xFF", 1}, {"\x80\xA1", 1},
+      {"\xFF\xA1", 1}, {"A\xA1", 1},    {"\xB0", 1},     {"\xB0 ", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::cp949CharLength(c.text, 0), c.length) << text::toUtf8(c.text);
+  }
+  EXPECT_TRUE(text::isCp949LeadByte(0x81));
+  EXPECT_TRUE(text::isCp949LeadByte(0xFE));
+  EXPECT_FALSE(text::isCp949LeadByte(0x80));
+  EXPECT_FALSE(text::isCp949LeadByte(0xFF));
+}
+
 TEST(TextTest, HeadNeverSplitsADoubleByteCharacter) {
   struct Case {
     std::string text;
