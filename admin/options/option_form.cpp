@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "admin/forms/save_failure.h"
+#include "admin/maintenance/own_transaction.h"
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/text.h"
@@ -174,7 +175,7 @@ OptionForm::SaveResult OptionForm::btn_saveClick() {
   if (!CheckValues(sendSockTime)) return SaveResult::kRefused;
 
   try {
-    WriteRows(Writes());
+    WriteRows();
   } catch (const db::Error& error) {
     ReportWriteFailure(context_.log, "Option", error.what());
     return SaveResult::kFailed;
@@ -228,10 +229,9 @@ bool OptionForm::CheckValues(int& sendSockTime) {
   return true;
 }
 
-std::vector<OptionForm::OptionWrite> OptionForm::Writes() const {
+std::vector<OptionForm::OptionWrite> OptionForm::Writes(const db::Connection& connection) const {
   const OptionControls& c = controls_;
   const SharedSettings& s = context_.settings;
-  const db::Connection& connection = context_.database.Mydb1();
   std::vector<OptionWrite> writes;
 
   writes.push_back({"SR_MODE",
@@ -303,29 +303,22 @@ std::vector<OptionForm::OptionWrite> OptionForm::Writes() const {
   return writes;
 }
 
-// All rows in one transaction: a statement that fails leaves none of them changed.
-void OptionForm::WriteRows(const std::vector<OptionWrite>& writes) {
-  db::Connection& connection = context_.database.Mydb1();
-  connection.exec("START TRANSACTION");
-  try {
-    for (const OptionWrite& write : writes) {
-      db::Result found = connection.query("SELECT COUNT(*) FROM opt WHERE id = '" + write.id + "'");
-      if (found.next() && found.value(std::size_t{0}) != "0") {
-        connection.exec(write.statement);
-      } else {
-        connection.exec(" Insert into OPT values('" + write.id + "', " + write.value + ", " +
-                        connection.quote(write.contents) + ")");
-      }
+// All rows in one transaction, on a connection of the save's own that is never replaced behind
+// its back: a session the database drops between two statements takes the rows before with it,
+// and the next statement fails instead of writing the rest outside the transaction.
+void OptionForm::WriteRows() {
+  OwnTransaction transaction;
+  db::Connection& connection = transaction.begin(context_.database.Mydb1().settings());
+  for (const OptionWrite& write : Writes(connection)) {
+    db::Result found = connection.query("SELECT COUNT(*) FROM opt WHERE id = '" + write.id + "'");
+    if (found.next() && found.value(std::size_t{0}) != "0") {
+      connection.exec(write.statement);
+    } else {
+      connection.exec(" Insert into OPT values('" + write.id + "', " + write.value + ", " +
+                      connection.quote(write.contents) + ")");
     }
-    connection.exec("commit");
-  } catch (const db::Error&) {
-    try {
-      connection.exec("rollback");
-    } catch (const db::Error&) {
-      // A lost connection has rolled the transaction back already.
-    }
-    throw;
   }
+  transaction.commit();
 }
 
 void OptionForm::ApplySharedVariables() {

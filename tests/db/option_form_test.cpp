@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "server/core/options.h"
 #include "tests/support/operator_form_fixture.h"
+#include "tests/support/session_cutting_relay.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::admin {
@@ -301,6 +302,36 @@ TEST_F(OptionFormTest, ADatabaseErrorRollsEveryRowBackAndReportsNoSuccess) {
   EXPECT_EQ(IniFile(folder_.configIniPath()).readString("OPTION", "CLIENT_NOTI_TIME", ""), "0");
   ASSERT_EQ(log_.lines().size(), 1u);
   EXPECT_NE(log_.lines()[0].find("Option write failed"), std::string::npos);
+}
+
+// The database drops the save's session between two of its statements: the rows written
+// before are rolled back with it, so none of the rest may be written in a new session, nor the
+// save reported done.
+TEST_F(OptionFormTest, ASessionLostBetweenTwoRowsFailsTheWholeSave) {
+  SessionCuttingRelay relay(db_.settings(), "UPDATE opt set Value");
+  server_.Mydb1().disconnect();
+  server_.Mydb1().setSettings(relay.settings());
+  server_.Mydb1().connect();
+  const std::vector<std::string> before = Opt();
+  OptionForm form = Form();
+  form.controls().chk_srmode = true;      // written before the cut
+  form.controls().ed_passCycle = "45";    // the statement cut
+  form.controls().chk_sms_Ta_Err = true;  // and two written after it
+  form.controls().ed_sms_Su_Phone = "0101234567";
+  log_.clear();
+
+  EXPECT_EQ(form.btn_saveClick(), SaveResult::kFailed);
+
+  EXPECT_TRUE(relay.cut());
+  EXPECT_EQ(Texts(), std::vector<std::string>{kFailed});
+  EXPECT_EQ(Opt(), before);
+  EXPECT_EQ(settings_.gbSR_MODE, 0);
+  EXPECT_FALSE(settings_.gbSMS_AUTO_TA_ERR);
+  EXPECT_EQ(settings_.gbSMS_SU_WORKER, "");
+  ASSERT_EQ(log_.lines().size(), 1u);
+  EXPECT_NE(log_.lines()[0].find("Option write failed"), std::string::npos) << log_.lines()[0];
+  // The server's own connection still works.
+  EXPECT_NO_THROW(server_.Mydb1().exec("SELECT 1"));
 }
 
 TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChangeAndItExists) {
