@@ -337,11 +337,12 @@ void OptionForm::ApplySharedVariables() {
   s.gbVACCT_RESP_CODE = c.ed_Cancel_Code;
 }
 
-// The two keys of section OPTION, each only when it changed and config.ini exists.
+// The two keys of section OPTION, each only when it changed. A missing config.ini is created,
+// as the database settings window does, so the running values and the next start agree with
+// what the success text claims.
 bool OptionForm::WriteOptionSection(int sendSockTime) {
   SharedSettings& s = context_.settings;
   IniFile config(context_.configIniPath);
-  if (!config.exists()) return true;
   try {
     if (controls_.spe_NotiTime != s.gbCLIENT_NOTI_TIME) {
       config.writeInteger("OPTION", "CLIENT_NOTI_TIME", controls_.spe_NotiTime);

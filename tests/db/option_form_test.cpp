@@ -334,7 +334,7 @@ TEST_F(OptionFormTest, ASessionLostBetweenTwoRowsFailsTheWholeSave) {
   EXPECT_NO_THROW(server_.Mydb1().exec("SELECT 1"));
 }
 
-TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChangeAndItExists) {
+TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChange) {
   OptionForm form = Form();
   form.controls().spe_NotiTime = 5;
   form.controls().ed_SendSockTime = "1500";
@@ -346,7 +346,8 @@ TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChangeAndItExists) {
   EXPECT_EQ(settings_.gbSEND_SOCK_TIME, 1500);
   EXPECT_EQ(notiTimeApplied_, 1);
 
-  // Without config.ini the two stay as they run; the rest is saved and reported so.
+  // Without config.ini the save creates it: what the success text claims runs at once and is
+  // read at the next start.
   std::filesystem::remove(folder_.configIniPath());
   OptionForm again = Form();
   again.controls().spe_NotiTime = 9;
@@ -355,10 +356,14 @@ TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChangeAndItExists) {
   dialogs_.clear();
   EXPECT_EQ(again.btn_saveClick(), SaveResult::kSaved);
   EXPECT_EQ(Texts(), std::vector<std::string>{kSaved});
-  EXPECT_EQ(settings_.gbCLIENT_NOTI_TIME, 5);
-  EXPECT_EQ(settings_.gbSEND_SOCK_TIME, 1500);
+  EXPECT_EQ(settings_.gbCLIENT_NOTI_TIME, 9);
+  EXPECT_EQ(settings_.gbSEND_SOCK_TIME, 900);
+  EXPECT_EQ(notiTimeApplied_, 2);
   EXPECT_EQ(settings_.gbSR_MODE, 1);
-  EXPECT_FALSE(std::filesystem::exists(folder_.configIniPath()));
+  SharedSettings restarted;
+  ReadOptionSection(IniFile(folder_.configIniPath()), restarted, log_);
+  EXPECT_EQ(restarted.gbCLIENT_NOTI_TIME, 9);
+  EXPECT_EQ(restarted.gbSEND_SOCK_TIME, 900);
 }
 
 TEST_F(OptionFormTest, AConfigIniThatCannotBeWrittenIsReportedInsteadOfTheSuccessText) {
