@@ -210,19 +210,33 @@ bool OptionForm::CheckValues(int& sendSockTime) {
     dialogs().message("응답코드는 반드시 4자리 코드를 사용하세요!!"_cp949);
     return false;
   }
-  // Texts within their fields' widths, and the password validity, which its statement holds
-  // without quotes, digits only.
-  const std::pair<const std::string*, int> widths[] = {
-      {&c.edt_path, OptionLimits::kPath},
-      {&c.ed_VACCT_InAcctName, OptionLimits::kVacctName},
-      {&c.ed_sms_Su_Phone, OptionLimits::kPhone},
-      {&c.ed_sms_ji_Phone, OptionLimits::kPhone},
-      {&c.ed_sms_Ta_phone, OptionLimits::kPhone},
-      {&c.ed_passCycle, OptionLimits::kPassCycle}};
-  const bool fits = std::all_of(std::begin(widths), std::end(widths), [](const auto& entry) {
-    return entry.first->size() <= static_cast<std::size_t>(entry.second);
-  });
-  if (!db::isDigits(c.ed_passCycle) || !fits) {
+  // Texts within their entries' widths. A stored value can be longer than its entry takes; the
+  // operator is told which one, as nothing on the screen shows it.
+  struct Width {
+    const std::string* value;
+    std::size_t maxBytes;
+    std::string_view control;
+    std::string_view caption;  // UTF-8
+  };
+  const Width widths[] = {
+      {&c.edt_path, OptionLimits::kPath, "edt_path", "외부프로그램"},
+      {&c.ed_VACCT_InAcctName, OptionLimits::kVacctName, "ed_VACCT_InAcctName",
+       "수취인 조회시 응답전문의 입금계좌 성명"},
+      {&c.ed_sms_Su_Phone, OptionLimits::kPhone, "ed_sms_Su_Phone", "수납이체결과 회신번호"},
+      {&c.ed_sms_ji_Phone, OptionLimits::kPhone, "ed_sms_ji_Phone", "지급이체결과 회신번호"},
+      {&c.ed_sms_Ta_phone, OptionLimits::kPhone, "ed_sms_Ta_phone", "타행이체 회신번호"},
+      {&c.ed_passCycle, OptionLimits::kPassCycle, "ed_passCycle", "패스워드 사용기한"}};
+  for (const Width& width : widths) {
+    if (width.value->size() <= width.maxBytes) continue;
+    const std::string limit = std::to_string(width.maxBytes);
+    context_.log.AddLog("Option value too long : " + std::string(width.control) + " holds " +
+                        std::to_string(width.value->size()) + " bytes, at most " + limit);
+    dialogs().message(SaveFailureText() + "\r\n" + text::toCp949(width.caption) + " : " + limit +
+                      text::toCp949("바이트 이하로 입력하세요."));
+    return false;
+  }
+  // The password validity, which its statement holds without quotes: digits only.
+  if (!db::isDigits(c.ed_passCycle)) {
     dialogs().message(SaveFailureText());
     return false;
   }

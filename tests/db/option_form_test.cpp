@@ -193,6 +193,50 @@ TEST_F(OptionFormTest, ChecksEveryValueBeforeWritingAnything) {
   }
 }
 
+// A value stored longer than its entry takes fails every save: the box names the field and the
+// log the control, and nothing is written.
+TEST_F(OptionFormTest, AStoredValueLongerThanItsEntryIsNamed) {
+  struct Case {
+    std::string change;
+    std::string undo;
+    const char* control;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"UPDATE opt SET contents = '" + "가나다라마바사아자차"_cp949 +
+           "A' WHERE id = 'VACCT_RESP_RECVER'",
+       "UPDATE opt SET contents = '' WHERE id = 'VACCT_RESP_RECVER'", "ed_VACCT_InAcctName",
+       kFailed + "\r\n수취인 조회시 응답전문의 입금계좌 성명 : 20바이트 이하로 입력하세요."},
+      {"UPDATE opt SET contents = '0101234567890123' WHERE id = 'SMS_JI_WORKER'",
+       "UPDATE opt SET contents = '' WHERE id = 'SMS_JI_WORKER'", "ed_sms_ji_Phone",
+       kFailed + "\r\n지급이체결과 회신번호 : 15바이트 이하로 입력하세요."},
+      {"UPDATE opt SET value = 1000 WHERE id = 'PASS_CHK'",
+       "UPDATE opt SET value = 90 WHERE id = 'PASS_CHK'", "ed_passCycle",
+       kFailed + "\r\n패스워드 사용기한 : 3바이트 이하로 입력하세요."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    Exec(c.change);
+    StartUp();
+    const std::vector<std::string> before = Opt();
+    OptionForm form = Form();
+    form.controls().chk_srmode = true;
+    dialogs_.clear();
+    log_.clear();
+
+    EXPECT_EQ(form.btn_saveClick(), SaveResult::kRefused);
+
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(log_.lines()[0].find(std::string(c.control) + " holds"), std::string::npos)
+        << log_.lines()[0];
+    EXPECT_EQ(Opt(), before);
+    EXPECT_EQ(settings_.gbSR_MODE, 0);
+    Exec(c.undo);
+    StartUp();
+  }
+}
+
 TEST_F(OptionFormTest, SavesTheRowsAsTypedAndTheSharedVariablesAtOnce) {
   // A switch whose row and variable disagree: a save that leaves the box alone leaves the row.
   Exec("UPDATE opt SET value = 1 WHERE id = 'SMS_AUTO_SU_ERR'");
