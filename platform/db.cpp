@@ -287,6 +287,13 @@ void Connection::disconnect() {
   lost_ = false;
 }
 
+void Connection::adopt(Connection&& other) {
+  settings_ = std::move(other.settings_);
+  handle_ = std::move(other.handle_);
+  lost_ = std::exchange(other.lost_, false);
+  lastUse_ = other.lastUse_;
+}
+
 void Connection::report(const std::string& line) const {
   if (eventLog_) eventLog_(line);
 }

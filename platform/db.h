@@ -177,6 +177,10 @@ class Connection {
   // opened. Never throws.
   bool alive();
   void disconnect();
+  // Closes this connection and takes over `other`'s settings and session, open or not; `other`
+  // is left closed. The event log, the reconnection switch and the loss count stay this
+  // connection's own.
+  void adopt(Connection&& other);
   // Whether a lost session is replaced behind the caller's back (the default) or stays lost.
   void setReconnect(bool reconnect) { reconnect_ = reconnect; }
   // Where losses and reconnections are reported (one line each, no password).

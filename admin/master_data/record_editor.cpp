@@ -235,7 +235,10 @@ bool RecordEditor::Save() {
   for (const std::string_view column : table_.requiredColumns) {
     const admin::Value& value = buffer_.at(rows_.column(column));
     if (!value || value->empty()) {
+      // The row cannot be stored: dropped, and reported as a failed write is.
       Cancel();
+      ReportWriteFailure(context_.log, std::string(table_.windowClass),
+                         "required column " + std::string(column) + " is empty");
       return false;
     }
   }

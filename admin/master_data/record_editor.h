@@ -6,8 +6,8 @@
 // the presets, Edit the current row; Save runs the checks in order (a failing check shows its
 // message and leaves the row in edit), sets the fill-ins, and writes: an INSERT, or an UPDATE
 // of the one row holding the current row's original values (the tables have no key, so of two
-// identical rows exactly one changes). A row missing a required column is dropped without a
-// word. Delete removes the one row holding the current row's values, after the table's
+// identical rows exactly one changes). A row missing a required column is dropped and reported
+// as a failed write. Delete removes the one row holding the current row's values, after the table's
 // question if it has one. A write that fails (a database error, or a row someone else changed
 // meanwhile) is reported and its changes dropped. After every write the rows are read again.
 // Every value reaches SQL escaped. Boxes go through kovo::dialogs(); main thread.

@@ -18,6 +18,7 @@
 #include "admin/forms/house_window.h"
 #include "admin/forms/input_limits.h"
 #include "admin/forms/show_modal.h"
+#include "admin/forms/window_keys.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
 
@@ -133,6 +134,7 @@ void RecordWindow::buildControls() {
     if (entry.enterMovesOn && entry.kind != EntryKind::kAccountNumber) enter->watch(control);
   }
   layout->addWidget(pnl_entry);
+  ApplyWindowKeys(*this, *btn_Exit);
   setMinimumWidth(560);
   resize(640, 480);
 }

@@ -13,6 +13,7 @@
 #include "admin/forms/house_window.h"
 #include "admin/forms/input_limits.h"
 #include "admin/forms/show_modal.h"
+#include "admin/forms/window_keys.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
 
@@ -108,6 +109,7 @@ void Tfrm_AppCfg::buildControls() {
   enter->watch(dt_Start);
   enter->watch(entries_.at("SERVICEDIV"), entries_.at("UP_SERVERIP"));
   enter->watch(entries_.at("OPT"), dt_Start);
+  ApplyWindowKeys(*this, *btn_Exit);
   setMinimumWidth(420);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "admin/forms/save_failure.h"
+#include "admin/maintenance/own_transaction.h"
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/text.h"
@@ -174,7 +175,7 @@ OptionForm::SaveResult OptionForm::btn_saveClick() {
   if (!CheckValues(sendSockTime)) return SaveResult::kRefused;
 
   try {
-    WriteRows(Writes());
+    WriteRows();
   } catch (const db::Error& error) {
     ReportWriteFailure(context_.log, "Option", error.what());
     return SaveResult::kFailed;
@@ -209,29 +210,42 @@ bool OptionForm::CheckValues(int& sendSockTime) {
     dialogs().message("응답코드는 반드시 4자리 코드를 사용하세요!!"_cp949);
     return false;
   }
-  // Texts within their fields' widths, and the password validity, which its statement holds
-  // without quotes, digits only.
-  const std::pair<const std::string*, int> widths[] = {
-      {&c.edt_path, OptionLimits::kPath},
-      {&c.ed_VACCT_InAcctName, OptionLimits::kVacctName},
-      {&c.ed_sms_Su_Phone, OptionLimits::kPhone},
-      {&c.ed_sms_ji_Phone, OptionLimits::kPhone},
-      {&c.ed_sms_Ta_phone, OptionLimits::kPhone},
-      {&c.ed_passCycle, OptionLimits::kPassCycle}};
-  const bool fits = std::all_of(std::begin(widths), std::end(widths), [](const auto& entry) {
-    return entry.first->size() <= static_cast<std::size_t>(entry.second);
-  });
-  if (!db::isDigits(c.ed_passCycle) || !fits) {
+  // Texts within their entries' widths. A stored value can be longer than its entry takes; the
+  // operator is told which one, as nothing on the screen shows it.
+  struct Width {
+    const std::string* value;
+    std::size_t maxBytes;
+    std::string_view control;
+    std::string_view caption;  // UTF-8
+  };
+  const Width widths[] = {
+      {&c.edt_path, OptionLimits::kPath, "edt_path", "외부프로그램"},
+      {&c.ed_VACCT_InAcctName, OptionLimits::kVacctName, "ed_VACCT_InAcctName",
+       "수취인 조회시 응답전문의 입금계좌 성명"},
+      {&c.ed_sms_Su_Phone, OptionLimits::kPhone, "ed_sms_Su_Phone", "수납이체결과 회신번호"},
+      {&c.ed_sms_ji_Phone, OptionLimits::kPhone, "ed_sms_ji_Phone", "지급이체결과 회신번호"},
+      {&c.ed_sms_Ta_phone, OptionLimits::kPhone, "ed_sms_Ta_phone", "타행이체 회신번호"},
+      {&c.ed_passCycle, OptionLimits::kPassCycle, "ed_passCycle", "패스워드 사용기한"}};
+  for (const Width& width : widths) {
+    if (width.value->size() <= width.maxBytes) continue;
+    const std::string limit = std::to_string(width.maxBytes);
+    context_.log.AddLog("Option value too long : " + std::string(width.control) + " holds " +
+                        std::to_string(width.value->size()) + " bytes, at most " + limit);
+    dialogs().message(SaveFailureText() + "\r\n" + text::toCp949(width.caption) + " : " + limit +
+                      text::toCp949("바이트 이하로 입력하세요."));
+    return false;
+  }
+  // The password validity, which its statement holds without quotes: digits only.
+  if (!db::isDigits(c.ed_passCycle)) {
     dialogs().message(SaveFailureText());
     return false;
   }
   return true;
 }
 
-std::vector<OptionForm::OptionWrite> OptionForm::Writes() const {
+std::vector<OptionForm::OptionWrite> OptionForm::Writes(const db::Connection& connection) const {
   const OptionControls& c = controls_;
   const SharedSettings& s = context_.settings;
-  const db::Connection& connection = context_.database.Mydb1();
   std::vector<OptionWrite> writes;
 
   writes.push_back({"SR_MODE",
@@ -303,29 +317,22 @@ std::vector<OptionForm::OptionWrite> OptionForm::Writes() const {
   return writes;
 }
 
-// All rows in one transaction: a statement that fails leaves none of them changed.
-void OptionForm::WriteRows(const std::vector<OptionWrite>& writes) {
-  db::Connection& connection = context_.database.Mydb1();
-  connection.exec("START TRANSACTION");
-  try {
-    for (const OptionWrite& write : writes) {
-      db::Result found = connection.query("SELECT COUNT(*) FROM opt WHERE id = '" + write.id + "'");
-      if (found.next() && found.value(std::size_t{0}) != "0") {
-        connection.exec(write.statement);
-      } else {
-        connection.exec(" Insert into OPT values('" + write.id + "', " + write.value + ", " +
-                        connection.quote(write.contents) + ")");
-      }
+// All rows in one transaction, on a connection of the save's own that is never replaced behind
+// its back: a session the database drops between two statements takes the rows before with it,
+// and the next statement fails instead of writing the rest outside the transaction.
+void OptionForm::WriteRows() {
+  OwnTransaction transaction;
+  db::Connection& connection = transaction.begin(context_.database.Mydb1().settings());
+  for (const OptionWrite& write : Writes(connection)) {
+    db::Result found = connection.query("SELECT COUNT(*) FROM opt WHERE id = '" + write.id + "'");
+    if (found.next() && found.value(std::size_t{0}) != "0") {
+      connection.exec(write.statement);
+    } else {
+      connection.exec(" Insert into OPT values('" + write.id + "', " + write.value + ", " +
+                      connection.quote(write.contents) + ")");
     }
-    connection.exec("commit");
-  } catch (const db::Error&) {
-    try {
-      connection.exec("rollback");
-    } catch (const db::Error&) {
-      // A lost connection has rolled the transaction back already.
-    }
-    throw;
   }
+  transaction.commit();
 }
 
 void OptionForm::ApplySharedVariables() {
@@ -344,11 +351,12 @@ void OptionForm::ApplySharedVariables() {
   s.gbVACCT_RESP_CODE = c.ed_Cancel_Code;
 }
 
-// The two keys of section OPTION, each only when it changed and config.ini exists.
+// The two keys of section OPTION, each only when it changed. A missing config.ini is created,
+// as the database settings window does, so the running values and the next start agree with
+// what the success text claims.
 bool OptionForm::WriteOptionSection(int sendSockTime) {
   SharedSettings& s = context_.settings;
   IniFile config(context_.configIniPath);
-  if (!config.exists()) return true;
   try {
     if (controls_.spe_NotiTime != s.gbCLIENT_NOTI_TIME) {
       config.writeInteger("OPTION", "CLIENT_NOTI_TIME", controls_.spe_NotiTime);

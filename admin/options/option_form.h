@@ -1,19 +1,21 @@
 #pragma once
 // What the options window does, without the window: loading the controls from the shared
 // option variables and table opt, the dependent controls, and the save, which checks every
-// value first and then writes the option rows in one transaction, then the shared variables,
-// the timers and section OPTION of config.ini. Boxes go through kovo::dialogs(); main thread.
+// value first and then writes the option rows in one transaction on a connection of its own,
+// then the shared variables, the timers and section OPTION of config.ini (created when
+// missing). Boxes go through kovo::dialogs(); main thread.
 //
 // A refused value (send interval, password validity, cancel answer code) shows its message and
-// writes nothing. A database error rolls the rows back and leaves the shared variables as they
-// were; a config.ini that cannot be written leaves its two keys and variables as they were. Both
-// report the failure text and never the success text. An option row a save writes that the
-// table lacks is inserted, so what the success text claims is stored.
+// writes nothing. A database error, or a session lost midway, rolls the rows back and leaves the
+// shared variables as they were; a config.ini that cannot be written leaves its two keys and
+// variables as they were. Both report the failure text and never the success text. An option
+// row a save writes that the table lacks is inserted, so what the success text claims is stored.
 
 #include <string>
 #include <vector>
 
 #include "admin/options/option_window_context.h"
+#include "platform/db.h"
 #include "server/core/options.h"
 
 namespace kovo::admin {
@@ -92,8 +94,9 @@ class OptionForm {
  private:
   struct OptionWrite;
   bool CheckValues(int& sendSockTime);
-  std::vector<OptionWrite> Writes() const;
-  void WriteRows(const std::vector<OptionWrite>& writes);
+  std::vector<OptionWrite> Writes(const db::Connection& connection) const;
+  // db::Error when a statement fails or the session is lost; then no row has changed.
+  void WriteRows();
   void ApplySharedVariables();
   bool WriteOptionSection(int sendSockTime);
 

@@ -18,6 +18,7 @@
 #include "admin/forms/house_window.h"
 #include "admin/forms/input_limits.h"
 #include "admin/forms/show_modal.h"
+#include "admin/forms/window_keys.h"
 #include "admin/options/sms_preview_window.h"
 #include "controls/orvik_button.h"
 #include "platform/dialogs.h"
@@ -113,6 +114,7 @@ Tkv_option_frm::Tkv_option_frm(OptionWindowContext context, QWidget* parent)
   }
   enter->watch(spnedt_time, btn_save);
   enter->watch(spe_NotiTime, btn_save);
+  ApplyWindowKeys(*this, *btn_close);
 
   form_.FormCreate();
   ShowControls();

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "platform/dialogs.h"
 #include "platform/ini.h"
@@ -187,10 +188,12 @@ void Tfrm_databasecfg::btn_saveClick() {
     return;
   }
 
+  // The new settings are tried on a connection of their own: a refused one leaves a running
+  // server its working connection, which gives way only to one that connected.
+  db::Connection trial(Mydb1_.settings());
   bool connected = false;
   try {
-    if (Mydb1_.connected()) Mydb1_.disconnect();
-    connected = database::ConnectDB(Mydb1_, "");
+    connected = database::ConnectDB(trial, "");
   } catch (const std::exception&) {
     connected = false;
   }
@@ -201,6 +204,7 @@ void Tfrm_databasecfg::btn_saveClick() {
     edt_Host->setFocus();
     return;
   }
+  Mydb1_.adopt(std::move(trial));
   dialogs().message(
       "데이타베이스 환경설정이 완료 되었습니다.\r\n서버 프로그램을 재시작해야 합니다."_cp949);
   done(kResultOk);

@@ -1,7 +1,8 @@
 #pragma once
-// The database settings window: edits section DATABASE of config.ini and tests it on the main
-// window's live connection. Shown modally; its result is kResultOk only after a save whose
-// connection test succeeded, otherwise kResultCancel. It has no title-bar buttons and Escape
+// The database settings window: edits section DATABASE of config.ini and tests it on a
+// connection of its own, which replaces the main window's live connection only once it has
+// connected. Shown modally; its result is kResultOk only after a save whose connection test
+// succeeded, otherwise kResultCancel. It has no title-bar buttons and Escape
 // does nothing: it closes through its own buttons.
 
 #include <QDialog>

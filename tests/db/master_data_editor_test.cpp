@@ -269,7 +269,7 @@ TEST_F(MasterDataEditorTest, DeletingATradingBankNeedsYesAndOtherRowsGoAtOnce) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM daesang"), std::vector<std::string>{"0"});
 }
 
-TEST_F(MasterDataEditorTest, SecurityCardsAreThoseOfTheChosenBankAndAnIncompleteOneIsDropped) {
+TEST_F(MasterDataEditorTest, SecurityCardsAreThoseOfTheChosenBankAndAnIncompleteOneIsReported) {
   Exec("INSERT INTO bank (BANKID, BankName, MOBANKNO) VALUES ('20', 'W', '1'), ('04', 'K', '2')");
   Exec("INSERT INTO secucard VALUES ('20', 2, '2222'), ('20', 1, '1111'), ('04', 1, '4444')");
   RecordEditor editor = Opened(MasterTable::kSecurityCards);
@@ -286,13 +286,23 @@ TEST_F(MasterDataEditorTest, SecurityCardsAreThoseOfTheChosenBankAndAnIncomplete
   editor.SelectMaster(1);
   EXPECT_EQ(cards(), (std::vector<std::string>{"20/1", "20/2"}));
 
-  editor.Insert();
-  EXPECT_EQ(editor.Value("BankId"), "20");
-  editor.SetValue("No", "3");
-  EXPECT_FALSE(editor.Save());  // no code
-  EXPECT_TRUE(dialogs_.texts().empty());
-  EXPECT_FALSE(editor.editing());
-  EXPECT_EQ(Rows("SELECT COUNT(*) FROM secucard"), std::vector<std::string>{"3"});
+  // A card without its number or code cannot be stored: dropped, and reported.
+  const std::pair<const char*, const char*> incomplete[] = {{"No", "3"}, {"Code", "3333"}};
+  for (const auto& [column, value] : incomplete) {
+    SCOPED_TRACE(column);
+    dialogs_.clear();
+    log_.clear();
+    editor.Insert();
+    EXPECT_EQ(editor.Value("BankId"), "20");
+    editor.SetValue(column, value);
+    EXPECT_FALSE(editor.Save());
+    EXPECT_EQ(Texts(), std::vector<std::string>{kFailed});
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(log_.lines()[0].find("TFrm_SecuCard write failed"), std::string::npos)
+        << log_.lines()[0];
+    EXPECT_FALSE(editor.editing());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM secucard"), std::vector<std::string>{"3"});
+  }
 
   editor.Insert();
   editor.SetValue("No", "3");

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "server/core/options.h"
 #include "tests/support/operator_form_fixture.h"
+#include "tests/support/session_cutting_relay.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::admin {
@@ -192,6 +193,50 @@ TEST_F(OptionFormTest, ChecksEveryValueBeforeWritingAnything) {
   }
 }
 
+// A value stored longer than its entry takes fails every save: the box names the field and the
+// log the control, and nothing is written.
+TEST_F(OptionFormTest, AStoredValueLongerThanItsEntryIsNamed) {
+  struct Case {
+    std::string change;
+    std::string undo;
+    const char* control;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"UPDATE opt SET contents = '" + "가나다라마바사아자차"_cp949 +
+           "A' WHERE id = 'VACCT_RESP_RECVER'",
+       "UPDATE opt SET contents = '' WHERE id = 'VACCT_RESP_RECVER'", "ed_VACCT_InAcctName",
+       kFailed + "\r\n수취인 조회시 응답전문의 입금계좌 성명 : 20바이트 이하로 입력하세요."},
+      {"UPDATE opt SET contents = '0101234567890123' WHERE id = 'SMS_JI_WORKER'",
+       "UPDATE opt SET contents = '' WHERE id = 'SMS_JI_WORKER'", "ed_sms_ji_Phone",
+       kFailed + "\r\n지급이체결과 회신번호 : 15바이트 이하로 입력하세요."},
+      {"UPDATE opt SET value = 1000 WHERE id = 'PASS_CHK'",
+       "UPDATE opt SET value = 90 WHERE id = 'PASS_CHK'", "ed_passCycle",
+       kFailed + "\r\n패스워드 사용기한 : 3바이트 이하로 입력하세요."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    Exec(c.change);
+    StartUp();
+    const std::vector<std::string> before = Opt();
+    OptionForm form = Form();
+    form.controls().chk_srmode = true;
+    dialogs_.clear();
+    log_.clear();
+
+    EXPECT_EQ(form.btn_saveClick(), SaveResult::kRefused);
+
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(log_.lines()[0].find(std::string(c.control) + " holds"), std::string::npos)
+        << log_.lines()[0];
+    EXPECT_EQ(Opt(), before);
+    EXPECT_EQ(settings_.gbSR_MODE, 0);
+    Exec(c.undo);
+    StartUp();
+  }
+}
+
 TEST_F(OptionFormTest, SavesTheRowsAsTypedAndTheSharedVariablesAtOnce) {
   // A switch whose row and variable disagree: a save that leaves the box alone leaves the row.
   Exec("UPDATE opt SET value = 1 WHERE id = 'SMS_AUTO_SU_ERR'");
@@ -303,7 +348,37 @@ TEST_F(OptionFormTest, ADatabaseErrorRollsEveryRowBackAndReportsNoSuccess) {
   EXPECT_NE(log_.lines()[0].find("Option write failed"), std::string::npos);
 }
 
-TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChangeAndItExists) {
+// The database drops the save's session between two of its statements: the rows written
+// before are rolled back with it, so none of the rest may be written in a new session, nor the
+// save reported done.
+TEST_F(OptionFormTest, ASessionLostBetweenTwoRowsFailsTheWholeSave) {
+  SessionCuttingRelay relay(db_.settings(), "UPDATE opt set Value");
+  server_.Mydb1().disconnect();
+  server_.Mydb1().setSettings(relay.settings());
+  server_.Mydb1().connect();
+  const std::vector<std::string> before = Opt();
+  OptionForm form = Form();
+  form.controls().chk_srmode = true;      // written before the cut
+  form.controls().ed_passCycle = "45";    // the statement cut
+  form.controls().chk_sms_Ta_Err = true;  // and two written after it
+  form.controls().ed_sms_Su_Phone = "0101234567";
+  log_.clear();
+
+  EXPECT_EQ(form.btn_saveClick(), SaveResult::kFailed);
+
+  EXPECT_TRUE(relay.cut());
+  EXPECT_EQ(Texts(), std::vector<std::string>{kFailed});
+  EXPECT_EQ(Opt(), before);
+  EXPECT_EQ(settings_.gbSR_MODE, 0);
+  EXPECT_FALSE(settings_.gbSMS_AUTO_TA_ERR);
+  EXPECT_EQ(settings_.gbSMS_SU_WORKER, "");
+  ASSERT_EQ(log_.lines().size(), 1u);
+  EXPECT_NE(log_.lines()[0].find("Option write failed"), std::string::npos) << log_.lines()[0];
+  // The server's own connection still works.
+  EXPECT_NO_THROW(server_.Mydb1().exec("SELECT 1"));
+}
+
+TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChange) {
   OptionForm form = Form();
   form.controls().spe_NotiTime = 5;
   form.controls().ed_SendSockTime = "1500";
@@ -315,7 +390,8 @@ TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChangeAndItExists) {
   EXPECT_EQ(settings_.gbSEND_SOCK_TIME, 1500);
   EXPECT_EQ(notiTimeApplied_, 1);
 
-  // Without config.ini the two stay as they run; the rest is saved and reported so.
+  // Without config.ini the save creates it: what the success text claims runs at once and is
+  // read at the next start.
   std::filesystem::remove(folder_.configIniPath());
   OptionForm again = Form();
   again.controls().spe_NotiTime = 9;
@@ -324,10 +400,14 @@ TEST_F(OptionFormTest, TheTwoIntervalsGoToConfigIniWhenTheyChangeAndItExists) {
   dialogs_.clear();
   EXPECT_EQ(again.btn_saveClick(), SaveResult::kSaved);
   EXPECT_EQ(Texts(), std::vector<std::string>{kSaved});
-  EXPECT_EQ(settings_.gbCLIENT_NOTI_TIME, 5);
-  EXPECT_EQ(settings_.gbSEND_SOCK_TIME, 1500);
+  EXPECT_EQ(settings_.gbCLIENT_NOTI_TIME, 9);
+  EXPECT_EQ(settings_.gbSEND_SOCK_TIME, 900);
+  EXPECT_EQ(notiTimeApplied_, 2);
   EXPECT_EQ(settings_.gbSR_MODE, 1);
-  EXPECT_FALSE(std::filesystem::exists(folder_.configIniPath()));
+  SharedSettings restarted;
+  ReadOptionSection(IniFile(folder_.configIniPath()), restarted, log_);
+  EXPECT_EQ(restarted.gbCLIENT_NOTI_TIME, 9);
+  EXPECT_EQ(restarted.gbSEND_SOCK_TIME, 900);
 }
 
 TEST_F(OptionFormTest, AConfigIniThatCannotBeWrittenIsReportedInsteadOfTheSuccessText) {

@@ -133,6 +133,44 @@ TEST_F(DatabaseSettingsWindowTest, RefusedConnectionKeepsTheWindowAndWhatWasWrit
   EXPECT_FALSE(connection_.connected());
 }
 
+// On a running server: settings that do not connect leave its live connection working as it
+// was; settings that connect take its place.
+TEST_F(DatabaseSettingsWindowTest, TheLiveConnectionGivesWayOnlyToSettingsThatConnect) {
+  TestDatabase database;
+  connection_.setSettings(database.settings());
+  connection_.connect();
+  std::vector<std::string> events;
+  connection_.setEventLog([&events](const std::string& line) { events.push_back(line); });
+  const std::string session = QueryRows(connection_, "SELECT CONNECTION_ID()").at(0);
+  const db::Settings& live = database.settings();
+  folder_.writeConfig("[DATABASE]\r\n");
+  auto window = openWindow();
+
+  fill(*window, live.database.c_str(), live.host.c_str(), live.user.c_str(), "", "1");
+  QTest::mouseClick(window->btn_save, Qt::LeftButton);
+  EXPECT_EQ(dialogs_.texts(),
+            std::vector<std::string>{
+                "해당 데이터베이스가 생성되어 있지 않거나 데이터베이스명 또는 사용자,암호가 "
+                "올바르지 않습니다.\r\n환경설정을 확인하세요"_cp949});
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(connection_.connected());
+  EXPECT_EQ(QueryRows(connection_, "SELECT CONNECTION_ID()").at(0), session);
+  EXPECT_EQ(connection_.settings(), live);
+
+  dialogs_.clear();
+  window->edt_port->setText(QString::fromStdString(live.port));
+  QTest::mouseClick(window->btn_save, Qt::LeftButton);
+  EXPECT_EQ(
+      dialogs_.texts(),
+      std::vector<std::string>{
+          "데이타베이스 환경설정이 완료 되었습니다.\r\n서버 프로그램을 재시작해야 합니다."_cp949});
+  EXPECT_EQ(window->result(), Tfrm_databasecfg::kResultOk);
+  EXPECT_TRUE(connection_.connected());
+  EXPECT_EQ(connection_.settings(), live);
+  EXPECT_EQ(QueryRows(connection_, "SELECT DATABASE()"), std::vector<std::string>{live.database});
+  EXPECT_TRUE(events.empty()) << events.front();
+}
+
 TEST_F(DatabaseSettingsWindowTest, EnterMovesToSaveWithoutSaving) {
   folder_.writeConfig("[DATABASE]\r\n");
   auto window = openWindow();

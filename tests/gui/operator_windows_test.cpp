@@ -185,6 +185,70 @@ TEST_F(OperatorWindowsTest, TheNetworkWindowEditsTheRowThroughItsEntries) {
   EXPECT_EQ(window.btn_Edit->text(), Korean("수 정"));
 }
 
+// Enter presses no toolbar button: not in a grid, not in a list, not from wherever the focus
+// is when a window opens.
+TEST_F(OperatorWindowsTest, EnterInAGridOrAListPressesNoButton) {
+  Exec("INSERT INTO allbank VALUES ('20', 'WOORI')");
+  Exec("INSERT INTO daesang (BANKID, BANKNO, NAME) VALUES ('20', '123', 'KIM')");
+  Exec("INSERT INTO bank (BANKID, BankName, MOBANKNO) VALUES ('20', 'W', '1')");
+  const std::pair<MasterTable, const char*> records[] = {
+      {MasterTable::kPayees, "grid"}, {MasterTable::kSecurityCards, "cbk_BankName"}};
+  for (const auto& [table, control] : records) {
+    SCOPED_TRACE(control);
+    RecordWindow window(MasterTableDescription(table), {server_, log_});
+    Activate(window);
+    auto* target = window.findChild<QWidget*>(QString::fromLatin1(control));
+    ASSERT_NE(target, nullptr);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_FALSE(window.editor().editing());
+    EXPECT_TRUE(window.isVisible());
+  }
+  {
+    Tfrm_AppCfg window({server_, log_});
+    Activate(window);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_FALSE(window.form().editing());
+    EXPECT_TRUE(window.isVisible());
+  }
+  {
+    settings_.gbSEND_SOCK_TIME = 400;
+    Tkv_option_frm window({server_, settings_, log_, folder_.configIniPath(), {}, {}});
+    Activate(window);
+    window.ed_passCycle->setFocus();
+    QTest::keyClick(window.ed_passCycle, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible());
+  }
+  EXPECT_TRUE(Texts().empty());
+}
+
+// Escape closes a window as its Exit button would: not while an edit is open, when Exit is
+// disabled and the edit would be lost.
+TEST_F(OperatorWindowsTest, EscapeClosesAWindowOnlyWhileExitIsEnabled) {
+  {
+    RecordWindow window(MasterTableDescription(MasterTable::kBankCodes), {server_, log_});
+    Activate(window);
+    window.btn_Insert->click();
+    QTest::keyClicks(window.entry("dbe_code"), QStringLiteral("77"));
+    QTest::keyClick(window.entry("dbe_code"), Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.editor().editing());
+    EXPECT_EQ(window.editor().Value("BANKID"), "77");
+    window.btn_Cancel->click();
+    QTest::keyClick(window.grid, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+  }
+  Tfrm_AppCfg window({server_, log_});
+  Activate(window);
+  window.btn_Edit->click();
+  QTest::keyClick(window.entry("SERVERIP"), Qt::Key_Escape);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.form().editing());
+  window.btn_Cancel->click();
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
+}
+
 TEST_F(OperatorWindowsTest, TheDatabaseKindWindowClosesWithItsResults) {
   folder_.writeConfig("[DATABASE]\r\nKIND=1\r\n");
   {
