@@ -218,12 +218,14 @@ TEST_F(ReRequestAnswersTest, AFailedNoticeInsertIsLoggedAndTheAnswerGoesOn) {
       EXPECT_TRUE((answers_.*kind.handler)(AnswerOf(kind.code, reRequestKind, 41)));
 
       const std::vector<std::string> lines = LogLines();
-      ASSERT_EQ(lines.size(), cases[i].statementLogged ? 3u : 2u);
+      ASSERT_EQ(lines.size(), 3u);
       EXPECT_EQ(lines.front(), cases[i].failureLine);
-      if (cases[i].statementLogged) {
-        EXPECT_TRUE(lines[1].starts_with(std::string("INSERT INTO ") + kind.noticeTable + " ("))
-            << lines[1];
-      }
+      // The statement where it is logged, else the notice itself: neither is lost.
+      EXPECT_TRUE(cases[i].statementLogged
+                      ? lines[1].starts_with(std::string("INSERT INTO ") + kind.noticeTable + " (")
+                      : lines[1].starts_with(std::string(kind.handlerName) +
+                                             " notice not stored, message : "))
+          << lines[1];
       EXPECT_EQ(lines.back(), ReceivedLine(kind));
       EXPECT_EQ(OrderFlag(kind), reRequestKind == 'U' ? "4" : "2");
       EXPECT_EQ(QueuedCodesAndNumbers(),
