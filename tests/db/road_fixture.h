@@ -97,12 +97,14 @@ class RoadFixture : public ::testing::Test {
     ASSERT_TRUE(network_.Listen(upstreamPort_));
   }
 
-  // config.ini: this database, and SEND_SOCK_TIME between two connections of the send link.
-  void WriteConfigIni(const std::string& sendSockTime) {
+  // config.ini: this database, and SEND_SOCK_TIME between two connections of the send link;
+  // `more` is written after them.
+  void WriteConfigIni(const std::string& sendSockTime, const std::string& more = "") {
     const db::Settings& settings = database_.settings();
     folder_.writeConfig("[DATABASE]\r\nHOST=" + settings.host + "\r\nPORT=" + settings.port +
                         "\r\nNAME=" + settings.database + "\r\nUSER=" + settings.user +
-                        "\r\nPASSWORD=\r\n[OPTION]\r\nSEND_SOCK_TIME=" + sendSockTime + "\r\n");
+                        "\r\nPASSWORD=\r\n[OPTION]\r\nSEND_SOCK_TIME=" + sendSockTime + "\r\n" +
+                        more);
   }
 
   void Exec(const std::string& sql) { database_.connection().exec(sql); }
