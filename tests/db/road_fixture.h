@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "server/object/client/object_client.h"
 #include "server/protocol/message.h"
 #include "tests/peers/upstream_peer.h"
@@ -72,6 +73,29 @@ inline std::string TransferAnswer(const std::string& seqNo, const std::string& r
 }
 
 using Row = std::map<std::string, std::string>;
+
+// A general transfer of today approved by USER01, waiting to be sent.
+inline Row GicheTransferRow(const std::string& seqNo) {
+  return {{"SendDate", kToday},
+          {"SendTime", "093000"},
+          {"Service", "QX2"},
+          {"SeqNo", seqNo},
+          {"SendID", "KOVO000001"},
+          {"RecvID", "RECV000020"},
+          {"FirmID", "FIRM0001"},
+          {"BankID", "20"},
+          {"USERID", "CLERK"},
+          {"CFMID", "USER01"},
+          {"sr_flag", "1"},
+          {"up_gubuncode", "0100100"},
+          {"MoBankNo", "11122233344"},
+          {"PassWd", "1234"},
+          {"Gubun", "20"},
+          {"Price", "50000"},
+          {"TRANS_BankID", "20"},
+          {"BankNo", "55566677788"},
+          {"Name", "홍길동"_cp949}};
+}
 
 // A waiting request row of today, by user USER01 (GICHE: approved by USER01).
 inline Row RequestRow(const std::string& code, int seqNo) {

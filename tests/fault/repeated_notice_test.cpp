@@ -46,23 +46,7 @@ TEST_F(RepeatedNoticeTest, ARepeatedHighNoticeUsesNeitherTheDayNorTheSendLink) {
   Exec(
       "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
       "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
-  Insert("giche", {{"SendDate", kToday},
-                   {"SendTime", "093000"},
-                   {"Service", "QX2"},
-                   {"SeqNo", "900000"},
-                   {"SendID", kOurId},
-                   {"RecvID", "RECV000020"},
-                   {"FirmID", "FIRM0001"},
-                   {"BankID", "20"},
-                   {"USERID", "CLERK"},
-                   {"CFMID", "USER01"},
-                   {"sr_flag", "1"},
-                   {"up_gubuncode", "0100100"},
-                   {"MoBankNo", "11122233344"},
-                   {"Gubun", "20"},
-                   {"Price", "50000"},
-                   {"TRANS_BankID", "20"},
-                   {"BankNo", "55566677788"}});
+  Insert("giche", GicheTransferRow("900000"));
   ServerCore core;
   HeadlessScreen screen(core);
   screen.Start();

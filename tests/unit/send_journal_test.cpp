@@ -17,21 +17,16 @@
 namespace kovo::links {
 namespace {
 
-std::string Reply(int seqNo) {
+std::string Numbered(int code, int seqNo) {
   protocol::Message message;
   message.setService("QX2");
-  message.setMessageCode(210300);
+  message.setMessageCode(code);
   message.setSeqNo(std::to_string(seqNo));
   return message.bytes();
 }
 
-std::string Request(int seqNo) {
-  protocol::Message message;
-  message.setService("QX2");
-  message.setMessageCode(100100);
-  message.setSeqNo(std::to_string(seqNo));
-  return message.bytes();
-}
+std::string Reply(int seqNo) { return Numbered(210300, seqNo); }
+std::string Request(int seqNo) { return Numbered(100100, seqNo); }
 
 // Takes everything waiting, in the order the send link would.
 std::vector<std::string> TakeAll(SendQueue& queue) {
