@@ -212,6 +212,7 @@ void ServerCore::ApplyLinkLimits() {
   receiveLink_.SetLimits(limits);
   clientLink_.SetLimits(limits);
   sendLink_.SetLimits(limits);
+  noticeHandlers_.SetReRequestsPerDay(limits.reRequestsPerDay);
 }
 
 void ServerCore::RecoverReceiveJournal() {
@@ -303,7 +304,14 @@ void ServerCore::OpenListeners() {
   }
 }
 
-void ServerCore::CreateSendQueue() { SendQueue_.Clear(); }
+// What received messages owed the network when the last run ended goes first in its lane.
+void ServerCore::CreateSendQueue() {
+  SendQueue_.Clear();
+  sendJournal_ =
+      std::make_unique<links::SendJournal>(settings_.gbExePath + "Journal", log_, SendQueue_);
+  receiveLink_.SetSendJournal(sendJournal_.get());
+  sendJournal_->Recover();
+}
 
 void ServerCore::ReadOptionSection() {
   kovo::ReadOptionSection(IniFile(settingsFilePath_), settings_, log_);
@@ -366,11 +374,13 @@ void ServerCore::ShutDown() {
   LogDroppedSendQueue();
   // Written to the daily file before AddLog returns.
   log_.AddLog(logging::kEndBanner);
-  SendQueue_.Clear();  // messages still waiting are dropped; their rows keep SR_Flag '1'
+  SendQueue_.Clear();  // requests still waiting are dropped; their rows keep SR_Flag '1'
   database_.Mydb1().disconnect();
   database_.MybackupDB().disconnect();
   receiveLink_.SetJournal(nullptr);
+  receiveLink_.SetSendJournal(nullptr);
   journal_.reset();
+  sendJournal_.reset();
 }
 
 // What the network was answered "1111" for is stored before the connections close; what the
@@ -387,7 +397,12 @@ void ServerCore::FinishReceivedBatch() {
 }
 
 void ServerCore::LogDroppedSendQueue() {
-  for (std::size_t i = 0; i < SendQueue_.size(); ++i) {
+  // What the network is owed is not dropped: the send journal keeps it for the next start.
+  if (sendJournal_ && sendJournal_->outstanding() > 0) {
+    log_.AddLog("Shut-down : " + std::to_string(sendJournal_->outstanding()) +
+                " message(s) owed to the network left in the send journal for the next start");
+  }
+  for (std::size_t i = 0; i < SendQueue_.requestCount(); ++i) {
     const std::string& message = SendQueue_.at(i);
     const auto field = [&](const protocol::MessageField& f) {
       return message.size() >= static_cast<std::size_t>(f.offset + f.width)

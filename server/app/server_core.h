@@ -175,6 +175,7 @@ class ServerCore : public QObject {
   handlers::EnquiryAnswerHandlers enquiryAnswerHandlers_;
   dispatch::RecvDispatcher dispatcher_;
   std::unique_ptr<links::ReceiveJournal> journal_;
+  std::unique_ptr<links::SendJournal> sendJournal_;
   links::ReceiveLink receiveLink_;
   links::SendLink sendLink_;
   control::ControlMessages controlMessages_;

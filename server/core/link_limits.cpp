@@ -20,6 +20,7 @@ LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
       {"ACK_WAIT_TIME", &LinkLimits::ackWaitMs},
       {"COM_MAX_CONNECTIONS", &LinkLimits::objectMaxConnections},
       {"COM_IDLE_TIME", &LinkLimits::objectIdleSeconds},
+      {"RE_REQUEST_DAY_MAX", &LinkLimits::reRequestsPerDay},
   };
   for (const Key& key : kKeys) {
     const int fallback = limits.*key.value;

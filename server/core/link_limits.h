@@ -30,6 +30,8 @@ struct LinkLimits {
   int objectMaxConnections = 64;  // COM_MAX_CONNECTIONS
   // An object-service client that calls nothing this long is closed.
   int objectIdleSeconds = 3600;  // COM_IDLE_TIME
+  // Re-requests of missing notice numbers of one bank, firm and kind a day, in all.
+  int reRequestsPerDay = 1000;  // RE_REQUEST_DAY_MAX
 };
 
 // Reads section LIMITS; every bad value is logged once and replaced by its default.

@@ -188,8 +188,14 @@ void NoticeHandlers::QueueMissingNumbers(banks::TConfig& bank, const NoticeKind&
   int& counter = bank.*table.counter;
   if (number <= counter) return;
 
+  if (reRequestDay_ != today) {
+    reRequestDay_ = today;
+    reRequested_.clear();
+  }
+  DayCount& day = reRequested_[{bank.BankID, bank.FirmID, table.reRequestCode}];
   const int from = counter + 1;
-  const int last = std::min(number - 1, counter + kMaxReRequestsPerNotice);
+  const int last = static_cast<int>(std::min<long long>(
+      number - 1, static_cast<long long>(counter) + std::max(0, reRequestsPerDay_ - day.asked)));
   const std::string_view service =
       table.reRequestInBankService ? std::string_view(bank.Service) : protocol::kFirmBankingService;
   int covered = counter;  // the highest number asked for again
@@ -202,11 +208,24 @@ void NoticeHandlers::QueueMissingNumbers(banks::TConfig& bank, const NoticeKind&
                                      missing})
             .bytes());
     covered = missing;
+    ++day.asked;
   }
   services_.sendQueue.ApplyArmingRule();
 
   if (covered == number - 1) {
     counter = number;
+    return;
+  }
+  if (covered == last) {
+    // The day's bound: what is left is not asked for today, and the counter goes on.
+    counter = number;
+    if (day.boundLogged) return;
+    day.boundLogged = true;
+    services_.log.AddLog(
+        std::string(kind.handler) + " re-requests " + CodeText(table.reRequestCode) + " of bank " +
+        bank.BankID + " firm " + bank.FirmID + " reached RE_REQUEST_DAY_MAX " +
+        std::to_string(reRequestsPerDay_) + " for today: numbers " + std::to_string(covered + 1) +
+        " to " + std::to_string(number - 1) + " not asked for, nor any missing later today");
     return;
   }
   // The numbers not asked for stay above the counter, so the next notice asks for them.

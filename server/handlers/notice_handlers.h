@@ -2,10 +2,13 @@
 // The handlers of the notices the network sends unasked: deposits (0200300), virtual-account
 // deposits (0200900), held bills (0200400) and other-bank transfer failures (0400100).
 
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "server/banks/bank_list.h"
 #include "server/banks/bank_services.h"
+#include "server/core/link_limits.h"
 #include "server/core/shared_settings.h"
 #include "server/handlers/auto_sms.h"
 #include "server/protocol/message.h"
@@ -13,10 +16,6 @@
 namespace kovo::handlers {
 
 struct NoticeKind;  // what tells the four apart; defined with the routine that handles them
-
-// Re-requests one notice may queue for the numbers missing before it; the rest are left to
-// the notices that follow, which go on from where the last re-request stopped.
-inline constexpr int kMaxReRequestsPerNotice = 1000;
 
 // Each handler queues the business reply (the notice with its reply code; a deposit
 // cancellation of a cancellation-answer bank only while gbVACCT_RESP_CANCEL is on), stores the
@@ -32,9 +31,13 @@ inline constexpr int kMaxReRequestsPerNotice = 1000;
 // it is replied to then. False too when the message is refused: a message number or
 // notice number that is not digits is logged whole and nothing is done.
 //
-// At most kMaxReRequestsPerNotice re-requests per notice, and none once no message number can
-// be had: the counter then stops at the last number asked for, with a log line. Main thread
-// only; every reference must outlive the object. Register a handler with BindHandler.
+// Re-requests of one bank, firm and kind are bounded a day in all (SetReRequestsPerDay): once
+// the bound is reached, the rest of the day's missing numbers are not asked for (one log line)
+// and the counter follows the notices, so a notice repeated with a high number cannot use up
+// the day's message numbers nor the send link. None once no message number can be had: the
+// counter then stops at the last number asked for, with a log line, and the next notice asks
+// for the rest. Main thread only; every reference must outlive the object. Register a handler
+// with BindHandler.
 class NoticeHandlers {
  public:
   NoticeHandlers(banks::BankServices& services, banks::BankList& banks,
@@ -44,6 +47,8 @@ class NoticeHandlers {
   bool ProcRecv200900(const protocol::Message& message);  // V_DEPOSIT
   bool ProcRecv200400(const protocol::Message& message);  // DRAFT
   bool ProcRecv400100(const protocol::Message& message);  // TA_ICHE_ERR
+
+  void SetReRequestsPerDay(int bound) { reRequestsPerDay_ = bound; }
 
  private:
   bool HandleNotice(const protocol::Message& message, const NoticeKind& kind);
@@ -58,6 +63,14 @@ class NoticeHandlers {
   banks::BankList& banks_;
   const SharedSettings& settings_;
   AutoSms& autoSms_;
+  int reRequestsPerDay_ = LinkLimits{}.reRequestsPerDay;
+  struct DayCount {
+    int asked = 0;
+    bool boundLogged = false;
+  };
+  // Today's re-requests by bank, firm and re-request code.
+  std::string reRequestDay_;
+  std::map<std::tuple<std::string, std::string, int>, DayCount> reRequested_;
 };
 
 }  // namespace kovo::handlers

@@ -72,8 +72,14 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-ReceiveJournal::ReceiveJournal(std::string folder, Log& log, std::uint64_t maxBytes, bool sync)
-    : folder_(std::move(folder)), log_(log), maxBytes_(maxBytes), sync_(sync) {}
+ReceiveJournal::ReceiveJournal(std::string folder, Log& log, std::uint64_t maxBytes, bool sync,
+                               const JournalFile& file)
+    : folder_(std::move(folder)),
+      fileName_(file.name),
+      label_(file.label),
+      log_(log),
+      maxBytes_(maxBytes),
+      sync_(sync) {}
 
 ReceiveJournal::~ReceiveJournal() { Close(); }
 
@@ -129,8 +135,8 @@ std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
     offset += bytes;
   }
   if (offset < content.size()) {
-    log_.AddLog("Receive journal : damaged record ignored at byte " + std::to_string(offset) +
-                " (" + std::to_string(content.size() - offset) + " bytes cut)");
+    log_.AddLog(label_ + " : damaged record ignored at byte " + std::to_string(offset) + " (" +
+                std::to_string(content.size() - offset) + " bytes cut)");
     if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) {
       const std::string reason = SystemError("receive journal cut");
       ::close(fd);
@@ -187,7 +193,7 @@ void ReceiveJournal::MarkDone(std::uint64_t sequence) {
   // Not synced: a mark lost to a power cut only makes the next start process those messages
   // again, which their handlers take as a repeat.
   if (!WriteRecord(Record(kDoneRecord, sequence, {}), false)) {
-    log_.AddLog("Receive journal : done mark not written : " + std::to_string(sequence) + " : " +
+    log_.AddLog(label_ + " : done mark not written : " + std::to_string(sequence) + " : " +
                 std::strerror(errno));
     return;
   }
@@ -200,27 +206,27 @@ void ReceiveJournal::RotateIfDue() {
   const std::string fresh = path() + ".new";
   const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    log_.AddLog("Receive journal : not rotated : " + SystemError("open"));
+    log_.AddLog(label_ + " : not rotated : " + SystemError("open"));
     return;
   }
   // The new file starts from the last sequence, so numbering goes on across files.
   const std::string start = Record(kDoneRecord, doneSequence_, {});
   if (::write(fd, start.data(), start.size()) != static_cast<ssize_t>(start.size()) ||
       ::fsync(fd) != 0 || ::rename(path().c_str(), (path() + ".1").c_str()) != 0) {
-    log_.AddLog("Receive journal : not rotated : " + SystemError("write"));
+    log_.AddLog(label_ + " : not rotated : " + SystemError("write"));
     ::close(fd);
     ::unlink(fresh.c_str());
     return;
   }
   if (::rename(fresh.c_str(), path().c_str()) != 0) {
-    log_.AddLog("Receive journal : not rotated : " + SystemError("rename"));
+    log_.AddLog(label_ + " : not rotated : " + SystemError("rename"));
     ::rename((path() + ".1").c_str(), path().c_str());
     ::close(fd);
     ::unlink(fresh.c_str());
     return;
   }
   SyncFolder(folder_);
-  log_.AddLog("Receive journal rotated at " + std::to_string(size_) + " bytes, sequence " +
+  log_.AddLog(label_ + " rotated at " + std::to_string(size_) + " bytes, sequence " +
               std::to_string(doneSequence_));
   Close();
   fd_ = fd;

@@ -29,6 +29,14 @@ class Log;
 
 namespace kovo::links {
 
+// The file a journal keeps in its folder, and the name its log lines give it. The same records
+// serve the messages the network is owed (SendJournal).
+struct JournalFile {
+  const char* name;
+  const char* label;
+};
+inline constexpr JournalFile kReceiveJournalFile{"receive.jnl", "Receive journal"};
+
 class ReceiveJournal {
  public:
   struct Entry {
@@ -40,7 +48,7 @@ class ReceiveJournal {
 
   // `sync` false skips the fdatasync (tests and benchmarks of everything else only).
   ReceiveJournal(std::string folder, Log& log, std::uint64_t maxBytes = kDefaultMaxBytes,
-                 bool sync = true);
+                 bool sync = true, const JournalFile& file = kReceiveJournalFile);
   ~ReceiveJournal();
   ReceiveJournal(const ReceiveJournal&) = delete;
   ReceiveJournal& operator=(const ReceiveJournal&) = delete;
@@ -61,7 +69,7 @@ class ReceiveJournal {
   // processed again at the next start, which their handlers take as a repeat.
   void MarkDone(std::uint64_t sequence);
 
-  std::string path() const { return folder_ + "/receive.jnl"; }
+  std::string path() const { return folder_ + "/" + fileName_; }
   // Sequence of the last message appended, and of the last marked done.
   std::uint64_t lastSequence() const { return lastSequence_; }
   std::uint64_t doneSequence() const { return doneSequence_; }
@@ -72,6 +80,8 @@ class ReceiveJournal {
   void RotateIfDue();
 
   std::string folder_;
+  std::string fileName_;
+  std::string label_;
   Log& log_;
   std::uint64_t maxBytes_;
   bool sync_;

@@ -73,12 +73,18 @@ bool ReceiveLink::ProcessPending() {
 }
 
 bool ReceiveLink::ProcessBatch() {
+  if (sendJournal_ != nullptr) sendJournal_->BeginBatch();
   processor_.ProcessRecvList(RecvList_, [this] {
     const std::uint64_t sequence = sequences_.front();
     sequences_.pop_front();
-    if (journal_ != nullptr && sequence != 0) journal_->MarkDone(sequence);
+    const bool owedKept = sendJournal_ == nullptr || sendJournal_->Keep();
+    if (!owedKept && heldFrom_ == 0) heldFrom_ = sequence;
+    if (journal_ != nullptr && sequence != 0 && (heldFrom_ == 0 || sequence < heldFrom_))
+      journal_->MarkDone(sequence);
     EmitWaitCount();
   });
+  // What a message left waiting queued before it stopped.
+  if (sendJournal_ != nullptr) sendJournal_->EndBatch();
   if (RecvList_.empty()) return true;
   retryTimer_.start();
   return false;

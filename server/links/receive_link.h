@@ -4,7 +4,8 @@
 // written to the receive journal (when one is set) and made durable, then answered with "1111"
 // (service "QX2" or "VAS") or "2222" (any other service) and kept in RecvList. When the network
 // closes a connection, the whole list goes to the batch processor inside that close event; each
-// message the processor is done with is marked done in the journal.
+// message the processor is done with is marked done in the journal, once what it owes the
+// network (its reply, its re-requests) is kept in the send journal.
 //
 // Each connection assembles its own messages: a read takes at most the bytes that complete that
 // connection's current message, and what follows waits for the next read. A message left
@@ -41,6 +42,7 @@
 #include "server/links/message_assembly.h"
 #include "server/links/receive_batch.h"
 #include "server/links/receive_journal.h"
+#include "server/links/send_journal.h"
 #include "server/links/socket_event.h"
 
 namespace kovo {
@@ -81,6 +83,9 @@ class ReceiveLink : public QObject {
 
   // The journal every accepted message goes to first; nullptr for none. Not owned.
   void SetJournal(ReceiveJournal* journal) { journal_ = journal; }
+  // Where what a processed message owes the network is kept before the message counts as done;
+  // nullptr for none. Not owned.
+  void SetSendJournal(SendJournal* sendJournal) { sendJournal_ = sendJournal; }
   // Start-up, before listening: opens the journal and puts the messages it holds that were
   // never processed first in RecvList (logged with their number); ProcessPending runs them once
   // start-up has what their handlers need. Throws std::runtime_error when the journal cannot be
@@ -150,6 +155,10 @@ class ReceiveLink : public QObject {
   BatchProcessor& processor_;
   std::function<void()> sendTimerStarter_;
   ReceiveJournal* journal_ = nullptr;
+  SendJournal* sendJournal_ = nullptr;
+  // Once owed messages could not be kept, no message from that one on is marked done (they run
+  // again at the next start, which their handlers take as a repeat).
+  std::uint64_t heldFrom_ = 0;
 
   QTcpServer ServerSocket_;
   std::map<QTcpSocket*, MessageAssembly> assemblies_;

@@ -68,6 +68,8 @@ SendLink::~SendLink() {
 }
 
 void SendLink::Close() {
+  // An owed message on its way stays in the send journal for the next start.
+  written_.reset();
   SendQueue_.SetArmingRule(nullptr);
   SendTimer.stop();
   AckTimer_.stop();
@@ -107,6 +109,7 @@ void SendLink::AckTimeout() {
   log_.AddLog("ACK not received within " + std::to_string(limits_.ackWaitMs) +
               " ms, connection closed : " + waitingFor_);
   // The row keeps its state for the operator; the close arms the timer for the next message.
+  NotAcknowledged();
   ClientSocket.abort();
   if (!SendQueue_.empty()) Enable_SendTimer();
 }
@@ -132,11 +135,13 @@ void SendLink::ClientSocketConnect() {
                 BlankAckNuls(AckBuf_.bytes().substr(0, AckBuf_.AckPos() - 1)));
     AckBuf_.Reset();
   }
+  NotAcknowledged();
   if (SendQueue_.empty()) return;
 
   std::string buffer(kMessageSize, '\0');
-  const std::string& first = SendQueue_.First();
-  std::copy_n(first.begin(), std::min<std::size_t>(first.size(), kMessageSize), buffer.begin());
+  QueuedMessage first = SendQueue_.TakeFirst();
+  std::copy_n(first.bytes.begin(), std::min<std::size_t>(first.bytes.size(), kMessageSize),
+              buffer.begin());
   const std::string code =
       buffer.substr(protocol::header::kMessageCode.offset, protocol::header::kMessageCode.width);
   const std::string seqNo =
@@ -151,14 +156,14 @@ void SendLink::ClientSocketConnect() {
     waitingFor_ = code + " : " + seqNo;
     ++SentCount_;
     emit sentCountChanged(SentCount_);
-    SendQueue_.RemoveFirst();
+    written_ = std::move(first);
     emit waitingCountChanged(static_cast<int>(SendQueue_.size()));
     emit messageWritten(now, bytes(kindName));
     return;
   }
 
-  SendQueue_.RemoveFirst();
   log_.AddLog(kindName + " : " + seqNo + "---> ClientSocket Write Fail !!!");
+  if (first.owed) SendOwedAgain(std::move(first));
   const RowStatement* statement = FindWriteFailureStatement(codeNumber(code));
   if (statement == nullptr) return;
   // The number comes from the message, which may echo outside input; it is written bare.
@@ -201,6 +206,14 @@ void SendLink::ProcessAcknowledgement() {
   const std::string& date = received.date;
   const std::string& seqNo = received.seqNo;
   log_.AddLog("NORVA -> ACK message Received : " + code + " : " + seqNo + ":" + date);
+  if (written_ &&
+      written_->bytes.substr(protocol::header::kMessageCode.offset,
+                             protocol::header::kMessageCode.width) == code &&
+      written_->bytes.substr(protocol::header::kSeqNo.offset, protocol::header::kSeqNo.width) ==
+          seqNo) {
+    if (written_->owed) SendQueue_.Settled(written_->record);
+    written_.reset();
+  }
 
   const int number = received.codeNumber();
   if (const RowStatement* statement = FindAckStatement(number)) {
@@ -225,7 +238,27 @@ void SendLink::ProcessAcknowledgement() {
 
 void SendLink::ClientSocketDisconnect() {
   AckTimer_.stop();
+  NotAcknowledged();
   if (!SendQueue_.empty()) Enable_SendTimer();
+}
+
+void SendLink::NotAcknowledged() {
+  if (!written_) return;
+  QueuedMessage message = *std::move(written_);
+  written_.reset();
+  if (message.owed) SendOwedAgain(std::move(message));
+}
+
+void SendLink::SendOwedAgain(QueuedMessage message) {
+  const std::string header = message.bytes.substr(0, protocol::Message::kHeaderSize);
+  if (++message.failedSends >= kOwedSendTries) {
+    log_.AddLog("Owed message not acknowledged after " + std::to_string(message.failedSends) +
+                " sends, given up : " + header);
+    SendQueue_.Settled(message.record);
+    return;
+  }
+  log_.AddLog("Owed message not acknowledged, sent again later : " + header);
+  SendQueue_.AppendOwed(std::move(message));
 }
 
 void SendLink::ClientSocketError(QAbstractSocket::SocketError error) {

@@ -8,6 +8,12 @@
 // (LinkLimits ackWaitMs): that message's row keeps its state and the queue moves on. A message
 // that cannot be written is dropped (its request row marked failed) and never sent again.
 //
+// A message owed to the network (SendQueue's owed lane: replies, re-requests) is settled when
+// the network acknowledges it (an acknowledgement naming its code and number). One that cannot
+// be written, or that the connection ends without acknowledging, goes again at the end of its
+// lane, up to kOwedSendTries sends in all; then it is given up with a log line and settled, so
+// that a message the network never takes cannot hold the send journal for good.
+//
 // Used on the main thread only; it installs the queue's arming rule for as long as it lives.
 // Its counters, the last message written and its socket events are signals carrying data, for a
 // window to show.
@@ -17,15 +23,16 @@
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
+#include <optional>
 #include <string>
 
 #include "server/core/link_limits.h"
+#include "server/core/send_queue.h"
 #include "server/links/acknowledgement.h"
 #include "server/links/socket_event.h"
 
 namespace kovo {
 class Log;
-class SendQueue;
 struct ServerConfig;
 struct SharedSettings;
 namespace database {
@@ -39,6 +46,8 @@ class SendLink : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr int kOwedSendTries = 3;
+
   SendLink(database::ServerDatabase& database, Log& log, SendQueue& queue, SharedSettings& settings,
            ServerConfig& config, QObject* parent = nullptr);
   ~SendLink() override;
@@ -89,6 +98,9 @@ class SendLink : public QObject {
 
   void ProcessAcknowledgement();
   void MarkWriteFailure(const std::string& code, const std::string& seqNo);
+  // The message written on this connection was not acknowledged: an owed one goes again.
+  void NotAcknowledged();
+  void SendOwedAgain(QueuedMessage message);
 
   database::ServerDatabase& database_;
   Log& log_;
@@ -100,6 +112,8 @@ class SendLink : public QObject {
   QTimer SendTimer;
   QTimer AckTimer_;
   std::string waitingFor_;  // the message (or the connection) the timer waits for
+  // The message written on the open connection, until its acknowledgement.
+  std::optional<QueuedMessage> written_;
   LinkLimits limits_;
   AckBuffer AckBuf_;
   int SentCount_ = 0;

@@ -3,6 +3,7 @@
 
 #include "server/handlers/notice_handlers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -373,26 +374,73 @@ TEST_F(NoticeHandlersTest, NumbersThatAreNotDigitsAreRefusedWhole) {
   }
 }
 
-TEST_F(NoticeHandlersTest, AWideGapIsAskedForAThousandAtATime) {
+// A notice with a high number, repeated, must not use up the day's message numbers: one bank,
+// firm and kind gets so many re-requests a day in all, and the counter follows the notices.
+TEST_F(NoticeHandlersTest, ReRequestsOfABankFirmAndKindAreBoundedADayInAll) {
   banks::TConfig& bank = AddBank("20", "QX2");
+  banks::TConfig& other = AddBank("21", "QX2");
+  notices_.SetReRequestsPerDay(10);
+  const auto reRequested = [&] {
+    int count = 0;
+    for (const std::string& message : Queued()) count += message.substr(119, 1) == "C";
+    return count;
+  };
+  const auto boundLines = [&] {
+    int count = 0;
+    for (const std::string& line : LogLines())
+      count += line.find("RE_REQUEST_DAY_MAX") != std::string::npos;
+    return count;
+  };
 
-  EXPECT_TRUE(notices_.ProcRecv200300(Notice("0200300", 1500)));
+  struct Step {
+    const char* name;
+    Method handler;
+    const char* code;
+    const char* bank;
+    int number;
+    int reRequests;     // queued by this notice
+    const char* first;  // notice number of its first re-request
+  };
+  const Step steps[] = {
+      {"a gap within the bound", &NoticeHandlers::ProcRecv200300, "0200300", "20", 5, 4, "000001"},
+      {"a high number takes the rest", &NoticeHandlers::ProcRecv200300, "0200300", "20", 999990, 6,
+       "000006"},
+      {"its repeats ask nothing", &NoticeHandlers::ProcRecv200300, "0200300", "20", 999990, 0, ""},
+      {"a later gap of the kind neither", &NoticeHandlers::ProcRecv200300, "0200300", "20", 999999,
+       0, ""},
+      {"another kind has its own", &NoticeHandlers::ProcRecv200900, "0200900", "20", 3, 2,
+       "000001"},
+      {"another bank has its own", &NoticeHandlers::ProcRecv200300, "0200300", "21", 12, 10,
+       "000001"},
+  };
+  int numbersBefore = std::stoi(Rows("SELECT IFNULL(SUM(maxdescno), 0) FROM descalloc")[0]);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    queue_.Clear();
+    EXPECT_TRUE((notices_.*step.handler)(Notice(step.code, step.number, step.bank)));
+    ASSERT_EQ(reRequested(), step.reRequests);
+    if (step.reRequests > 0) {
+      EXPECT_EQ(queue_.at(1).substr(128, 6), step.first);
+    }
+    const int numbers = std::stoi(Rows("SELECT IFNULL(SUM(maxdescno), 0) FROM descalloc")[0]);
+    EXPECT_EQ(numbers - numbersBefore, step.reRequests);
+    numbersBefore = numbers;
+  }
+  EXPECT_EQ(bank.DepositMaxNo, 999999);
+  EXPECT_EQ(other.DepositMaxNo, 12);
+  EXPECT_EQ(boundLines(), 2);  // once for each bank, however often reached
+  EXPECT_THAT(LogLines(),
+              ::testing::Contains(
+                  "ProcRecv200300 re-requests 0200640 of bank 20 firm FIRM0001 reached "
+                  "RE_REQUEST_DAY_MAX 10 for today: numbers 12 to 999989 not asked for, nor "
+                  "any missing later today"));
 
-  ASSERT_EQ(queue_.size(), 1u + kMaxReRequestsPerNotice);
-  EXPECT_EQ(queue_.at(1).substr(128, 6), "000001");
-  EXPECT_EQ(queue_.at(kMaxReRequestsPerNotice).substr(128, 6), "001000");
-  EXPECT_EQ(bank.DepositMaxNo, 1000);
-  EXPECT_EQ(LogLines().back(),
-            "ProcRecv200300 re-requests 0200640 of bank 20 stopped after notice number 1000, "
-            "notice 1500 received: the rest are asked for with the next notice");
-
-  // The next notice asks for the rest, the one stored before included.
+  // A new day brings a new bound.
+  clock_.set(QDateTime(QDate(2024, 3, 6), QTime(0, 0, 5)));
+  bank.DepositMaxNo = 0;
   queue_.Clear();
-  EXPECT_TRUE(notices_.ProcRecv200300(Notice("0200300", 1501)));
-  ASSERT_EQ(queue_.size(), 501u);
-  EXPECT_EQ(queue_.at(1).substr(128, 6), "001001");
-  EXPECT_EQ(queue_.at(500).substr(128, 6), "001500");
-  EXPECT_EQ(bank.DepositMaxNo, 1501);
+  EXPECT_TRUE(notices_.ProcRecv200300(Notice("0200300", 3, "20", "QX2", "000124", "20240306")));
+  EXPECT_EQ(reRequested(), 2);
 }
 
 TEST_F(NoticeHandlersTest, WithoutMessageNumbersNothingIsAskedForAndTheCounterWaits) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "server/object/client/object_client.h"
 #include "server/protocol/message.h"
 #include "tests/peers/upstream_peer.h"
@@ -73,6 +74,29 @@ inline std::string TransferAnswer(const std::string& seqNo, const std::string& r
 
 using Row = std::map<std::string, std::string>;
 
+// A general transfer of today approved by USER01, waiting to be sent.
+inline Row GicheTransferRow(const std::string& seqNo) {
+  return {{"SendDate", kToday},
+          {"SendTime", "093000"},
+          {"Service", "QX2"},
+          {"SeqNo", seqNo},
+          {"SendID", "KOVO000001"},
+          {"RecvID", "RECV000020"},
+          {"FirmID", "FIRM0001"},
+          {"BankID", "20"},
+          {"USERID", "CLERK"},
+          {"CFMID", "USER01"},
+          {"sr_flag", "1"},
+          {"up_gubuncode", "0100100"},
+          {"MoBankNo", "11122233344"},
+          {"PassWd", "1234"},
+          {"Gubun", "20"},
+          {"Price", "50000"},
+          {"TRANS_BankID", "20"},
+          {"BankNo", "55566677788"},
+          {"Name", "홍길동"_cp949}};
+}
+
 // A waiting request row of today, by user USER01 (GICHE: approved by USER01).
 inline Row RequestRow(const std::string& code, int seqNo) {
   return {{"SendDate", kToday},     {"SendTime", "093000"},
@@ -97,12 +121,14 @@ class RoadFixture : public ::testing::Test {
     ASSERT_TRUE(network_.Listen(upstreamPort_));
   }
 
-  // config.ini: this database, and SEND_SOCK_TIME between two connections of the send link.
-  void WriteConfigIni(const std::string& sendSockTime) {
+  // config.ini: this database, and SEND_SOCK_TIME between two connections of the send link;
+  // `more` is written after them.
+  void WriteConfigIni(const std::string& sendSockTime, const std::string& more = "") {
     const db::Settings& settings = database_.settings();
     folder_.writeConfig("[DATABASE]\r\nHOST=" + settings.host + "\r\nPORT=" + settings.port +
                         "\r\nNAME=" + settings.database + "\r\nUSER=" + settings.user +
-                        "\r\nPASSWORD=\r\n[OPTION]\r\nSEND_SOCK_TIME=" + sendSockTime + "\r\n");
+                        "\r\nPASSWORD=\r\n[OPTION]\r\nSEND_SOCK_TIME=" + sendSockTime + "\r\n" +
+                        more);
   }
 
   void Exec(const std::string& sql) { database_.connection().exec(sql); }

@@ -383,6 +383,55 @@ TEST_F(SendLinkTest, FailedWriteDropsTheMessageAndMarksTodaysRow) {
   }
 }
 
+// A reply or re-request owed to a received message stays owed until the network acknowledges
+// it: sent again when a send fails or its connection ends unacknowledged, and given up after
+// kOwedSendTries sends, so that it cannot hold the send journal for good.
+TEST_F(SendLinkTest, AnOwedMessageIsSettledByItsAcknowledgementOrGivenUpAfterItsTries) {
+  std::vector<std::uint64_t> settled;
+  queue_.SetSettledRule([&](std::uint64_t record) { settled.push_back(record); });
+  struct Case {
+    const char* label;
+    bool acknowledge;
+    qint64 taken;       // what the write takes; 300: all of it
+    std::size_t sends;  // that reach the network
+    bool givenUp;
+  };
+  const Case cases[] = {
+      {"acknowledged", true, 300, 1, false},
+      {"closed unacknowledged", false, 300, SendLink::kOwedSendTries, true},
+      {"write fails", true, -1, 0, true},
+  };
+  int seqNo = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UpstreamPeer::AckBehaviour behaviour;
+    behaviour.acknowledge = c.acknowledge;
+    behaviour.idleTimeoutMs = 150;
+    peer_.setAckBehaviour(behaviour);
+    const std::string reply = makeMessage("0210300", ++seqNo, kToday);
+    if (c.taken != 300) link_->writeFailures[std::string(5, '0') + std::to_string(seqNo)] = c.taken;
+    const std::size_t receivedBefore = peer_.received().size();
+    settled.clear();
+
+    queue_.SetOwing(true);
+    queue_.Append(reply);
+    queue_.NumberNewOwed(40 + seqNo);
+    queue_.SetOwing(false);
+    queue_.ApplyArmingRule();
+    ASSERT_TRUE(waitUntil([&] { return !settled.empty(); }));
+    ASSERT_TRUE(waitForQuiet());
+
+    EXPECT_EQ(settled, std::vector<std::uint64_t>{std::uint64_t(40 + seqNo)});
+    EXPECT_EQ(peer_.received().size(), receivedBefore + c.sends);
+    EXPECT_EQ(
+        countLines("Owed message not acknowledged, sent again later : " + reply.substr(0, 120)),
+        c.givenUp ? SendLink::kOwedSendTries - 1 : 0);
+    EXPECT_EQ(
+        hasLine("Owed message not acknowledged after 3 sends, given up : " + reply.substr(0, 120)),
+        c.givenUp);
+  }
+}
+
 TEST_F(SendLinkTest, EveryRequestCodeUpdatesItsOwnTable) {
   struct Case {
     const char* code;

@@ -33,27 +33,7 @@ class TransferRoadTest : public RoadFixture {
   }
 
   // A transfer approved by USER01, waiting to be sent today.
-  void InsertGiche(const std::string& seqNo) {
-    Insert("giche", {{"SendDate", kToday},
-                     {"SendTime", "093000"},
-                     {"Service", "QX2"},
-                     {"SeqNo", seqNo},
-                     {"SendID", "KOVO000001"},
-                     {"RecvID", "RECV000020"},
-                     {"FirmID", "FIRM0001"},
-                     {"BankID", "20"},
-                     {"USERID", "CLERK"},
-                     {"CFMID", "USER01"},
-                     {"sr_flag", "1"},
-                     {"up_gubuncode", "0100100"},
-                     {"MoBankNo", "11122233344"},
-                     {"PassWd", "1234"},
-                     {"Gubun", "20"},
-                     {"Price", "50000"},
-                     {"TRANS_BankID", "20"},
-                     {"BankNo", "55566677788"},
-                     {"Name", "홍길동"_cp949}});
-  }
+  void InsertGiche(const std::string& seqNo) { Insert("giche", GicheTransferRow(seqNo)); }
 
   std::string Giche(int seqNo, const std::string& columns) {
     return RowOf("giche", seqNo, columns);

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -32,6 +33,7 @@ namespace kovo {
 namespace {
 
 constexpr int kWaitMs = 20000;
+constexpr int kSendWaitMs = 90000;
 constexpr const char* kOurId = "KOVO000001";
 
 class ServerKillTest : public ::testing::Test {
@@ -107,6 +109,30 @@ class ServerKillTest : public ::testing::Test {
       if (previous >= 0) return previous + count;
     }
     return -1;
+  }
+
+  // Deposit notices `from` to `to` whose reply the network has received at least once.
+  int RepliedTo(int from, int to) const {
+    const std::map<std::string, int> replies = Received("0210300");
+    int replied = 0;
+    for (int number = from; number <= to; ++number) {
+      replied += replies.contains(std::to_string(700000 + number));
+    }
+    return replied;
+  }
+
+  // The number in front of `suffix` in the last log line that holds it; -1: none.
+  int LoggedCount(const std::string& suffix) const {
+    const std::string text = folder_.logText();
+    const auto end = text.rfind(suffix);
+    if (end == std::string::npos) return -1;
+    auto begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
+    return begin == end ? -1 : std::stoi(text.substr(begin, end - begin));
+  }
+
+  void AppendToConfig(const std::string& lines) {
+    std::ofstream(folder_.path().toStdString() + "/config.ini", std::ios::app) << lines;
   }
 
   // The highest message number the server gave a message of its own (a reply keeps the
@@ -233,6 +259,64 @@ TEST_F(ServerKillTest, NoticesRunAgainForALostDoneMarkAreNotStoredTwice) {
   EXPECT_EQ(folder_.count("Receive journal : 21 message(s) received and not processed before"), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM deposit"), "20");
   EXPECT_EQ(Count("SELECT COUNT(DISTINCT ORG_SEQNO) FROM deposit"), "20");
+}
+
+// Replies still queued when the server is killed or closed go out after the next start, each
+// at least once, and the log counts what was carried over. (The send link sends one message
+// per SEND_SOCK_TIME, 300 ms at least, so thirty replies stand for the thousand of a busy day.)
+TEST_F(ServerKillTest, RepliesQueuedAtAKillOrACloseGoOutAfterTheNextStart) {
+  constexpr int kNotices = 30;
+  AppendToConfig("[OPTION]\r\nSEND_SOCK_TIME=300\r\n");
+  const std::string carried = " message(s) owed to the network before, queued again";
+  const std::string leftAtClose =
+      " message(s) owed to the network left in the send journal for the next start";
+  struct Way {
+    const char* name;
+    bool kill;
+    int from;
+  };
+  const Way ways[] = {{"kill -9", true, 1}, {"SIGTERM", false, 1 + kNotices}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const int to = way.from + kNotices - 1;
+    auto server = folder_.start();
+    ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+    peers::UpstreamDelivery batch;
+    batch.Deliver("127.0.0.1", recvPort_, {Notices(way.from, to)});
+    ASSERT_TRUE(WaitFor([&] { return batch.done(); }, kWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return Count("SELECT COUNT(*) FROM deposit") == std::to_string(to); },
+                        kWaitMs));
+    // A few replies are out; the rest wait in the queue.
+    ASSERT_TRUE(WaitFor([&] { return RepliedTo(way.from, to) >= 3; }, kWaitMs));
+    if (way.kill) {
+      server->kill();
+    } else {
+      server->terminate();
+    }
+    ASSERT_TRUE(server->waitForFinished(kWaitMs));
+    const int owed = kNotices - RepliedTo(way.from, to);
+    ASSERT_GT(owed, 0);
+    if (!way.kill) {
+      EXPECT_GE(LoggedCount(leftAtClose), owed);
+      EXPECT_EQ(folder_.count(leftAtClose), 1);
+    }
+
+    auto restarted = folder_.start();
+    ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+    ASSERT_TRUE(WaitFor([&] { return RepliedTo(way.from, to) == kNotices; }, kSendWaitMs))
+        << RepliedTo(way.from, to) << "\n"
+        << folder_.logText();
+    // What was still owed, the one on its way at the stop included, and no more.
+    EXPECT_GE(LoggedCount(carried), owed);
+    EXPECT_LE(LoggedCount(carried), owed + 1);
+    if (!way.kill) EXPECT_EQ(LoggedCount(carried), LoggedCount(leftAtClose));
+    restarted->terminate();
+    ASSERT_TRUE(restarted->waitForFinished(kWaitMs));
+  }
+  EXPECT_EQ(folder_.count(carried), 2);
+  // Stored once each: the replies came from the send journal, not from the notices again.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM deposit"), std::to_string(2 * kNotices));
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ORG_SEQNO) FROM deposit"), std::to_string(2 * kNotices));
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/protocol/message.h"
+#include "server/protocol/reply_rule.h"
 #include "server/window/link_status_text.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/file_size_limit.h"
@@ -43,11 +45,14 @@ class RecordingProcessor final : public BatchProcessor {
     std::vector<std::string>& batch = batches.emplace_back();
     for (const protocol::Message& message : recvList) batch.push_back(message.bytes());
     while (!recvList.empty()) {
+      if (handler) handler(recvList.front());
       recvList.pop_front();
       entryRemoved();
     }
   }
   std::vector<std::vector<std::string>> batches;
+  // Runs on each message before it is removed, as a message's handler would.
+  std::function<void(const protocol::Message&)> handler;
 };
 
 std::string Message(std::string_view service, std::string_view code, std::string_view seqNo,
@@ -327,6 +332,50 @@ TEST_F(ReceiveLinkTest, TheJournalHoldsWhatWasAnsweredUntilItIsProcessed) {
   EXPECT_TRUE(
       log_.lines()[0].starts_with("Receive journal write failed, message not acknowledged : "));
   EXPECT_TRUE(log_.lines()[0].ends_with(Answer("000002")));
+  link_.SetJournal(nullptr);
+}
+
+// What a processed message owes the network is in the send journal before the message counts
+// as done; while the send journal cannot keep it, the message stays in the receive journal.
+TEST_F(ReceiveLinkTest, AMessageIsDoneOnlyOnceWhatItOwesIsKept) {
+  QTemporaryDir folder;
+  const std::string journalFolder = folder.path().toStdString() + "/Journal";
+  ReceiveJournal journal(journalFolder, log_);
+  journal.Open();
+  SendQueue queue;
+  SendJournal owed(journalFolder, log_, queue, false);
+  owed.Recover();
+  link_.SetJournal(&journal);
+  link_.SetSendJournal(&owed);
+  processor_.handler = [&](const protocol::Message& message) {
+    queue.Append(protocol::MakeReply(message).bytes());
+  };
+
+  UpstreamDelivery network;
+  Deliver(network, {{Answer("000001"), Answer("000002")}});
+  EXPECT_EQ(journal.doneSequence(), 2u);
+  EXPECT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue.requestCount(), 0u);
+  {
+    SendQueue afterACrash;
+    EXPECT_EQ(SendJournal(journalFolder, log_, afterACrash, false).Recover(), 2u);
+  }
+
+  // Never opened: a send journal that cannot write.
+  SendQueue otherQueue;
+  SendJournal broken(journalFolder + "2", log_, otherQueue, false);
+  link_.SetSendJournal(&broken);
+  processor_.handler = [&](const protocol::Message& message) {
+    otherQueue.Append(protocol::MakeReply(message).bytes());
+  };
+  UpstreamDelivery later;
+  Deliver(later, {{Answer("000003")}});
+  EXPECT_EQ(otherQueue.size(), 1u);  // it goes all the same
+  EXPECT_EQ(journal.doneSequence(), 2u);
+  const auto pending = ReceiveJournal(journalFolder, log_).Open();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].message.bytes(), Answer("000003"));
+  link_.SetSendJournal(nullptr);
   link_.SetJournal(nullptr);
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+// The send journal: what received messages owe the network (their replies, their re-requests)
+// is kept here before those messages count as done in the receive journal, and stays until the
+// network has acknowledged it. A crash, a kill or a shut-down leaves the rest in the file; the
+// next start queues it again, once, before anything new is received. A message already
+// acknowledged may go twice (its acknowledgement and a crash crossing); none goes missing.
+//
+// The file, <folder>/send.jnl, has the records of the receive journal: 'M' one owed message,
+// 'D' every owed message up to this record is settled. Messages settle out of order (a failed
+// send goes again at the end of its lane), so the mark stays below the oldest one unsettled.
+//
+// Main thread only. It installs the queue's settled rule for as long as it lives.
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "server/links/receive_journal.h"
+
+namespace kovo {
+class Log;
+class SendQueue;
+}  // namespace kovo
+
+namespace kovo::links {
+
+inline constexpr JournalFile kSendJournalFile{"send.jnl", "Send journal"};
+
+class SendJournal {
+ public:
+  SendJournal(std::string folder, Log& log, SendQueue& queue, bool sync = true);
+  ~SendJournal();
+  SendJournal(const SendJournal&) = delete;
+  SendJournal& operator=(const SendJournal&) = delete;
+
+  // Start-up: opens the journal and puts what the network is still owed at the end of the owed
+  // lane, with a log line that counts it. Throws std::runtime_error as ReceiveJournal::Open.
+  std::size_t Recover();
+
+  // Around the processing of received messages: what is appended meanwhile is owed.
+  void BeginBatch();
+  void EndBatch();
+  // Journals the owed messages appended since the last call, in one write and one sync. False
+  // when they could not be written (logged): they are sent all the same, but only the receive
+  // journal can bring them back after a crash.
+  bool Keep();
+
+  // Owed messages not yet acknowledged (queued or on their way).
+  std::size_t outstanding() const { return outstanding_.size(); }
+  std::string path() const { return file_.path(); }
+
+ private:
+  void Settled(std::uint64_t record);
+
+  ReceiveJournal file_;
+  Log& log_;
+  SendQueue& queue_;
+  std::set<std::uint64_t> outstanding_;
+};
+
+}  // namespace kovo::links
