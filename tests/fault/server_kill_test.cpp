@@ -309,7 +309,9 @@ TEST_F(ServerKillTest, RepliesQueuedAtAKillOrACloseGoOutAfterTheNextStart) {
     // What was still owed, the one on its way at the stop included, and no more.
     EXPECT_GE(LoggedCount(carried), owed);
     EXPECT_LE(LoggedCount(carried), owed + 1);
-    if (!way.kill) EXPECT_EQ(LoggedCount(carried), LoggedCount(leftAtClose));
+    if (!way.kill) {
+      EXPECT_EQ(LoggedCount(carried), LoggedCount(leftAtClose));
+    }
     restarted->terminate();
     ASSERT_TRUE(restarted->waitForFinished(kWaitMs));
   }
