@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dialogs.h"
+#include "platform/process_limits.h"
 #include "platform/single_instance.h"
 #include "platform/text.h"
 #include "server/app/automation_lifetime.h"
@@ -59,6 +60,7 @@ int RunProgram(int argc, char* argv[]) {
   // Large buffers (a client's long line, a big result) live in their own mappings and go back
   // to the system when freed, instead of staying in the heap at the size of the largest.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  process::IgnoreFileSizeSignal();
   chooseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
   // The window closes in order and then ends the loop itself; a headless window is never
