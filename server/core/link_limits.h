@@ -3,6 +3,9 @@
 // defaults are generous for the peers the server serves; a value that is not a whole number
 // above 0 takes its default (with a log line).
 
+#include <string>
+#include <vector>
+
 #include "platform/ini.h"
 
 namespace kovo {
@@ -30,6 +33,9 @@ struct LinkLimits {
   int objectMaxConnections = 64;  // COM_MAX_CONNECTIONS
   // An object-service client that calls nothing this long is closed.
   int objectIdleSeconds = 3600;  // COM_IDLE_TIME
+  // Who may deliver on the receive link besides the network's own address (table config's
+  // SERVERIP): addresses or host names, "*" for every peer; blanks around an entry are kept.
+  std::vector<std::string> recvAllow;  // RECV_ALLOW, comma-separated
 };
 
 // Reads section LIMITS; every bad value is logged once and replaced by its default.

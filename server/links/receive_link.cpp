@@ -25,7 +25,12 @@ QByteArray bytes(const std::string& text) {
 
 ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& processor,
                          QObject* parent)
-    : QObject(parent), log_(log), config_(config), processor_(processor), ServerSocket_(this) {
+    : QObject(parent),
+      log_(log),
+      config_(config),
+      processor_(processor),
+      ServerSocket_(this),
+      refusals_(log) {
   connect(&ServerSocket_, &QTcpServer::newConnection, this, &ReceiveLink::ServerSocketAccept);
   retryTimer_.setSingleShot(true);
   retryTimer_.setInterval(kRetryMs);
@@ -86,6 +91,15 @@ bool ReceiveLink::ProcessBatch() {
 
 void ReceiveLink::ServerSocketAccept() {
   while (QTcpSocket* socket = ServerSocket_.nextPendingConnection()) {
+    const QHostAddress peerAddress = PlainAddress(socket->peerAddress());
+    if (!allowed_.Allows(peerAddress)) {
+      // Nothing of it is read: a forged answer must not reach the journal or the handlers.
+      const std::string address = peerAddress.toString().toStdString();
+      refusals_.Add(address, "Receive connection refused, address not allowed : " + address);
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     // Replies go out as they are written, not held back for the network's acknowledgements.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     PeerState& peer = peers_[socket];

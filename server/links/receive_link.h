@@ -20,6 +20,10 @@
 // on; of one connection's messages of other services only the first few are logged and kept,
 // the rest are answered "2222" and counted, the count logged at its close.
 //
+// Only peers of the allowed addresses (ReceivePeers) are served: any other is closed as soon as
+// it is taken, before a byte of it is read, with a log line naming its address (once a minute
+// per address, with a count).
+//
 // Used on the main thread only. Its counters, the last message accepted and the socket events
 // are signals carrying data, for a window to show.
 
@@ -38,9 +42,11 @@
 #include <string>
 
 #include "server/core/link_limits.h"
+#include "server/core/throttled_log.h"
 #include "server/links/message_assembly.h"
 #include "server/links/receive_batch.h"
 #include "server/links/receive_journal.h"
+#include "server/links/receive_peers.h"
 #include "server/links/socket_event.h"
 
 namespace kovo {
@@ -78,6 +84,10 @@ class ReceiveLink : public QObject {
 
   // Idle time, batch cap and rejected-message log lines; connections opened later use them.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+
+  // The peers served from now on; until it is called, none.
+  void SetAllowedPeers(ReceivePeers peers) { allowed_ = std::move(peers); }
+  const ReceivePeers& allowedPeers() const { return allowed_; }
 
   // The journal every accepted message goes to first; nullptr for none. Not owned.
   void SetJournal(ReceiveJournal* journal) { journal_ = journal; }
@@ -155,6 +165,8 @@ class ReceiveLink : public QObject {
   std::map<QTcpSocket*, MessageAssembly> assemblies_;
   std::map<QTcpSocket*, PeerState> peers_;
   LinkLimits limits_;
+  ReceivePeers allowed_;
+  ThrottledLog refusals_;
   ReceivedMessages RecvList_;
   // The journal sequence of each RecvList entry (0 without a journal).
   std::deque<std::uint64_t> sequences_;
