@@ -1,5 +1,7 @@
 #include "platform/process_limits.h"
 
+#include <sys/resource.h>
+
 #include <csignal>
 
 namespace kovo::process {
@@ -9,6 +11,13 @@ void IgnoreFileSizeSignal() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void RaiseDescriptorLimit() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
 }
 
 }  // namespace kovo::process

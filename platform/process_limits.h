@@ -7,4 +7,9 @@ namespace kovo::process {
 // where it happens, instead of SIGXFSZ ending the process.
 void IgnoreFileSizeSignal();
 
+// Raises the soft limit of open descriptors to the hard one: every connection, database
+// connection and file takes one, and the soft limit (often 1024) is what a flood of
+// connections would exhaust first.
+void RaiseDescriptorLimit();
+
 }  // namespace kovo::process

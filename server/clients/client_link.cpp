@@ -31,8 +31,15 @@ std::string PeerAddress(const QTcpSocket& socket) {
 
 ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& config,
                        QObject* parent)
-    : QObject(parent), log_(log), settings_(settings), config_(config), ClientAlertList_(log) {
-  connect(&PersonServer_, &QTcpServer::newConnection, this, &ClientLink::PersonServerAccept);
+    : QObject(parent),
+      log_(log),
+      settings_(settings),
+      config_(config),
+      PersonServer_(
+          "PersonServer", [this](qintptr descriptor) { PersonServerAccept(descriptor); },
+          [this](const std::string& line) { log_.AddLog(line); }, this),
+      refusals_(log),
+      ClientAlertList_(log) {
   chkAliveTimer_.setInterval(kAliveCheckIntervalMs);
   connect(&chkAliveTimer_, &QTimer::timeout, this, &ClientLink::chkAliveTimerTimer);
   connect(&ClientMsgTimer_, &QTimer::timeout, this, &ClientLink::ClientMsgTimerTimer);
@@ -41,8 +48,8 @@ ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& c
 ClientLink::~ClientLink() { Close(); }
 
 bool ClientLink::Open() {
-  PersonServer_.setListenBacklogSize(kListenBacklog);
-  return PersonServer_.listen(QHostAddress::Any, static_cast<quint16>(config_.Up_TransPort));
+  return PersonServer_.listen(QHostAddress::Any, static_cast<quint16>(config_.Up_TransPort),
+                              kListenBacklog);
 }
 
 void ClientLink::Close() {
@@ -60,38 +67,43 @@ void ClientLink::Close() {
   ClearListedUsers();
 }
 
-void ClientLink::PersonServerAccept() {
-  while (QTcpSocket* socket = PersonServer_.nextPendingConnection()) {
-    // Qt stops reading from the connection once this much waits, which bounds what a peer
-    // can make the server hold; PersonServerClientRead then drops the connection.
-    socket->setReadBufferSize(kMaxReadBytes + 1);
-    // A connection that sends nothing (no login, no ping) is not kept for ever.
-    auto* idle = new QTimer(socket);
-    idle->setObjectName(QStringLiteral("idle"));
-    idle->setSingleShot(true);
-    idle->setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
-    connect(idle, &QTimer::timeout, this, [this, socket] {
-      const TPerson* person = FindPersonBySocket(socket);
-      log_.AddLog("Client connection silent for " + std::to_string(limits_.clientIdleSeconds) +
-                  " s, closed : " + PeerAddress(*socket) +
-                  (person != nullptr ? " " + person->GetUserID() : std::string()));
-      socket->abort();
-    });
-    idle->start();
-    Peer& peer = peers_.try_emplace(socket, static_cast<std::size_t>(kMaxReadBytes)).first->second;
-    peer.unframedWait = new QTimer(socket);
-    peer.unframedWait->setSingleShot(true);
-    peer.unframedWait->setInterval(kUnframedWaitMs);
-    connect(peer.unframedWait, &QTimer::timeout, this, [this, socket] { ReadUnframed(socket); });
-    connect(socket, &QTcpSocket::readyRead, this,
-            [this, socket] { PersonServerClientRead(socket); });
-    connect(socket, &QTcpSocket::disconnected, this,
-            [this, socket] { PersonServerClientDisconnect(socket); });
-    connect(socket, &QAbstractSocket::errorOccurred, this,
-            [this, socket](QAbstractSocket::SocketError error) {
-              PersonServerClientError(socket, error);
-            });
+void ClientLink::PersonServerAccept(qintptr descriptor) {
+  QTcpSocket* socket = ConnectedSocket(descriptor, &PersonServer_);
+  if (socket == nullptr) return;
+  if (static_cast<int>(peers_.size()) >= limits_.clientMaxConnections) {
+    refusals_.Add("", "Client connection refused : " + std::to_string(peers_.size()) +
+                          " connections open, the most CLIENT_MAX_CONNECTIONS allows");
+    delete socket;
+    return;
   }
+  // Qt stops reading from the connection once this much waits, which bounds what a peer
+  // can make the server hold; PersonServerClientRead then drops the connection.
+  socket->setReadBufferSize(kMaxReadBytes + 1);
+  // A connection that sends nothing (no login, no ping) is not kept for ever.
+  auto* idle = new QTimer(socket);
+  idle->setObjectName(QStringLiteral("idle"));
+  idle->setSingleShot(true);
+  idle->setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
+  connect(idle, &QTimer::timeout, this, [this, socket] {
+    const TPerson* person = FindPersonBySocket(socket);
+    log_.AddLog("Client connection silent for " + std::to_string(limits_.clientIdleSeconds) +
+                " s, closed : " + PeerAddress(*socket) +
+                (person != nullptr ? " " + person->GetUserID() : std::string()));
+    socket->abort();
+  });
+  idle->start();
+  Peer& peer = peers_.try_emplace(socket, static_cast<std::size_t>(kMaxReadBytes)).first->second;
+  peer.unframedWait = new QTimer(socket);
+  peer.unframedWait->setSingleShot(true);
+  peer.unframedWait->setInterval(kUnframedWaitMs);
+  connect(peer.unframedWait, &QTimer::timeout, this, [this, socket] { ReadUnframed(socket); });
+  connect(socket, &QTcpSocket::readyRead, this, [this, socket] { PersonServerClientRead(socket); });
+  connect(socket, &QTcpSocket::disconnected, this,
+          [this, socket] { PersonServerClientDisconnect(socket); });
+  connect(socket, &QAbstractSocket::errorOccurred, this,
+          [this, socket](QAbstractSocket::SocketError error) {
+            PersonServerClientError(socket, error);
+          });
 }
 
 void ClientLink::PersonServerClientRead(QTcpSocket* socket) {

@@ -12,7 +12,8 @@
 // frame may come in pieces and several may come at once; unframed text (the keep-alive "PING"
 // and the id) runs to the next STX or until the peer pauses for kUnframedWaitMs. A frame longer
 // than kMaxReadBytes closes the connection, so a peer cannot make the server hold more than
-// that. A connection that sends nothing for the client idle time (LinkLimits) is closed.
+// that. A connection that sends nothing for the client idle time (LinkLimits) is closed; past
+// CLIENT_MAX_CONNECTIONS a new connection is closed at once.
 //
 // Unframed text that is no ping is an error packet: of one connection's error packets only the
 // first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are counted and the count
@@ -21,13 +22,14 @@
 
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/tcp_listener.h"
 #include "server/clients/client_alert_list.h"
 #include "server/clients/client_frames.h"
 #include "server/clients/person.h"
@@ -35,6 +37,7 @@
 #include "server/core/log.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
+#include "server/core/throttled_log.h"
 
 namespace kovo::clients {
 
@@ -121,7 +124,8 @@ class ClientLink : public QObject {
   void listedUsersChanged();
 
  private:
-  void PersonServerAccept();
+  // A connection taken: served while the link is under its cap.
+  void PersonServerAccept(qintptr descriptor);
   void PersonServerClientRead(QTcpSocket* socket);
   void PersonServerClientDisconnect(QTcpSocket* socket);
   void PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error);
@@ -160,12 +164,13 @@ class ClientLink : public QObject {
   Log& log_;
   SharedSettings& settings_;
   const ServerConfig& config_;
-  QTcpServer PersonServer_;
+  TcpListener PersonServer_;
   std::vector<std::unique_ptr<TPerson>> PersonList_;
   std::vector<std::string> ListedUsers_;
   // Each connection's frames in the making and its error packets.
   std::map<QTcpSocket*, Peer> peers_;
   LinkLimits limits_;
+  ThrottledLog refusals_;
   ClientAlertList ClientAlertList_;
   QTimer chkAliveTimer_;
   QTimer ClientMsgTimer_;

@@ -21,6 +21,8 @@ LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
       {"ACK_WAIT_TIME", &LinkLimits::ackWaitMs},
       {"COM_MAX_CONNECTIONS", &LinkLimits::objectMaxConnections},
       {"COM_IDLE_TIME", &LinkLimits::objectIdleSeconds},
+      {"RECV_MAX_CONNECTIONS", &LinkLimits::recvMaxConnections},
+      {"CLIENT_MAX_CONNECTIONS", &LinkLimits::clientMaxConnections},
   };
   for (const Key& key : kKeys) {
     const int fallback = limits.*key.value;

@@ -15,7 +15,8 @@
 // Messages the processor leaves in RecvList (the database could not take them) are tried again
 // every kRetryMs and at the next close, until they are processed.
 //
-// Bounds (LinkLimits): a connection silent for the idle time is closed, which processes its
+// Bounds (LinkLimits): past RECV_MAX_CONNECTIONS a new connection is closed at once; a
+// connection silent for the idle time is closed, which processes its
 // batch as any close does; a batch that reaches the cap is processed while its connection goes
 // on; of one connection's messages of other services only the first few are logged and kept,
 // the rest are answered "2222" and counted, the count logged at its close.
@@ -32,7 +33,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdint>
@@ -41,6 +41,7 @@
 #include <map>
 #include <string>
 
+#include "platform/tcp_listener.h"
 #include "server/core/link_limits.h"
 #include "server/core/throttled_log.h"
 #include "server/links/message_assembly.h"
@@ -141,7 +142,8 @@ class ReceiveLink : public QObject {
     int rejectedUnlogged = 0;
   };
 
-  void ServerSocketAccept();
+  // A connection taken: served when its peer is allowed and the link is under its cap.
+  void ServerSocketAccept(qintptr descriptor);
   // A journaled message (`sequence` 0 without a journal): count it, keep it; its reply.
   const char* MessageComplete(const protocol::Message& message, std::uint64_t sequence);
   // The replies of one read ("1111"/"2222" each) in one write, while `socket` is connected.
@@ -161,7 +163,7 @@ class ReceiveLink : public QObject {
   std::function<void()> sendTimerStarter_;
   ReceiveJournal* journal_ = nullptr;
 
-  QTcpServer ServerSocket_;
+  TcpListener ServerSocket_;
   std::map<QTcpSocket*, MessageAssembly> assemblies_;
   std::map<QTcpSocket*, PeerState> peers_;
   LinkLimits limits_;

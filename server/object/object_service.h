@@ -14,8 +14,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
 #include <memory>
+
+#include "platform/tcp_listener.h"
 
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
@@ -58,7 +59,6 @@ class ObjectService final : public QObject {
   void lastObjectReleased();
 
  private:
-  class Listener;
   void Accept(qintptr socketDescriptor);
   // Past the cap: a JSON-RPC error line and the close.
   void Refuse(qintptr socketDescriptor);
@@ -67,7 +67,7 @@ class ObjectService final : public QObject {
   Log& log_;
   LinkLimits limits_;
   std::shared_ptr<MainThreadHandover> handover_;
-  std::unique_ptr<QTcpServer> server_;
+  std::unique_ptr<TcpListener> server_;
   QList<ObjectSession*> sessions_;
   bool stopped_ = false;
   QString error_;

@@ -61,6 +61,7 @@ int RunProgram(int argc, char* argv[]) {
   // to the system when freed, instead of staying in the heap at the size of the largest.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   process::IgnoreFileSizeSignal();
+  process::RaiseDescriptorLimit();
   chooseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
   // The window closes in order and then ends the loop itself; a headless window is never
