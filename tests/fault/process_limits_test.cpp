@@ -8,10 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QDate>
 #include <QProcess>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fstream>
@@ -24,23 +21,14 @@
 #include "platform/ini.h"
 #include "platform/tcp_listener.h"
 #include "server/object/client/object_client.h"
-#include "server/protocol/message.h"
+#include "tests/fault/program_fixture.h"
 #include "tests/peers/client_peer.h"
-#include "tests/peers/network_answering.h"
 #include "tests/peers/upstream_delivery.h"
-#include "tests/peers/upstream_peer.h"
-#include "tests/support/free_ports.h"
 #include "tests/support/idle_connections.h"
-#include "tests/support/server_program.h"
-#include "tests/support/test_application.h"
-#include "tests/support/test_database.h"
-#include "tests/support/wait_for.h"
 
 namespace kovo {
 namespace {
 
-constexpr int kWaitMs = 20000;
-constexpr const char* kOurId = "KOVO000001";
 constexpr rlim_t kFileSizeLimit = 64 * 1024;
 
 // In the child before exec: files cannot grow past the limit, and SIGXFSZ has the default
@@ -94,62 +82,8 @@ qint64 CpuMs(qint64 pid) {
   return (user + system) * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
-class ProcessLimitsTest : public ::testing::Test {
+class ProcessLimitsTest : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(network_.Listen(upstreamPort_));
-    Exec(
-        "INSERT INTO config (SERVERIP, NORVAID, TRANSPORT, RECVPORT, TRANSTIME, RECVTIME, OPT, "
-        "UP_TRANSPORT) VALUES ('127.0.0.1', '" +
-        std::string(kOurId) + "', '" + std::to_string(upstreamPort_) + "', '" +
-        std::to_string(recvPort_) + "', '000000', '000000', 'KOVO', '" +
-        std::to_string(clientPort_) + "')");
-    Exec(
-        "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
-        "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
-  }
-
-  void Exec(const std::string& sql) { database_.connection().exec(sql); }
-  std::string Count(const std::string& sql) { return QueryRows(database_.connection(), sql)[0]; }
-
-  bool WaitForPort(quint16 port) {
-    return WaitFor(
-        [&] {
-          QTcpSocket probe;
-          probe.connectToHost("127.0.0.1", port);
-          const bool open = probe.waitForConnected(200);
-          probe.abort();
-          return open;
-        },
-        kWaitMs);
-  }
-
-  // Deposit notice `number` of today, with a message number of the network's own.
-  std::string Notice(int number) const {
-    protocol::Message message;
-    message.setService("QX2");
-    message.setSendFlag('1');
-    message.setSendId("NORVA");
-    message.setRecvId(kOurId);
-    message.setFirmId("FIRM0001");
-    message.setBankId("20");
-    message.writeText(58, 7, "0200300");
-    message.setSeqNo(std::to_string(700000 + number));
-    message.setSendDate(today_);
-    message.setSendTime("090000");
-    message.setResponseCode("0000");
-    message.writeText(120, 8, today_);
-    message.writeNumber(128, 6, std::to_string(number));
-    message.writeText(134, 15, "110123456789");
-    return message.bytes();
-  }
-
-  std::vector<std::string> Notices(int from, int to) const {
-    std::vector<std::string> notices;
-    for (int number = from; number <= to; ++number) notices.push_back(Notice(number));
-    return notices;
-  }
-
   // Delivers notices `from`..`to` as one batch and waits for its end; its replies.
   std::vector<std::string> Deliver(int from, int to, bool* closedByServer = nullptr) {
     peers::UpstreamDelivery delivery;
@@ -181,18 +115,6 @@ class ProcessLimitsTest : public ::testing::Test {
     ASSERT_TRUE(client.Connect("127.0.0.1", objectPort_));
     EXPECT_EQ(client.cms_time().size(), 14);
   }
-
-  const std::vector<quint16> ports_ = (TestCoreApplication(), FreePorts(4));
-  const quint16 recvPort_ = ports_.at(0);
-  const quint16 objectPort_ = ports_.at(1);
-  const quint16 upstreamPort_ = ports_.at(2);
-  const quint16 clientPort_ = ports_.at(3);
-  const std::string today_ = QDate::currentDate().toString("yyyyMMdd").toStdString();
-  TestDatabase database_;
-  QTemporaryDir lockFolder_;
-  ProgramFolder folder_{database_.settings(), lockFolder_.filePath("KovoServer.lock"), objectPort_};
-  peers::UpstreamPeer network_;
-  peers::NetworkAnswering answering_{network_, "127.0.0.1", recvPort_};
 };
 
 // Batches of twenty notices until the journal is full: the server is still there, the refused
@@ -200,7 +122,7 @@ class ProcessLimitsTest : public ::testing::Test {
 // limit lifted the network's second delivery is taken and the kept log lines reach the file.
 TEST_F(ProcessLimitsTest, AFileSizeLimitFailsWritesAndNeverEndsTheServer) {
   auto server = folder_.start({}, {}, LimitFileSize);
-  ASSERT_TRUE(WaitForPort(recvPort_)) << folder_.logText();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
   ASSERT_TRUE(WaitFor([&] { return answering_.delivered() == 1; }, kWaitMs));  // the open
 
   constexpr int kBatch = 20;
@@ -250,7 +172,7 @@ TEST_F(ProcessLimitsTest, AFileSizeLimitFailsWritesAndNeverEndsTheServer) {
 // port and the object service are served meanwhile, and the receive port too once it has gone.
 TEST_F(ProcessLimitsTest, IdleConnectionsToTheReceivePortLeaveTheOtherPortsServing) {
   auto server = folder_.start({}, {}, LimitDescriptors);
-  ASSERT_TRUE(WaitForPort(recvPort_)) << folder_.logText();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
   EXPECT_EQ(SoftDescriptorLimit(server->processId()), std::to_string(kDescriptorLimit));
 
   auto idle = std::make_unique<IdleConnections>(recvPort_, kIdleConnections);
@@ -276,7 +198,7 @@ TEST_F(ProcessLimitsTest, RunningOutOfDescriptorsIsLoggedOnceAndEveryPortAccepts
   IniFile(folder_.path().toStdString() + "/config.ini")
       .writeString("LIMITS", "RECV_MAX_CONNECTIONS", "5000");
   auto server = folder_.start({}, {}, LimitDescriptors);
-  ASSERT_TRUE(WaitForPort(recvPort_)) << folder_.logText();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
 
   auto idle = std::make_unique<IdleConnections>(recvPort_, kIdleConnections);
   ASSERT_TRUE(WaitFor([&] { return idle->Connected(); }, kWaitMs));
