@@ -84,6 +84,7 @@ double MicrosecondsPerMessage(links::ReceiveJournal* journal, bool pipelined) {
   ServerConfig config;
   KeepEverything processor;
   links::ReceiveLink link(log, config, processor);
+  link.SetAllowedPeers(links::ReceivePeers::Resolve("127.0.0.1", {}, log));
   link.SetJournal(journal);
   if (!link.Open()) return -1;
   // A real event loop, as the server runs: it waits in poll, never in a test's sleep.

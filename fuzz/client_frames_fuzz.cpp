@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(delivered + reader.pending() == stream.bytes, "bytes were lost or made up between reads",
         delivered + reader.pending());
-  Check(reader.pending().empty() || reader.pending().front() == kStx, "unframed text was held back",
-        reader.pending());
+  // Unframed text held for the peer's pause runs to the end: an STX would have ended it.
+  Check(reader.pending().empty() || reader.pending().front() == kStx ||
+            reader.pending().find(kStx) == std::string::npos,
+        "unframed text was held past an STX", reader.pending());
   return 0;
 }

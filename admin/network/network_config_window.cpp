@@ -30,7 +30,10 @@ QTimeEdit* TimePicker(const char* objectName) {
 }  // namespace
 
 Tfrm_AppCfg::Tfrm_AppCfg(TableWindowContext context, QWidget* parent)
-    : QDialog(parent), form_(context) {
+    : Tfrm_AppCfg(context, {}, parent) {}
+
+Tfrm_AppCfg::Tfrm_AppCfg(TableWindowContext context, std::function<void()> saved, QWidget* parent)
+    : QDialog(parent), form_(context), saved_(std::move(saved)) {
   setObjectName(QStringLiteral("frm_AppCfg"));
   form_.FormCreate();
   buildControls();
@@ -135,8 +138,9 @@ void Tfrm_AppCfg::btn_EditClick() {
 }
 
 void Tfrm_AppCfg::btn_SaveClick() {
-  form_.btn_SaveClick();
+  const bool written = form_.btn_SaveClick();
   ShowForm();
+  if (written && saved_) saved_();
 }
 
 void Tfrm_AppCfg::btn_CancelClick() {
@@ -146,8 +150,9 @@ void Tfrm_AppCfg::btn_CancelClick() {
 
 void Tfrm_AppCfg::btn_ExitClick() { accept(); }
 
-void ShowNetworkConfigWindow(const TableWindowContext& context, QWidget* parent) {
-  ShowModal<Tfrm_AppCfg>(parent, context);
+void ShowNetworkConfigWindow(const TableWindowContext& context, QWidget* parent,
+                             std::function<void()> saved) {
+  ShowModal<Tfrm_AppCfg>(parent, context, std::move(saved));
 }
 
 }  // namespace kovo::admin

@@ -4,6 +4,7 @@
 // enabled only while editing.
 
 #include <QDialog>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -22,6 +23,9 @@ class Tfrm_AppCfg : public QDialog {
  public:
   // Reads the table (NetworkConfigForm::FormCreate); db::Error passes on.
   Tfrm_AppCfg(TableWindowContext context, QWidget* parent = nullptr);
+  // `saved` runs after every save that went through, for the server to take up at once what it
+  // can.
+  Tfrm_AppCfg(TableWindowContext context, std::function<void()> saved, QWidget* parent = nullptr);
 
   NetworkConfigForm& form() { return form_; }
   // The entry of `column` ("SERVERIP", ...).
@@ -46,11 +50,13 @@ class Tfrm_AppCfg : public QDialog {
   void ShowForm();
 
   NetworkConfigForm form_;
+  std::function<void()> saved_;
   std::map<std::string, QLineEdit*> entries_;
   bool showing_ = false;
 };
 
-// Opens the window modally over `parent` (the main window).
-void ShowNetworkConfigWindow(const TableWindowContext& context, QWidget* parent);
+// Opens the window modally over `parent` (the main window); `saved` as for the window.
+void ShowNetworkConfigWindow(const TableWindowContext& context, QWidget* parent,
+                             std::function<void()> saved = {});
 
 }  // namespace kovo::admin

@@ -213,6 +213,21 @@ void ServerCore::ApplyLinkLimits() {
   clientLink_.SetLimits(limits);
   sendLink_.SetLimits(limits);
   noticeHandlers_.SetReRequestsPerDay(limits.reRequestsPerDay);
+  receiveLink_.SetAllowedPeers(
+      links::ReceivePeers::Resolve(config_.ServerIP, limits.recvAllow, log_));
+}
+
+void ServerCore::ReloadReceivePeers() {
+  std::string serverIp;
+  try {
+    db::Result row = database_.Mydb1().query("Select SERVERIP from Config");
+    if (row.next()) serverIp = row.value(0);
+  } catch (const db::Error& error) {
+    log_.AddLog(std::string("Receive link peers not reloaded : ") + error.what());
+    return;
+  }
+  const LinkLimits limits = ReadLinkLimits(IniFile(settingsFilePath_), log_);
+  receiveLink_.SetAllowedPeers(links::ReceivePeers::Resolve(serverIp, limits.recvAllow, log_));
 }
 
 void ServerCore::RecoverReceiveJournal() {

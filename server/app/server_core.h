@@ -79,6 +79,11 @@ class ServerCore : public QObject {
   // server is not running: nothing would send what it queued, and the rows stay waiting.
   bool CreatSendData(const SendRequest& request);
 
+  // The network settings were saved (the network window): the receive link serves the peers of
+  // the stored SERVERIP and of config.ini's RECV_ALLOW from now on. The other settings of table
+  // config wait for a restart.
+  void ReloadReceivePeers();
+
   // What the daily clock may do to the screen's socket log; kept for a clock made later.
   void SetSocketLog(schedule::DailyClock::SocketLog socketLog);
 

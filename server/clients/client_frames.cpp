@@ -1,6 +1,7 @@
 #include "server/clients/client_frames.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "server/protocol/field_routines.h"
 
@@ -47,8 +48,9 @@ std::vector<std::string> ClientFrameReader::Take(std::string_view bytes) {
   while (start < pending_.size()) {
     const bool framed = pending_[start] == kStx;
     const std::size_t end = framed ? pending_.find(kEtx, start + 1) : pending_.find(kStx, start);
-    if (framed && end == std::string::npos) break;
-    const std::size_t stop = framed ? end + 1 : std::min(end, pending_.size());
+    // A frame without its ETX, or unframed text without a following STX, waits for more.
+    if (end == std::string::npos) break;
+    const std::size_t stop = framed ? end + 1 : end;
     frames.push_back(pending_.substr(start, stop - start));
     start = stop;
   }
@@ -60,6 +62,11 @@ std::vector<std::string> ClientFrameReader::Take(std::string_view bytes) {
   if (!overlong_) return frames;
   pending_.clear();
   return {};
+}
+
+std::string ClientFrameReader::TakeUnframed() {
+  if (!holdsUnframed()) return {};
+  return std::exchange(pending_, {});
 }
 
 ClientFrame ReadClientFrame(std::string_view text) {

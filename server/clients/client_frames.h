@@ -29,18 +29,23 @@ std::string EntryNoticeFrame(std::string_view entry);
 
 // The frames of one connection, assembled from what it delivers: a frame runs from STX to the
 // next ETX and may come in pieces; unframed text (the keep-alive "PING" and its id) runs to the
-// next STX or to the end of what has arrived. A frame still open waits for the rest of its
-// bytes.
+// next STX, or, as it has no end mark of its own, until the peer pauses: unframed text at the
+// end of what has arrived is held until the next STX or TakeUnframed(), so a ping written in
+// two pieces is still one ping. A frame still open waits for the rest of its bytes.
 class ClientFrameReader {
  public:
   explicit ClientFrameReader(std::size_t maxFrameBytes) : maxFrameBytes_(maxFrameBytes) {}
 
   // Appends `bytes` and returns the frames and pieces of unframed text they complete, in order.
-  // Nothing, with overlong() true from then on, once a frame (complete or still open) holds more
-  // than maxFrameBytes: the connection is to be closed and its bytes are dropped.
+  // Nothing, with overlong() true from then on, once a frame or unframed text (complete or
+  // still open) holds more than maxFrameBytes: the connection is to be closed and its bytes are
+  // dropped.
   std::vector<std::string> Take(std::string_view bytes);
+  // The unframed text held (the peer paused after it), now complete; "" when none is held.
+  std::string TakeUnframed();
+  bool holdsUnframed() const { return !pending_.empty() && pending_.front() != kStx; }
   bool overlong() const { return overlong_; }
-  // The bytes of a frame still open.
+  // The bytes of a frame still open, or of unframed text held.
   const std::string& pending() const { return pending_; }
 
  private:

@@ -31,8 +31,15 @@ std::string PeerAddress(const QTcpSocket& socket) {
 
 ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& config,
                        QObject* parent)
-    : QObject(parent), log_(log), settings_(settings), config_(config), ClientAlertList_(log) {
-  connect(&PersonServer_, &QTcpServer::newConnection, this, &ClientLink::PersonServerAccept);
+    : QObject(parent),
+      log_(log),
+      settings_(settings),
+      config_(config),
+      PersonServer_(
+          "PersonServer", [this](qintptr descriptor) { PersonServerAccept(descriptor); },
+          [this](const std::string& line) { log_.AddLog(line); }, this),
+      refusals_(log),
+      ClientAlertList_(log) {
   chkAliveTimer_.setInterval(kAliveCheckIntervalMs);
   connect(&chkAliveTimer_, &QTimer::timeout, this, &ClientLink::chkAliveTimerTimer);
   connect(&ClientMsgTimer_, &QTimer::timeout, this, &ClientLink::ClientMsgTimerTimer);
@@ -41,8 +48,8 @@ ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& c
 ClientLink::~ClientLink() { Close(); }
 
 bool ClientLink::Open() {
-  PersonServer_.setListenBacklogSize(kListenBacklog);
-  return PersonServer_.listen(QHostAddress::Any, static_cast<quint16>(config_.Up_TransPort));
+  return PersonServer_.listen(QHostAddress::Any, static_cast<quint16>(config_.Up_TransPort),
+                              kListenBacklog);
 }
 
 void ClientLink::Close() {
@@ -55,66 +62,120 @@ void ClientLink::Close() {
     socket->abort();
     socket->deleteLater();
   }
-  pending_.clear();
+  peers_.clear();
   PersonList_.clear();
   ClearListedUsers();
 }
 
-void ClientLink::PersonServerAccept() {
-  while (QTcpSocket* socket = PersonServer_.nextPendingConnection()) {
-    // Qt stops reading from the connection once this much waits, which bounds what a peer
-    // can make the server hold; PersonServerClientRead then drops the connection.
-    socket->setReadBufferSize(kMaxReadBytes + 1);
-    // A connection that sends nothing (no login, no ping) is not kept for ever.
-    auto* idle = new QTimer(socket);
-    idle->setObjectName(QStringLiteral("idle"));
-    idle->setSingleShot(true);
-    idle->setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
-    connect(idle, &QTimer::timeout, this, [this, socket] {
-      const TPerson* person = FindPersonBySocket(socket);
-      log_.AddLog("Client connection silent for " + std::to_string(limits_.clientIdleSeconds) +
-                  " s, closed : " + PeerAddress(*socket) +
-                  (person != nullptr ? " " + person->GetUserID() : std::string()));
-      socket->abort();
-    });
-    idle->start();
-    connect(socket, &QTcpSocket::readyRead, this,
-            [this, socket] { PersonServerClientRead(socket); });
-    connect(socket, &QTcpSocket::disconnected, this,
-            [this, socket] { PersonServerClientDisconnect(socket); });
-    connect(socket, &QAbstractSocket::errorOccurred, this,
-            [this, socket](QAbstractSocket::SocketError error) {
-              PersonServerClientError(socket, error);
-            });
+void ClientLink::PersonServerAccept(qintptr descriptor) {
+  QTcpSocket* socket = ConnectedSocket(descriptor, &PersonServer_);
+  if (socket == nullptr) return;
+  if (static_cast<int>(peers_.size()) >= limits_.clientMaxConnections) {
+    refusals_.Add("", "Client connection refused : " + std::to_string(peers_.size()) +
+                          " connections open, the most CLIENT_MAX_CONNECTIONS allows");
+    delete socket;
+    return;
   }
+  // Qt stops reading from the connection once this much waits, which bounds what a peer
+  // can make the server hold; PersonServerClientRead then drops the connection.
+  socket->setReadBufferSize(kMaxReadBytes + 1);
+  // A connection that sends nothing (no login, no ping) is not kept for ever.
+  auto* idle = new QTimer(socket);
+  idle->setObjectName(QStringLiteral("idle"));
+  idle->setSingleShot(true);
+  idle->setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
+  connect(idle, &QTimer::timeout, this, [this, socket] {
+    const TPerson* person = FindPersonBySocket(socket);
+    log_.AddLog("Client connection silent for " + std::to_string(limits_.clientIdleSeconds) +
+                " s, closed : " + PeerAddress(*socket) +
+                (person != nullptr ? " " + person->GetUserID() : std::string()));
+    socket->abort();
+  });
+  idle->start();
+  Peer& peer = peers_.try_emplace(socket, static_cast<std::size_t>(kMaxReadBytes)).first->second;
+  peer.unframedWait = new QTimer(socket);
+  peer.unframedWait->setSingleShot(true);
+  peer.unframedWait->setInterval(kUnframedWaitMs);
+  connect(peer.unframedWait, &QTimer::timeout, this, [this, socket] { ReadUnframed(socket); });
+  connect(socket, &QTcpSocket::readyRead, this, [this, socket] { PersonServerClientRead(socket); });
+  connect(socket, &QTcpSocket::disconnected, this,
+          [this, socket] { PersonServerClientDisconnect(socket); });
+  connect(socket, &QAbstractSocket::errorOccurred, this,
+          [this, socket](QAbstractSocket::SocketError error) {
+            PersonServerClientError(socket, error);
+          });
 }
 
 void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
   if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"))) idle->start();
-  ClientFrameReader& reader =
-      pending_.try_emplace(socket, static_cast<std::size_t>(kMaxReadBytes)).first->second;
+  const auto found = peers_.find(socket);
+  if (found == peers_.end()) return;
+  ClientFrameReader& reader = found->second.reader;
   const QByteArray bytes = socket->readAll();
   const std::vector<std::string> frames =
       reader.Take(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (reader.overlong()) {
-    log_.AddLog("오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + PeerAddress(*socket));
-    pending_.erase(socket);
-    socket->abort();
+    CloseOverlong(socket);
     return;
   }
-
-  const QPointer<QTcpSocket> alive(socket);
-  for (const std::string& frame : frames) {
-    // A frame may close the connection (a refused login); what follows it is not read.
-    if (!alive || alive->state() != QAbstractSocket::ConnectedState) return;
-    ReadFrame(socket, frame);
+  if (!ReadFrames(socket, frames)) return;
+  // Unframed text at the end waits for the peer to pause: it may be a ping cut in two.
+  const auto peer = peers_.find(socket);
+  if (peer == peers_.end()) return;
+  if (peer->second.reader.holdsUnframed()) {
+    peer->second.unframedWait->start();
+  } else {
+    peer->second.unframedWait->stop();
   }
 }
 
+void ClientLink::ReadUnframed(QTcpSocket* socket) {
+  const auto found = peers_.find(socket);
+  if (found == peers_.end()) return;
+  const std::string text = found->second.reader.TakeUnframed();
+  if (!text.empty()) ReadFrames(socket, {text});
+}
+
+bool ClientLink::ReadFrames(QTcpSocket* socket, const std::vector<std::string>& frames) {
+  const QPointer<QTcpSocket> alive(socket);
+  const auto connected = [&] { return alive && alive->state() == QAbstractSocket::ConnectedState; };
+  for (const std::string& frame : frames) {
+    // A frame may close the connection (a refused login); what follows it is not read.
+    if (!connected()) return false;
+    ReadFrame(socket, frame);
+  }
+  if (!connected()) return false;
+  const auto found = peers_.find(socket);
+  if (found != peers_.end() && found->second.unframedBytes > kMaxReadBytes) {
+    CloseOverlong(socket);
+    return false;
+  }
+  return true;
+}
+
+void ClientLink::CloseOverlong(QTcpSocket* socket) {
+  log_.AddLog("오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + PeerAddress(*socket));
+  socket->abort();
+}
+
 void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
+  const ClientFrame frame = ReadClientFrame(text);
+  // Past a few, error packets are only counted: a peer sending garbage must not flood the log.
+  if (const auto found = peers_.find(socket); found != peers_.end()) {
+    Peer& peer = found->second;
+    if (frame.kind != ClientFrameKind::kErrorPacket) {
+      peer.unframedBytes = 0;
+    } else {
+      peer.unframedBytes += text.size();
+      if (peer.errorPackets >= limits_.rejectedLogLines) {
+        ++peer.errorPacketsUnlogged;
+        return;
+      }
+      ++peer.errorPackets;
+    }
+  }
   log_.AddLog(text.substr(0, 120));
 
-  const ClientFrame frame = ReadClientFrame(text);
   switch (frame.kind) {
     case ClientFrameKind::kPing:
       log_.AddLog(protocol::PadSpace(frame.userId, kUserIdWidth, true) + " PING Accepted");
@@ -185,7 +246,17 @@ void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target)
 }
 
 void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
-  pending_.erase(socket);
+  if (const auto found = peers_.find(socket); found != peers_.end()) {
+    // What the peer wrote last before it left is read as any other text.
+    const std::string held = found->second.reader.TakeUnframed();
+    if (!held.empty()) ReadFrame(socket, held);
+    if (found->second.errorPacketsUnlogged > 0) {
+      log_.AddLog(
+          "Client connection closed : " + std::to_string(found->second.errorPacketsUnlogged) +
+          " more error packets not logged");
+    }
+    peers_.erase(found);
+  }
   // A connection that logged in under two ids leaves no user behind.
   while (RemoveUser(socket, 1)) {
   }

@@ -10,19 +10,26 @@
 // main thread; socket events and timer ticks arrive through the Qt event loop. Every frame goes
 // out with one write. Each connection assembles its frames by their STX and ETX bytes, so a
 // frame may come in pieces and several may come at once; unframed text (the keep-alive "PING"
-// and the id) runs to the next STX or the end of what has arrived. A frame longer than
-// kMaxReadBytes closes the connection, so a peer cannot make the server hold more than that. A
-// connection that sends nothing for the client idle time (LinkLimits) is closed.
+// and the id) runs to the next STX or until the peer pauses for kUnframedWaitMs. A frame longer
+// than kMaxReadBytes closes the connection, so a peer cannot make the server hold more than
+// that. A connection that sends nothing for the client idle time (LinkLimits) is closed; past
+// CLIENT_MAX_CONNECTIONS a new connection is closed at once.
+//
+// Unframed text that is no ping is an error packet: of one connection's error packets only the
+// first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are counted and the count
+// logged at its close; a connection that sends more than kMaxReadBytes of them without a frame
+// or ping between is closed.
 
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/tcp_listener.h"
 #include "server/clients/client_alert_list.h"
 #include "server/clients/client_frames.h"
 #include "server/clients/person.h"
@@ -30,6 +37,7 @@
 #include "server/core/log.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
+#include "server/core/throttled_log.h"
 
 namespace kovo::clients {
 
@@ -42,6 +50,8 @@ class ClientLink : public QObject {
   static constexpr int kMaxMissedPings = 5;
   // The longest frame a connection may send; the frames are a few dozen bytes.
   static constexpr qint64 kMaxReadBytes = 4096;
+  // Unframed text has no end mark: it is complete when this long passes without a byte.
+  static constexpr int kUnframedWaitMs = 500;
 
   // `config` is read when the link opens (its client port); `settings` when the notice timer
   // is applied and at the end of a received batch.
@@ -114,13 +124,31 @@ class ClientLink : public QObject {
   void listedUsersChanged();
 
  private:
-  void PersonServerAccept();
+  // A connection taken: served while the link is under its cap.
+  void PersonServerAccept(qintptr descriptor);
   void PersonServerClientRead(QTcpSocket* socket);
   void PersonServerClientDisconnect(QTcpSocket* socket);
   void PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error);
 
+  // What the link keeps about one connection besides its user.
+  struct Peer {
+    explicit Peer(std::size_t maxFrameBytes) : reader(maxFrameBytes) {}
+    ClientFrameReader reader;
+    QTimer* unframedWait = nullptr;  // a child of the socket
+    // Error-packet bytes since the last frame or ping.
+    std::size_t unframedBytes = 0;
+    int errorPackets = 0;
+    int errorPacketsUnlogged = 0;
+  };
+
+  // Reads the frames in order while the connection stays up; false when it was closed.
+  bool ReadFrames(QTcpSocket* socket, const std::vector<std::string>& frames);
+  // The unframed text held for `socket`, once its peer has paused.
+  void ReadUnframed(QTcpSocket* socket);
   // One frame, or one piece of unframed text.
   void ReadFrame(QTcpSocket* socket, const std::string& text);
+  // Closes `socket` with a log line naming its peer: too many bytes without a frame.
+  void CloseOverlong(QTcpSocket* socket);
   void ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login);
   void ReadApproverCall(QTcpSocket* socket, const std::string& target);
   // Writes one frame when the connection is up; false when it is not.
@@ -136,12 +164,13 @@ class ClientLink : public QObject {
   Log& log_;
   SharedSettings& settings_;
   const ServerConfig& config_;
-  QTcpServer PersonServer_;
+  TcpListener PersonServer_;
   std::vector<std::unique_ptr<TPerson>> PersonList_;
   std::vector<std::string> ListedUsers_;
-  // Each connection's frames in the making.
-  std::map<QTcpSocket*, ClientFrameReader> pending_;
+  // Each connection's frames in the making and its error packets.
+  std::map<QTcpSocket*, Peer> peers_;
   LinkLimits limits_;
+  ThrottledLog refusals_;
   ClientAlertList ClientAlertList_;
   QTimer chkAliveTimer_;
   QTimer ClientMsgTimer_;

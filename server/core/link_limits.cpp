@@ -1,5 +1,6 @@
 #include "server/core/link_limits.h"
 
+#include <sstream>
 #include <string>
 
 #include "server/core/log.h"
@@ -21,6 +22,8 @@ LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
       {"COM_MAX_CONNECTIONS", &LinkLimits::objectMaxConnections},
       {"COM_IDLE_TIME", &LinkLimits::objectIdleSeconds},
       {"RE_REQUEST_DAY_MAX", &LinkLimits::reRequestsPerDay},
+      {"RECV_MAX_CONNECTIONS", &LinkLimits::recvMaxConnections},
+      {"CLIENT_MAX_CONNECTIONS", &LinkLimits::clientMaxConnections},
   };
   for (const Key& key : kKeys) {
     const int fallback = limits.*key.value;
@@ -34,6 +37,9 @@ LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
                  " is not a number above 0; " + std::to_string(fallback) + " applies");
     }
   }
+  // A list, not a number: its entries as written (their users trim them).
+  std::stringstream allowed(config.readString("LIMITS", "RECV_ALLOW", ""));
+  for (std::string entry; std::getline(allowed, entry, ',');) limits.recvAllow.push_back(entry);
   return limits;
 }
 

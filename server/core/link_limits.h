@@ -3,6 +3,9 @@
 // defaults are generous for the peers the server serves; a value that is not a whole number
 // above 0 takes its default (with a log line).
 
+#include <string>
+#include <vector>
+
 #include "platform/ini.h"
 
 namespace kovo {
@@ -32,6 +35,13 @@ struct LinkLimits {
   int objectIdleSeconds = 3600;  // COM_IDLE_TIME
   // Re-requests of missing notice numbers of one bank, firm and kind a day, in all.
   int reRequestsPerDay = 1000;  // RE_REQUEST_DAY_MAX
+  // Who may deliver on the receive link besides the network's own address (table config's
+  // SERVERIP): addresses or host names, "*" for every peer; blanks around an entry are kept.
+  std::vector<std::string> recvAllow;  // RECV_ALLOW, comma-separated
+  // Receive-link and client-link connections served at once; the next ones are closed at once,
+  // so a flood of connections to one port cannot take the descriptors the others need.
+  int recvMaxConnections = 400;    // RECV_MAX_CONNECTIONS
+  int clientMaxConnections = 400;  // CLIENT_MAX_CONNECTIONS
 };
 
 // Reads section LIMITS; every bad value is logged once and replaced by its default.

@@ -25,8 +25,14 @@ QByteArray bytes(const std::string& text) {
 
 ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& processor,
                          QObject* parent)
-    : QObject(parent), log_(log), config_(config), processor_(processor), ServerSocket_(this) {
-  connect(&ServerSocket_, &QTcpServer::newConnection, this, &ReceiveLink::ServerSocketAccept);
+    : QObject(parent),
+      log_(log),
+      config_(config),
+      processor_(processor),
+      ServerSocket_(
+          "ServerSocket", [this](qintptr descriptor) { ServerSocketAccept(descriptor); },
+          [this](const std::string& line) { log_.AddLog(line); }, this),
+      refusals_(log) {
   retryTimer_.setSingleShot(true);
   retryTimer_.setInterval(kRetryMs);
   connect(&retryTimer_, &QTimer::timeout, this, [this] { ProcessPending(); });
@@ -35,8 +41,8 @@ ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& p
 ReceiveLink::~ReceiveLink() { Close(); }
 
 bool ReceiveLink::Open() {
-  ServerSocket_.setListenBacklogSize(kListenBacklog);
-  return ServerSocket_.listen(QHostAddress::Any, static_cast<quint16>(config_.RecvPort));
+  return ServerSocket_.listen(QHostAddress::Any, static_cast<quint16>(config_.RecvPort),
+                              kListenBacklog);
 }
 
 void ReceiveLink::Close() {
@@ -90,31 +96,44 @@ bool ReceiveLink::ProcessBatch() {
   return false;
 }
 
-void ReceiveLink::ServerSocketAccept() {
-  while (QTcpSocket* socket = ServerSocket_.nextPendingConnection()) {
-    // Replies go out as they are written, not held back for the network's acknowledgements.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    PeerState& peer = peers_[socket];
-    peer.idle = new QTimer(socket);
-    peer.idle->setSingleShot(true);
-    peer.idle->setInterval(std::chrono::seconds(limits_.recvIdleSeconds));
-    connect(peer.idle, &QTimer::timeout, this, [this, socket] {
-      log_.AddLog("Receive connection silent for " + std::to_string(limits_.recvIdleSeconds) +
-                  " s, closed : " + socket->peerAddress().toString().toStdString());
-      socket->abort();
-    });
-    peer.idle->start();
-    connect(socket, &QTcpSocket::readyRead, this,
-            [this, socket] { ServerSocketClientRead(socket); });
-    connect(socket, &QTcpSocket::disconnected, this,
-            [this, socket] { ServerSocketClientDisconnect(socket); });
-    connect(socket, &QAbstractSocket::errorOccurred, this,
-            [this, socket](QAbstractSocket::SocketError error) {
-              ServerSocketClientError(socket, error);
-            });
-    // Bytes may have arrived before the connection was taken.
-    if (socket->bytesAvailable() > 0) ServerSocketClientRead(socket);
+void ReceiveLink::ServerSocketAccept(qintptr descriptor) {
+  QTcpSocket* socket = ConnectedSocket(descriptor, &ServerSocket_);
+  if (socket == nullptr) return;
+  const QHostAddress peerAddress = PlainAddress(socket->peerAddress());
+  if (!allowed_.Allows(peerAddress)) {
+    // Nothing of it is read: a forged answer must not reach the journal or the handlers.
+    const std::string address = peerAddress.toString().toStdString();
+    refusals_.Add(address, "Receive connection refused, address not allowed : " + address);
+    delete socket;
+    return;
   }
+  if (static_cast<int>(peers_.size()) >= limits_.recvMaxConnections) {
+    refusals_.Add("", "Receive connection refused : " + std::to_string(peers_.size()) +
+                          " connections open, the most RECV_MAX_CONNECTIONS allows");
+    delete socket;
+    return;
+  }
+  // Replies go out as they are written, not held back for the network's acknowledgements.
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  PeerState& peer = peers_[socket];
+  peer.idle = new QTimer(socket);
+  peer.idle->setSingleShot(true);
+  peer.idle->setInterval(std::chrono::seconds(limits_.recvIdleSeconds));
+  connect(peer.idle, &QTimer::timeout, this, [this, socket] {
+    log_.AddLog("Receive connection silent for " + std::to_string(limits_.recvIdleSeconds) +
+                " s, closed : " + socket->peerAddress().toString().toStdString());
+    socket->abort();
+  });
+  peer.idle->start();
+  connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerSocketClientRead(socket); });
+  connect(socket, &QTcpSocket::disconnected, this,
+          [this, socket] { ServerSocketClientDisconnect(socket); });
+  connect(socket, &QAbstractSocket::errorOccurred, this,
+          [this, socket](QAbstractSocket::SocketError error) {
+            ServerSocketClientError(socket, error);
+          });
+  // Bytes may have arrived before the connection was taken.
+  if (socket->bytesAvailable() > 0) ServerSocketClientRead(socket);
 }
 
 int ReceiveLink::PartialBytes() const {

@@ -16,10 +16,15 @@
 // Messages the processor leaves in RecvList (the database could not take them) are tried again
 // every kRetryMs and at the next close, until they are processed.
 //
-// Bounds (LinkLimits): a connection silent for the idle time is closed, which processes its
+// Bounds (LinkLimits): past RECV_MAX_CONNECTIONS a new connection is closed at once; a
+// connection silent for the idle time is closed, which processes its
 // batch as any close does; a batch that reaches the cap is processed while its connection goes
 // on; of one connection's messages of other services only the first few are logged and kept,
 // the rest are answered "2222" and counted, the count logged at its close.
+//
+// Only peers of the allowed addresses (ReceivePeers) are served: any other is closed as soon as
+// it is taken, before a byte of it is read, with a log line naming its address (once a minute
+// per address, with a count).
 //
 // Used on the main thread only. Its counters, the last message accepted and the socket events
 // are signals carrying data, for a window to show.
@@ -29,7 +34,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdint>
@@ -38,11 +42,14 @@
 #include <map>
 #include <string>
 
+#include "platform/tcp_listener.h"
 #include "server/core/link_limits.h"
+#include "server/core/throttled_log.h"
 #include "server/links/message_assembly.h"
 #include "server/links/receive_batch.h"
 #include "server/links/receive_journal.h"
 #include "server/links/send_journal.h"
+#include "server/links/receive_peers.h"
 #include "server/links/socket_event.h"
 
 namespace kovo {
@@ -80,6 +87,10 @@ class ReceiveLink : public QObject {
 
   // Idle time, batch cap and rejected-message log lines; connections opened later use them.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+
+  // The peers served from now on; until it is called, none.
+  void SetAllowedPeers(ReceivePeers peers) { allowed_ = std::move(peers); }
+  const ReceivePeers& allowedPeers() const { return allowed_; }
 
   // The journal every accepted message goes to first; nullptr for none. Not owned.
   void SetJournal(ReceiveJournal* journal) { journal_ = journal; }
@@ -136,7 +147,8 @@ class ReceiveLink : public QObject {
     int rejectedUnlogged = 0;
   };
 
-  void ServerSocketAccept();
+  // A connection taken: served when its peer is allowed and the link is under its cap.
+  void ServerSocketAccept(qintptr descriptor);
   // A journaled message (`sequence` 0 without a journal): count it, keep it; its reply.
   const char* MessageComplete(const protocol::Message& message, std::uint64_t sequence);
   // The replies of one read ("1111"/"2222" each) in one write, while `socket` is connected.
@@ -160,10 +172,12 @@ class ReceiveLink : public QObject {
   // again at the next start, which their handlers take as a repeat).
   std::uint64_t heldFrom_ = 0;
 
-  QTcpServer ServerSocket_;
+  TcpListener ServerSocket_;
   std::map<QTcpSocket*, MessageAssembly> assemblies_;
   std::map<QTcpSocket*, PeerState> peers_;
   LinkLimits limits_;
+  ReceivePeers allowed_;
+  ThrottledLog refusals_;
   ReceivedMessages RecvList_;
   // The journal sequence of each RecvList entry (0 without a journal).
   std::deque<std::uint64_t> sequences_;

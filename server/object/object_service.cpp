@@ -18,23 +18,14 @@
 
 namespace kovo::object {
 
-// Hands every incoming connection, still unopened, to a session thread.
-class ObjectService::Listener final : public QTcpServer {
- public:
-  explicit Listener(ObjectService& service) : service_(service) {}
-
- protected:
-  void incomingConnection(qintptr socketDescriptor) override { service_.Accept(socketDescriptor); }
-
- private:
-  ObjectService& service_;
-};
-
 ObjectService::ObjectService(MainThreadWork& work, Log& log, QObject* parent)
     : QObject(parent),
       log_(log),
       handover_(MainThreadHandover::Create(work, log)),
-      server_(std::make_unique<Listener>(*this)) {}
+      // Every incoming connection goes, still unopened, to a session thread.
+      server_(std::make_unique<TcpListener>(
+          "Object service", [this](qintptr descriptor) { Accept(descriptor); },
+          [this](const std::string& line) { log_.AddLog(line); })) {}
 
 ObjectService::~ObjectService() { Stop(); }
 
@@ -65,8 +56,7 @@ bool ObjectService::Start(const QHostAddress& address, quint16 port) {
     error_ = "the object service has been stopped";
     return false;
   }
-  server_->setListenBacklogSize(kListenBacklog);
-  if (!server_->listen(address, port)) {
+  if (!server_->listen(address, port, kListenBacklog)) {
     error_ = server_->errorString();
     return false;
   }

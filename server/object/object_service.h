@@ -15,9 +15,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
 #include <memory>
 #include <string>
+
+#include "platform/tcp_listener.h"
 
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
@@ -64,7 +65,6 @@ class ObjectService final : public QObject {
   void lastObjectReleased();
 
  private:
-  class Listener;
   void Accept(qintptr socketDescriptor);
   // Past the cap: a JSON-RPC error line and the close.
   void Refuse(qintptr socketDescriptor);
@@ -75,7 +75,7 @@ class ObjectService final : public QObject {
   std::string token_ = NewServiceToken();
   std::shared_ptr<RefusedClients> refused_ = std::make_shared<RefusedClients>();
   std::shared_ptr<MainThreadHandover> handover_;
-  std::unique_ptr<QTcpServer> server_;
+  std::unique_ptr<TcpListener> server_;
   QList<ObjectSession*> sessions_;
   bool stopped_ = false;
   QString error_;

@@ -60,8 +60,9 @@ void SetOperatorWindows(window::TFrmMain& main) {
       show(admin::MaintenanceContext{core.database()}, &main);
     });
   }
-  main.SetWindowOpener(OperatorWindow::kNetworkConfig, [&main, tableContext] {
-    admin::ShowNetworkConfigWindow(tableContext(), &main);
+  // A saved SERVERIP decides at once which peers the receive link serves.
+  main.SetWindowOpener(OperatorWindow::kNetworkConfig, [&main, &core, tableContext] {
+    admin::ShowNetworkConfigWindow(tableContext(), &main, [&core] { core.ReloadReceivePeers(); });
   });
   main.SetWindowOpener(OperatorWindow::kDatabaseKind, [&main, &core] {
     admin::ShowDatabaseKindWindow(core.settingsFilePath(), &main);

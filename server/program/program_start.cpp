@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/program_folder.h"
+#include "platform/process_limits.h"
 #include "platform/single_instance.h"
 #include "platform/text.h"
 #include "server/app/automation_lifetime.h"
@@ -62,6 +63,8 @@ int RunProgram(int argc, char* argv[]) {
   // Large buffers (a client's long line, a big result) live in their own mappings and go back
   // to the system when freed, instead of staying in the heap at the size of the largest.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  process::IgnoreFileSizeSignal();
+  process::RaiseDescriptorLimit();
   chooseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
   // The window closes in order and then ends the loop itself; a headless window is never

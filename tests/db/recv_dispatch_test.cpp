@@ -27,6 +27,7 @@
 #include "tests/db/answer_handler_fixture.h"
 #include "tests/peers/client_peer.h"
 #include "tests/peers/upstream_delivery.h"
+#include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
 #include "tests/support/wait_for.h"
 
@@ -114,6 +115,8 @@ TEST_F(RecvDispatchTest, ABatchDeliveredAndClosedRunsInArrivalOrderBetweenTwoCom
     dispatcher_.SetHandler(name, record);
   }
   links::ReceiveLink link(log_, config_, dispatcher_);
+  RecordingLog resolving;
+  link.SetAllowedPeers(links::ReceivePeers::Resolve("127.0.0.1", {}, resolving));
   ASSERT_TRUE(link.Open());
 
   const std::uint64_t before = Commits();

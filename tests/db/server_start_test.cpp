@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/ini.h"
 #include "platform/text.h"
 #include "server/app/server_core.h"
 #include "server/core/busy_flags.h"
@@ -82,6 +83,8 @@ class ServerStartTest : public ::testing::Test {
                                   {"NAME", settings.database},
                                   {"USER", settings.user},
                                   {"PASSWORD", ""}});
+    // The network of these tests delivers from this machine, not from the config row's address.
+    IniFile(folder_.configIniPath()).writeString("LIMITS", "RECV_ALLOW", "127.0.0.1");
   }
 
   void insertConfigRow(const std::string& transport = "20043") {

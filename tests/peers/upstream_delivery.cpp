@@ -48,6 +48,7 @@ void UpstreamDelivery::Deliver(const QString& host, quint16 port, Plan plan) {
 
 void UpstreamDelivery::ConnectTo(const QString& host, quint16 port) {
   closed_ = false;
+  if (!localAddress_.isNull()) socket_.bind(localAddress_);
   socket_.connectToHost(host, port);
 }
 

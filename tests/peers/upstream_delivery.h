@@ -13,6 +13,7 @@
 // thread.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
@@ -55,6 +56,9 @@ class UpstreamDelivery : public QObject {
   const std::vector<std::string>& problems() const { return problems_; }
 
   // --- by hand ---
+  // Later connections come from this local address (a loopback alias such as 127.0.0.2 plays
+  // another host); a null address lets the system choose.
+  void SetLocalAddress(const QHostAddress& address) { localAddress_ = address; }
   void ConnectTo(const QString& host, quint16 port);
   bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   // One write of exactly these bytes.
@@ -80,6 +84,7 @@ class UpstreamDelivery : public QObject {
   void Finish();
 
   QTcpSocket socket_;
+  QHostAddress localAddress_;
   Plan plan_;
   bool delivering_ = false;
   std::size_t nextMessage_ = 0;    // first message not yet written

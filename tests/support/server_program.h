@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,9 +48,11 @@ class ProgramFolder {
     return options;
   }
 
-  // `registryFile` empty: this folder's own registration file.
+  // `registryFile` empty: this folder's own registration file. `childSetup` runs in the child
+  // between fork and exec (async-signal-safe calls only: setrlimit, sigaction).
   std::unique_ptr<QProcess> start(const QStringList& arguments = {},
-                                  const QString& registryFile = {}) const {
+                                  const QString& registryFile = {},
+                                  const std::function<void()>& childSetup = {}) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KOVOSERVER_HOME", folder_.path());
     environment.insert("KOVO_REGISTRY", registryFile.isEmpty() ? registry() : registryFile);
@@ -57,6 +60,7 @@ class ProgramFolder {
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     auto server = std::make_unique<QProcess>();
     server->setProcessEnvironment(environment);
+    if (childSetup) server->setChildProcessModifier(childSetup);
     server->start(QStringLiteral(KOVOSERVER_BINARY), arguments);
     EXPECT_TRUE(server->waitForStarted(kProgramWaitMs));
     return server;

@@ -478,6 +478,52 @@ TEST_F(ClientLinkTest, OperatorDisconnectClosesTheSelectedUser) {
   EXPECT_TRUE(link_.ListedUsers().empty());
 }
 
+// Unframed text is complete once the peer pauses: a ping cut in two is one ping, not two
+// error packets.
+TEST_F(ClientLinkTest, APingSplitOverTwoWritesIsAPing) {
+  auto kim = LoginAs("kim");
+  log_.clear();
+  kim->SendRaw("PI");
+  QTest::qWait(50);
+  kim->SendRaw("NGkim");
+  ASSERT_TRUE(WaitForLog("kim        PING Accepted"));
+  EXPECT_EQ(log_.lines(), (std::vector<std::string>{"PINGkim", "kim        PING Accepted"}));
+}
+
+// Of one connection's error packets only the first few are logged and the rest counted at its
+// close; a connection that sends nothing but unframed bytes is closed past the longest frame.
+TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndUnframedFloodsAreClosed) {
+  LinkLimits limits;
+  limits.rejectedLogLines = 3;
+  link_.SetLimits(limits);
+  const std::string logged = "오류패킷 수신 => 수신내역 : junk"_cp949;
+  const auto errorLines = [&] {
+    const auto lines = log_.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.starts_with(logged); });
+  };
+
+  auto garbage = Connect();
+  std::string five;
+  for (int i = 1; i <= 5; ++i) five += "junk" + std::to_string(i) + "\x02\x03";
+  garbage->SendRaw(five);
+  Sync(*garbage);
+  EXPECT_EQ(errorLines(), 3);
+  EXPECT_TRUE(Logged(logged + "3"));
+  EXPECT_FALSE(Logged(logged + "4"));
+  garbage->Disconnect();
+  EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
+
+  // Two pieces with a pause between, each under the longest frame, together over it.
+  auto flood = Connect();
+  flood->SendRaw(std::string(2100, 'x'));
+  QTest::qWait(ClientLink::kUnframedWaitMs + 300);
+  EXPECT_FALSE(flood->closed());
+  flood->SendRaw(std::string(2100, 'y'));
+  ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
+  EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+}
+
 TEST_F(ClientLinkTest, OversizedReadClosesTheConnection) {
   auto kim = LoginAs("kim");
   kim->SendRaw("\x02" + std::string(64 * 1024, 'x'));

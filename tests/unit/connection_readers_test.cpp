@@ -86,15 +86,29 @@ TEST(ConnectionReadersTest, ClientFramesAndUnframedTextWhateverThePieces) {
         frames.push_back(std::move(frame));
       }
     }
-    std::string joined;
-    for (const std::string& frame : frames) joined += frame;
-    // Unframed text may come in more pieces; frames come whole.
-    EXPECT_EQ(joined + reader.pending(), stream);
+    // Unframed text is held until the next STX, so it comes whole too.
+    EXPECT_EQ(frames, (std::vector<std::string>{"PINGkim",
+                                                "\x02"
+                                                "Ckim       SR1\x03",
+                                                "\x02"
+                                                "Fboss\x03",
+                                                "junk"}));
     EXPECT_EQ(reader.pending(),
               "\x02"
               "Cle");
     EXPECT_FALSE(reader.overlong());
   }
+  // Unframed text at the end is held until the peer pauses.
+  clients::ClientFrameReader reader(64);
+  EXPECT_EQ(reader.Take("PI"), std::vector<std::string>{});
+  EXPECT_EQ(reader.Take("NGkim"), std::vector<std::string>{});
+  EXPECT_TRUE(reader.holdsUnframed());
+  EXPECT_EQ(reader.TakeUnframed(), "PINGkim");
+  EXPECT_EQ(reader.Take("\x02"
+                        "Cle"),
+            std::vector<std::string>{});
+  EXPECT_FALSE(reader.holdsUnframed());
+  EXPECT_EQ(reader.TakeUnframed(), "");
   EXPECT_EQ(clients::ReadClientFrame("\x02"
                                      "Ckim       SR1\x03")
                 .kind,

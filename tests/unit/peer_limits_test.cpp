@@ -64,6 +64,8 @@ class PeerLimitsTest : public ::testing::Test {
     limits_.batchMaxMessages = 10;
     limits_.rejectedLogLines = 5;
     receive_.SetLimits(limits_);
+    RecordingLog resolving;
+    receive_.SetAllowedPeers(links::ReceivePeers::Resolve("127.0.0.1", {}, resolving));
     clients_.SetLimits(limits_);
     config_.RecvPort = 0;  // any free ports
     config_.Up_TransPort = 0;

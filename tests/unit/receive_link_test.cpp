@@ -77,6 +77,8 @@ class ReceiveLinkTest : public ::testing::Test {
 
   void SetUp() override {
     config_.RecvPort = 0;  // any free port
+    RecordingLog resolving;
+    link_.SetAllowedPeers(ReceivePeers::Resolve("127.0.0.1", {}, resolving));
     ASSERT_TRUE(link_.Open()) << link_.errorString().toStdString();
     // The label texts and socket log lines, as the window words what the link reports.
     auto recordCount = [](std::vector<std::string>& into) {
