@@ -112,7 +112,7 @@ class ProcessLimitsTest : public ProgramFixture {
     user.Login("GOOD" + std::to_string(notice), '0');
     EXPECT_TRUE(WaitFor([&] { return user.frames().size() == 2; }, kWaitMs));
     object::ObjectClient client(kWaitMs);
-    ASSERT_TRUE(client.Connect("127.0.0.1", objectPort_));
+    ASSERT_TRUE(object::ConnectToObjectService(client, folder_.objectService(), nullptr));
     EXPECT_EQ(client.cms_time().size(), 14);
   }
 };
