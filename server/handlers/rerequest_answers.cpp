@@ -193,8 +193,8 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
     // Where no statement is logged, the notice itself is, so what was answered "1111" is kept.
     log.AddLog(kind.insertFailureShowsStatement
                    ? insert.LoggedText()
-                   : std::string(kind.handler) + " notice not stored, message : " +
-                         LoggedMessage(message, *kind.notices));
+                   : std::string(kind.handler) +
+                         " notice not stored, message : " + LoggedMessage(message, *kind.notices));
     // A lost connection kept it out: the batch runs it again, and the walk goes on then, once.
     if (database.Mydb1().losses() != losses) return false;
   }

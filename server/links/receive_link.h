@@ -48,8 +48,8 @@
 #include "server/links/message_assembly.h"
 #include "server/links/receive_batch.h"
 #include "server/links/receive_journal.h"
-#include "server/links/send_journal.h"
 #include "server/links/receive_peers.h"
+#include "server/links/send_journal.h"
 #include "server/links/socket_event.h"
 
 namespace kovo {

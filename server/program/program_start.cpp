@@ -11,8 +11,8 @@
 
 #include "platform/dialogs.h"
 #include "platform/ini.h"
-#include "platform/program_folder.h"
 #include "platform/process_limits.h"
+#include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "platform/text.h"
 #include "server/app/automation_lifetime.h"
