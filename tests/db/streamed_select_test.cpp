@@ -237,7 +237,7 @@ TEST_F(StreamedSelectTest, BatchesAreBounded) {
   EXPECT_TRUE(QueryRows(db_.connection(), "SELECT n FROM written").empty());
 }
 
-// Wrong calls are answered as the JSON-RPC 2.0 specification answers its examples.
+// Wrong calls get the JSON-RPC 2.0 errors: unknown method, bad params, bad request, parse error.
 TEST_F(StreamedSelectTest, WrongCallsAreAnsweredAsJsonRpcSays) {
   struct Case {
     const char* request;
