@@ -34,7 +34,6 @@ class SendQueue {
   // The message that goes next.
   const std::string& First() const { return Next().front().bytes; }
   QueuedMessage TakeFirst();
-  void RemoveFirst() { TakeFirst(); }
   // Every waiting message: the request lane (requestCount() of them) in order, then the owed lane.
   const std::string& at(std::size_t index) const;
   std::size_t requestCount() const { return requests_.size(); }

@@ -48,7 +48,6 @@ class SendJournal {
 
   // Owed messages not yet acknowledged (queued or on their way).
   std::size_t outstanding() const { return outstanding_.size(); }
-  std::string path() const { return file_.path(); }
 
  private:
   void Settled(std::uint64_t record);

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "server/object/client/service_token.h"
+#include "server/object/json_rpc.h"
 
 namespace kovo::object {
 namespace {
@@ -16,10 +17,7 @@ namespace {
 // Past this many addresses, those whose minute is over are forgotten.
 constexpr std::size_t kKeptAddresses = 4096;
 
-QByteArray Answer(const QJsonValue& id, const QJsonObject& outcome) {
-  QJsonObject answer = outcome;
-  answer.insert("jsonrpc", "2.0");
-  answer.insert("id", id);
+QByteArray Line(const QJsonObject& answer) {
   return QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -58,18 +56,15 @@ bool SameToken(std::string_view given, std::string_view token) {
 
 Authentication Authenticate(const QByteArray& firstLine, std::string_view token) {
   const QJsonObject request = QJsonDocument::fromJson(firstLine).object();
-  const QJsonValue id = request.value("id");
-  const bool idOfItsKind = id.isString() || id.isDouble() || id.isNull();
+  const QJsonValue id = AnswerId(request.value("id"));
   const QJsonArray params = request.value("params").toArray();
   const bool accepted = request.value("jsonrpc") == QJsonValue("2.0") &&
                         request.value("method") == QJsonValue(kAuthenticateMethod) &&
-                        request.contains("id") && idOfItsKind && params.size() == 1 &&
+                        request.contains("id") && id == request.value("id") && params.size() == 1 &&
                         params[0].isString() &&
                         SameToken(params[0].toString().toStdString(), token);
-  if (accepted) return {true, Answer(id, QJsonObject{{"result", true}})};
-  return {false, Answer(idOfItsKind ? id : QJsonValue(QJsonValue::Null),
-                        QJsonObject{{"error", QJsonObject{{"code", kNotAuthenticated},
-                                                          {"message", "not authenticated"}}}})};
+  if (accepted) return {true, Line({{"jsonrpc", "2.0"}, {"id", id}, {"result", true}})};
+  return {false, Line(ErrorAnswer(id, kNotAuthenticated, "not authenticated"))};
 }
 
 std::optional<std::string> RefusedClients::Refused(const std::string& address) {

@@ -24,11 +24,6 @@ struct RpcError {
   QString message;
 };
 
-QJsonObject ErrorAnswer(const QJsonValue& id, int code, const QString& message) {
-  return QJsonObject{
-      {"jsonrpc", "2.0"}, {"id", id}, {"error", QJsonObject{{"code", code}, {"message", message}}}};
-}
-
 QJsonValue TextValue(const std::string& cp949) { return text::toQString(cp949); }
 
 using Select = std::function<db::Result(TKVSERVER&, const QJsonArray&)>;
@@ -281,6 +276,15 @@ void DropRows(TKVSERVER& object, const Method& method, const QJsonObject& reques
 
 }  // namespace
 
+QJsonObject ErrorAnswer(const QJsonValue& id, int code, const QString& message) {
+  return QJsonObject{
+      {"jsonrpc", "2.0"}, {"id", id}, {"error", QJsonObject{{"code", code}, {"message", message}}}};
+}
+
+QJsonValue AnswerId(const QJsonValue& id) {
+  return id.isString() || id.isDouble() || id.isNull() ? id : QJsonValue(QJsonValue::Null);
+}
+
 QByteArray JsonRpcEndpoint::Answer(const QByteArray& line) {
   QByteArray answer;
   Answer(line, [&answer](std::string_view piece) {
@@ -348,12 +352,10 @@ bool JsonRpcEndpoint::AnswerBatch(const QJsonArray& batch, const TextSink& write
     // Past the bound: the request is not run; a notification hears nothing of it.
     const QJsonObject object = request.toObject();
     if (request.isObject() && !object.contains("id")) continue;
-    const QJsonValue id = object.value("id");
-    const bool idOfItsKind = id.isString() || id.isDouble() || id.isNull();
     if (!WriteText(
             entry,
             Compact(ErrorAnswer(
-                idOfItsKind ? id : QJsonValue(QJsonValue::Null), rpc::kBatchAnswerFull,
+                AnswerId(object.value("id")), rpc::kBatchAnswerFull,
                 QString("the batch's answer is past %1 bytes; not run").arg(limits_.answerBytes))),
             {})) {
       return false;

@@ -32,6 +32,11 @@ inline constexpr int kServiceBusy = -32001;      // the service serves as many c
 inline constexpr int kBatchAnswerFull = -32002;  // a batch's answer is past its bound: not run
 }  // namespace rpc
 
+// The error answer to the request whose id is `id`.
+QJsonObject ErrorAnswer(const QJsonValue& id, int code, const QString& message);
+// The id an answer gives back: `id` when it is a string, a number or null, else null.
+QJsonValue AnswerId(const QJsonValue& id);
+
 // What one batch may hold and answer. The answer is bounded so that a short batch line cannot
 // make an answer without end; the requests past the bound are not run.
 struct BatchLimits {
