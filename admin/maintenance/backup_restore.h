@@ -14,9 +14,9 @@
 #include "admin/maintenance/copy_groups.h"
 #include "admin/maintenance/maintenance_environment.h"
 #include "admin/maintenance/maintenance_grid.h"
-#include "admin/maintenance/own_transaction.h"
 #include "admin/maintenance/run_progress.h"
 #include "admin/maintenance/window_texts.h"
+#include "admin/records/own_transaction.h"
 #include "platform/db.h"
 
 namespace kovo::admin {

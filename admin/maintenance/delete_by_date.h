@@ -12,9 +12,9 @@
 #include "admin/maintenance/delete_groups.h"
 #include "admin/maintenance/maintenance_environment.h"
 #include "admin/maintenance/maintenance_grid.h"
-#include "admin/maintenance/own_transaction.h"
 #include "admin/maintenance/run_progress.h"
 #include "admin/maintenance/window_texts.h"
+#include "admin/records/own_transaction.h"
 
 namespace kovo::admin {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "admin/forms/save_failure.h"
-#include "admin/maintenance/own_transaction.h"
+#include "admin/records/own_transaction.h"
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/text.h"

@@ -1,4 +1,4 @@
-#include "admin/maintenance/own_transaction.h"
+#include "admin/records/own_transaction.h"
 
 namespace kovo::admin {
 

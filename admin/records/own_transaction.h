@@ -1,5 +1,5 @@
 #pragma once
-// Writes of a maintenance window that wait for its Save or Cancel.
+// Writes of an operator window that wait for its Save or Cancel, or that must all be kept or none.
 
 #include "platform/db.h"
 
