@@ -162,7 +162,10 @@ TEST_F(ServerLocatorTest, StartsTheRegisteredProgramWhenNothingAnswers) {
       [&] { return connecting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
       20000));
   EXPECT_EQ(connecting.get(), QString());
-  EXPECT_EQ(service->given().value(0), "fresh");
+  // A try that read the registration just before the program wrote its token may reach the
+  // service with the old one and be refused; the next try reads the new one.
+  ASSERT_FALSE(service->given().isEmpty());
+  EXPECT_EQ(service->given().last(), "fresh");
 
   // Not allowed to start, or not in time: a reason, no connection.
   service.reset();
