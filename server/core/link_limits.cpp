@@ -24,6 +24,7 @@ LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
       {"RE_REQUEST_DAY_MAX", &LinkLimits::reRequestsPerDay},
       {"RECV_MAX_CONNECTIONS", &LinkLimits::recvMaxConnections},
       {"CLIENT_MAX_CONNECTIONS", &LinkLimits::clientMaxConnections},
+      {"LOGIN_TIME", &LinkLimits::loginSeconds},
   };
   for (const Key& key : kKeys) {
     const int fallback = limits.*key.value;
