@@ -16,6 +16,7 @@
 #include "server/clients/client_frames.h"
 #include "server/window/user_list_model.h"
 #include "tests/peers/client_peer.h"
+#include "tests/support/idle_connections.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
 #include "tests/support/wait_for.h"
@@ -522,6 +523,69 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndUnframedFloodsAreClos
   flood->SendRaw(std::string(2100, 'y'));
   ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
   EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+}
+
+// Connections that never log in, silent or trickling a login that never ends, take no user's
+// room: a user logs in at once among hundreds of them and stays, they are closed within the
+// login time (the oldest at once for newcomers), and one line logs them all.
+TEST_F(ClientLinkTest, ConnectionsThatNeverLogInLeaveTheRoomToUsers) {
+  LinkLimits limits;
+  limits.clientMaxConnections = 16;
+  limits.loginSeconds = 2;
+  link_.SetLimits(limits);
+  IdleConnections silent(link_.serverPort(), 300);
+  IdleConnections trickling(link_.serverPort(), 4);
+  ASSERT_TRUE(WaitFor([&] { return silent.Connected() && trickling.Connected(); }));
+  QTimer trickle;
+  bool started = false;
+  QObject::connect(&trickle, &QTimer::timeout, [&] {
+    for (int fd : trickling.fds()) ::send(fd, started ? "x" : "\x02", 1, MSG_NOSIGNAL);
+    started = true;
+  });
+  trickle.start(100);
+
+  auto kim = LoginAs("kim");
+  EXPECT_EQ(kim->frames(), (std::vector<std::string>{kCY, kSR0}));
+  // The newest wait for their time: trickling does not put it off.
+  EXPECT_EQ(trickling.Closed(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return silent.Closed() == 300 && trickling.Closed() == 4; }))
+      << silent.Closed() << " " << trickling.Closed();
+  Sync(*kim);
+  EXPECT_TRUE(kim->connected());
+  EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
+  const auto lines = log_.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("Client connection not logged in, closed : ");
+                          }),
+            1);
+}
+
+// Past the cap of logged-in connections a login is refused and closed, also on a connection
+// opened before the cap was reached; a new connection is closed at once.
+TEST_F(ClientLinkTest, LoginsPastTheCapAreRefused) {
+  LinkLimits limits;
+  limits.clientMaxConnections = 2;
+  link_.SetLimits(limits);
+  auto early = Connect();
+  auto kim = LoginAs("kim");
+  auto lee = LoginAs("lee");
+  early->Login("park", '0');
+  ASSERT_TRUE(WaitFor([&] { return early->closed(); }));
+  EXPECT_EQ(early->frames(), std::vector<std::string>{kCN});
+  auto late = std::make_unique<ClientPeer>();
+  late->ConnectTo("127.0.0.1", link_.serverPort());
+  EXPECT_TRUE(WaitFor([&] { return late->closed(); }));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"kim", "lee"}));
+  EXPECT_TRUE(
+      Logged("Client connection refused : 2 connections open, the most "
+             "CLIENT_MAX_CONNECTIONS allows"));
+
+  // A user that leaves makes room again.
+  lee->Disconnect();
+  ASSERT_TRUE(WaitForLog("사용자 종료:lee"_cp949));
+  auto park = LoginAs("park");
+  EXPECT_EQ(park->frames(), (std::vector<std::string>{kCY, kSR0}));
 }
 
 TEST_F(ClientLinkTest, OversizedReadClosesTheConnection) {
