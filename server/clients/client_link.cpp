@@ -157,7 +157,7 @@ bool ClientLink::ReadFrames(QTcpSocket* socket, const std::vector<std::string>& 
   }
   if (!connected()) return false;
   const auto found = peers_.find(socket);
-  if (found != peers_.end() && found->second.unframedBytes > kMaxReadBytes) {
+  if (found != peers_.end() && found->second.errorBytes > kMaxReadBytes) {
     CloseOverlong(socket);
     return false;
   }
@@ -198,13 +198,14 @@ bool ClientLink::TakeLoggedInRoom(QTcpSocket* socket) {
 
 void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
   const ClientFrame frame = ReadClientFrame(text);
-  // Past a few, error packets are only counted: a peer sending garbage must not flood the log.
+  // Past a few, error packets and refused logins are only counted: a peer sending garbage must
+  // not flood the log.
   if (const auto found = peers_.find(socket); found != peers_.end()) {
     Peer& peer = found->second;
-    if (frame.kind != ClientFrameKind::kErrorPacket) {
-      peer.unframedBytes = 0;
+    if (frame.kind != ClientFrameKind::kErrorPacket && frame.kind != ClientFrameKind::kBadLogin) {
+      peer.errorBytes = 0;
     } else {
-      peer.unframedBytes += text.size();
+      peer.errorBytes += text.size();
       if (peer.errorPackets >= limits_.rejectedLogLines) {
         ++peer.errorPacketsUnlogged;
         return;
@@ -212,7 +213,7 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
       ++peer.errorPackets;
     }
   }
-  log_.AddLog(text.substr(0, 120));
+  log_.AddLog(text.substr(0, kLoggedFrameBytes));
 
   switch (frame.kind) {
     case ClientFrameKind::kPing:
@@ -223,7 +224,7 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
       ReadLogin(socket, text, frame);
       return;
     case ClientFrameKind::kBadLogin:
-      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 + text);
+      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 + text.substr(0, kLoggedFrameBytes));
       return;
     case ClientFrameKind::kApproverCall:
       ReadApproverCall(socket, frame.userId);

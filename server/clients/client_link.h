@@ -18,10 +18,10 @@
 // then it waits in a room of its own of CLIENT_MAX_CONNECTIONS, from which the oldest is closed
 // for a newcomer, so connections that never log in cannot keep a user out.
 //
-// Unframed text that is no ping is an error packet: of one connection's error packets only the
-// first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are counted and the count
-// logged at its close; a connection that sends more than kMaxReadBytes of them without a frame
-// or ping between is closed.
+// Unframed text that is no ping, and a refused login, is an error packet: of one connection's
+// error packets only the first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are
+// counted and the count logged at its close; a connection that sends more than kMaxReadBytes of
+// them without another frame or ping between is closed.
 
 #include <QObject>
 #include <QString>
@@ -56,6 +56,8 @@ class ClientLink : public QObject {
   static constexpr qint64 kMaxReadBytes = 4096;
   // Unframed text has no end mark: it is complete when this long passes without a byte.
   static constexpr int kUnframedWaitMs = 500;
+  // What a log line shows of a frame the link reads.
+  static constexpr std::size_t kLoggedFrameBytes = 120;
 
   // `config` is read when the link opens (its client port); `settings` when the notice timer
   // is applied and at the end of a received batch.
@@ -142,8 +144,8 @@ class ClientLink : public QObject {
     QTimer* unframedWait = nullptr;  // a child of the socket
     // A login has been accepted on the connection.
     bool loggedIn = false;
-    // Error-packet bytes since the last frame or ping.
-    std::size_t unframedBytes = 0;
+    // Error-packet bytes since the last other frame or ping.
+    std::size_t errorBytes = 0;
     int errorPackets = 0;
     int errorPacketsUnlogged = 0;
   };

@@ -525,6 +525,50 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndUnframedFloodsAreClos
   EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
 }
 
+// Refused logins are error packets: of a connection's first few one line each, cut to the
+// length of a read's line, the rest counted at its close; a connection that sends nothing but
+// refused logins is closed past the longest frame.
+TEST_F(ClientLinkTest, RefusedLoginsAreLoggedWithinABoundAndTheirFloodsAreClosed) {
+  LinkLimits limits;
+  limits.rejectedLogLines = 3;
+  link_.SetLimits(limits);
+  const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
+  const auto refusedLines = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log_.lines()) {
+      if (line.starts_with(refused)) lines.push_back(line);
+    }
+    return lines;
+  };
+  const auto badLogin = [](char fill, std::size_t size) {
+    return "\x02"
+           "C" +
+           std::string(size, fill) + "\x03";
+  };
+
+  auto peer = Connect();
+  std::string five;
+  for (char fill : {'A', 'B', 'C', 'D', 'E'}) five += badLogin(fill, 200);
+  peer->SendRaw(five);
+  Sync(*peer);
+  ASSERT_EQ(refusedLines().size(), 3u);
+  EXPECT_EQ(refusedLines()[2],
+            refused + badLogin('C', 200).substr(0, ClientLink::kLoggedFrameBytes));
+  EXPECT_FALSE(Logged(badLogin('D', 200).substr(0, ClientLink::kLoggedFrameBytes)));
+  peer->Disconnect();
+  EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
+
+  // Logins of 4,000 bytes, each under the longest frame, two of them over it.
+  auto flood = Connect();
+  flood->SendRaw(badLogin('x', 4000));
+  Sync(*flood);
+  EXPECT_FALSE(flood->closed());
+  flood->SendRaw(badLogin('y', 4000) + badLogin('z', 4000));
+  ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
+  EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+  EXPECT_TRUE(link_.PersonList().empty());
+}
+
 // Connections that never log in, silent or trickling a login that never ends, take no user's
 // room: a user logs in at once among hundreds of them and stays, they are closed within the
 // login time (the oldest at once for newcomers), and one line logs them all.
