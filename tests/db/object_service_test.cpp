@@ -712,9 +712,7 @@ TEST_F(ObjectServiceTest, ConnectionsWithoutTheTokenLeaveTheRoomToClients) {
   IdleConnections trickling(service_.port(), 4);
   ASSERT_TRUE(QTest::qWaitFor([&] { return silent.Connected() && trickling.Connected(); }, 10000));
   QTimer trickle;
-  QObject::connect(&trickle, &QTimer::timeout, [&] {
-    for (int fd : trickling.fds()) ::send(fd, " ", 1, MSG_NOSIGNAL);
-  });
+  QObject::connect(&trickle, &QTimer::timeout, [&] { trickling.SendToEach(" "); });
   trickle.start(100);
 
   ObjectClientThread client(service_.port(), service_.token());

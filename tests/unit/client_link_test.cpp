@@ -491,82 +491,71 @@ TEST_F(ClientLinkTest, APingSplitOverTwoWritesIsAPing) {
   EXPECT_EQ(log_.lines(), (std::vector<std::string>{"PINGkim", "kim        PING Accepted"}));
 }
 
-// Of one connection's error packets only the first few are logged and the rest counted at its
-// close; a connection that sends nothing but unframed bytes is closed past the longest frame.
-TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndUnframedFloodsAreClosed) {
+// Error packets, unframed text that is no ping and refused logins alike: of one connection's
+// only the first few are logged (a refused login cut to the length of a read's own line), the
+// rest counted at its close; a connection that sends nothing but them is closed past the longest
+// frame.
+TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed) {
   LinkLimits limits;
   limits.rejectedLogLines = 3;
   link_.SetLimits(limits);
-  const std::string logged = "오류패킷 수신 => 수신내역 : junk"_cp949;
-  const auto errorLines = [&] {
-    const auto lines = log_.lines();
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const std::string& line) { return line.starts_with(logged); });
-  };
-
-  auto garbage = Connect();
-  std::string five;
-  for (int i = 1; i <= 5; ++i) five += "junk" + std::to_string(i) + "\x02\x03";
-  garbage->SendRaw(five);
-  Sync(*garbage);
-  EXPECT_EQ(errorLines(), 3);
-  EXPECT_TRUE(Logged(logged + "3"));
-  EXPECT_FALSE(Logged(logged + "4"));
-  garbage->Disconnect();
-  EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
-
-  // Two pieces with a pause between, each under the longest frame, together over it.
-  auto flood = Connect();
-  flood->SendRaw(std::string(2100, 'x'));
-  QTest::qWait(ClientLink::kUnframedWaitMs + 300);
-  EXPECT_FALSE(flood->closed());
-  flood->SendRaw(std::string(2100, 'y'));
-  ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
-  EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
-}
-
-// Refused logins are error packets: of a connection's first few one line each, cut to the
-// length of a read's line, the rest counted at its close; a connection that sends nothing but
-// refused logins is closed past the longest frame.
-TEST_F(ClientLinkTest, RefusedLoginsAreLoggedWithinABoundAndTheirFloodsAreClosed) {
-  LinkLimits limits;
-  limits.rejectedLogLines = 3;
-  link_.SetLimits(limits);
-  const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
-  const auto refusedLines = [&] {
-    std::vector<std::string> lines;
-    for (const std::string& line : log_.lines()) {
-      if (line.starts_with(refused)) lines.push_back(line);
-    }
-    return lines;
-  };
   const auto badLogin = [](char fill, std::size_t size) {
     return "\x02"
            "C" +
            std::string(size, fill) + "\x03";
   };
+  const auto cut = [](const std::string& frame) {
+    return frame.substr(0, ClientLink::kLoggedFrameBytes);
+  };
+  const std::string junk = "오류패킷 수신 => 수신내역 : "_cp949;
+  const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
+  struct Case {
+    const char* what;
+    std::string prefix;  // of the lines that log them
+    std::string five;    // five of them
+    std::vector<std::string> logged;
+    // Two pieces with a pause between, each under the longest frame, together over it.
+    std::string flood1, flood2;
+  };
+  const Case cases[] = {
+      {"unframed text",
+       junk,
+       "junk1\x02\x03junk2\x02\x03junk3\x02\x03junk4\x02\x03junk5\x02\x03",
+       {junk + "junk1", junk + "junk2", junk + "junk3"},
+       std::string(2100, 'x'),
+       std::string(2100, 'y')},
+      {"refused logins",
+       refused,
+       badLogin('A', 200) + badLogin('B', 200) + badLogin('C', 200) + badLogin('D', 200) +
+           badLogin('E', 200),
+       {refused + cut(badLogin('A', 200)), refused + cut(badLogin('B', 200)),
+        refused + cut(badLogin('C', 200))},
+       badLogin('x', 4000),
+       badLogin('y', 4000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    auto peer = Connect();
+    peer->SendRaw(c.five);
+    Sync(*peer);
+    std::vector<std::string> logged;
+    for (const std::string& line : log_.lines()) {
+      if (line.starts_with(c.prefix)) logged.push_back(line);
+    }
+    EXPECT_EQ(logged, c.logged);
+    peer->Disconnect();
+    EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
 
-  auto peer = Connect();
-  std::string five;
-  for (char fill : {'A', 'B', 'C', 'D', 'E'}) five += badLogin(fill, 200);
-  peer->SendRaw(five);
-  Sync(*peer);
-  ASSERT_EQ(refusedLines().size(), 3u);
-  EXPECT_EQ(refusedLines()[2],
-            refused + badLogin('C', 200).substr(0, ClientLink::kLoggedFrameBytes));
-  EXPECT_FALSE(Logged(badLogin('D', 200).substr(0, ClientLink::kLoggedFrameBytes)));
-  peer->Disconnect();
-  EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
-
-  // Logins of 4,000 bytes, each under the longest frame, two of them over it.
-  auto flood = Connect();
-  flood->SendRaw(badLogin('x', 4000));
-  Sync(*flood);
-  EXPECT_FALSE(flood->closed());
-  flood->SendRaw(badLogin('y', 4000) + badLogin('z', 4000));
-  ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
-  EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
-  EXPECT_TRUE(link_.PersonList().empty());
+    auto flood = Connect();
+    flood->SendRaw(c.flood1);
+    QTest::qWait(ClientLink::kUnframedWaitMs + 300);
+    EXPECT_FALSE(flood->closed());
+    flood->SendRaw(c.flood2);
+    ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
+    EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+    EXPECT_TRUE(link_.PersonList().empty());
+  }
 }
 
 // Connections that never log in, silent or trickling a login that never ends, take no user's
@@ -583,7 +572,7 @@ TEST_F(ClientLinkTest, ConnectionsThatNeverLogInLeaveTheRoomToUsers) {
   QTimer trickle;
   bool started = false;
   QObject::connect(&trickle, &QTimer::timeout, [&] {
-    for (int fd : trickling.fds()) ::send(fd, started ? "x" : "\x02", 1, MSG_NOSIGNAL);
+    trickling.SendToEach(started ? "x" : "\x02");
     started = true;
   });
   trickle.start(100);
