@@ -222,6 +222,32 @@ TEST_F(OperatorWindowsTest, EnterInAGridOrAListPressesNoButton) {
   EXPECT_TRUE(Texts().empty());
 }
 
+// Enter in the network window's entries moves on: to the next one in tab order, or to the
+// control its rule names.
+TEST_F(OperatorWindowsTest, EnterInTheNetworkWindowsEntriesMovesOn) {
+  Tfrm_AppCfg window({server_, log_});
+  Activate(window);
+  window.btn_Edit->click();
+  const std::pair<QWidget*, QWidget*> moves[] = {
+      {window.entry("SERVERIP"), window.entry("TRANSPORT")},
+      {window.entry("TRANSPORT"), window.entry("RECVPORT")},
+      {window.entry("RECVPORT"), window.entry("NORVAID")},
+      {window.entry("NORVAID"), window.entry("SERVICEDIV")},
+      {window.entry("SERVICEDIV"), window.entry("UP_SERVERIP")},
+      {window.entry("UP_SERVERIP"), window.entry("UP_TRANSPORT")},
+      {window.entry("UP_TRANSPORT"), window.entry("OPT")},
+      {window.entry("OPT"), window.dt_Start},
+      {window.dt_Start, window.dt_End},
+  };
+  for (const auto& [from, to] : moves) {
+    SCOPED_TRACE(from->objectName().toStdString());
+    from->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(to->hasFocus()) << window.focusWidget()->objectName().toStdString();
+  }
+  EXPECT_TRUE(window.form().editing());
+}
+
 // Escape closes a window as its Exit button would: not while an edit is open, when Exit is
 // disabled and the edit would be lost.
 TEST_F(OperatorWindowsTest, EscapeClosesAWindowOnlyWhileExitIsEnabled) {
