@@ -24,6 +24,7 @@ namespace {
 using object::kProgramId;
 using object::ReadServiceAddress;
 using object::ServiceAddress;
+using object::ServicePortProblem;
 
 TEST(CommandLineTest, ReadsSwitchesAfterDashOrSlashInAnyCase) {
   struct Case {
@@ -88,6 +89,16 @@ TEST(RegistrationTest, ServiceAddressComesFromSectionComWithLoopbackDefaults) {
   service = ReadServiceAddress(config);
   EXPECT_EQ(service.address, "0.0.0.0");
   EXPECT_EQ(service.port, 20300);
+  EXPECT_EQ(ServicePortProblem(config), "");
+
+  // No port to listen on or to register: the default, and the line for the service's log.
+  for (const char* port : {"0", "65536", "-1", "twenty"}) {
+    config.writeString("COM", "PORT", port);
+    EXPECT_EQ(ReadServiceAddress(config).port, 20211) << port;
+    EXPECT_EQ(ServicePortProblem(config), "config.ini COM PORT = " + std::string(port) +
+                                              " is not a whole number from 1 to 65535; 20211 "
+                                              "applies");
+  }
 }
 
 TEST(RegistrationTest, AnUnwritableStoreThrows) {
