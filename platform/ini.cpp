@@ -248,6 +248,12 @@ bool IniFile::exists() const {
   return std::filesystem::is_regular_file(path_, ec);
 }
 
+std::optional<unsigned> IniFile::permissions() const {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<unsigned>(status.st_mode & 0777);
+}
+
 // As the profile routines list a section by its keys, a header without any key does not count.
 bool IniFile::sectionExists(std::string_view section) const {
   const Document doc = load(path_);

@@ -5,6 +5,7 @@
 // every other section and key. Values are cp949 bytes. The file is read on every call, so a
 // change written by another window or process is seen at once.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ class IniFile {
 
   const std::string& path() const { return path_; }
   bool exists() const;
+  // The file's permission bits (0644 and the like); nothing when the file cannot be examined.
+  std::optional<unsigned> permissions() const;
   bool sectionExists(std::string_view section) const;
   bool valueExists(std::string_view section, std::string_view key) const;
 

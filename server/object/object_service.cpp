@@ -32,8 +32,8 @@ ObjectService::~ObjectService() { Stop(); }
 bool ObjectService::Start() {
   const IniFile config(configIniPath());
   const ServiceAddress service = ReadServiceAddress(config);
-  if (const std::string problem = ServicePortProblem(config); !problem.empty()) {
-    log_.AddLog(problem);
+  for (const std::string& problem : {ServicePortProblem(config), ExposedTokenWarning(config)}) {
+    if (!problem.empty()) log_.AddLog(problem);
   }
   const QString name = text::toQString(service.address).trimmed();
   // A name that is not an address must not fall back to listening everywhere.

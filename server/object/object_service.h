@@ -37,8 +37,8 @@ class ObjectService final : public QObject {
   ObjectService(MainThreadWork& work, Log& log, QObject* parent = nullptr);
   ~ObjectService() override;
 
-  // Listens on config.ini's address (logging a port out of range). False (with errorString())
-  // when it cannot.
+  // Listens on config.ini's address, and logs what is wrong with its COM section (a port out of
+  // range, a TOKEN other local users may read). False (with errorString()) when it cannot.
   bool Start();
   // Listens on this address; port 0 picks a free one (see port()).
   bool Start(const QHostAddress& address, quint16 port);

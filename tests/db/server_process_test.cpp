@@ -219,8 +219,9 @@ TEST_F(ServerProcessTest, ObjectClientsNeedTheTokenOfThisStart) {
 }
 
 // The object service and the start-up both read config.ini's LIMITS: a value outside its range
-// is still one line, with the range, as is one of OPTION.
-TEST_F(ServerProcessTest, SettingsOutsideTheirRangesAreLoggedOnce) {
+// is still one line, with the range, as is one of OPTION; a TOKEN that other local users may
+// read is warned of once.
+TEST_F(ServerProcessTest, SettingsOutsideTheirRangesAreLoggedOnceAndAReadableTokenIsWarnedOf) {
   const std::vector<quint16> ports = FreePorts(1);
   ASSERT_EQ(ports.size(), 1u);
   ProgramFolder folder(database_.settings(), lock(), ports[0]);
@@ -230,6 +231,8 @@ TEST_F(ServerProcessTest, SettingsOutsideTheirRangesAreLoggedOnce) {
   config.writeString("LIMITS", "COM_IDLE_TIME", "4294968");
   config.writeString("LIMITS", "RE_REQUEST_DAY_MAX", "99999999999");
   config.writeString("OPTION", "SEND_SOCK_TIME", "-1");
+  config.writeString("COM", "TOKEN", "5eed0123");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 
   auto server = folder.start();
   const std::vector<std::string> lines = {
@@ -241,6 +244,8 @@ TEST_F(ServerProcessTest, SettingsOutsideTheirRangesAreLoggedOnce) {
       "1000 applies]",
       "[config.ini OPTION SEND_SOCK_TIME = -1 is not a whole number from 300 to 9999; 400 "
       "applies]",
+      "[config.ini sets COM TOKEN and other local users can read it (mode 0644): whoever reads it "
+      "can call the object service; let its owner alone read it (chmod 600 config.ini)]",
   };
   // The OPTION line is of the last start-up step that reads config.ini.
   ASSERT_TRUE(folder.waitForCount(lines[3], 1)) << folder.logText();

@@ -138,6 +138,40 @@ TEST(RegistrationTest, TheTokenIsKeptForItsOwnerAlone) {
   ::unsetenv("KOVO_REGISTRY");
 }
 
+// A token of config.ini is worth a warning wherever a user other than the file's owner may read
+// it; a fresh token of the start is not in the file at all.
+TEST(ServiceTokenTest, AConfiguredTokenOthersMayReadIsWarnedOf) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string config = folder.filePath("config.ini").toStdString();
+  struct Case {
+    const char* content;
+    mode_t mode;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"[COM]\r\nTOKEN=5eed0123\r\n", 0600, false},
+      {"[COM]\r\nTOKEN=5eed0123\r\n", 0644, true},
+      {"[COM]\r\nTOKEN=5eed0123\r\n", 0640, true},
+      {"[COM]\r\nTOKEN=5eed0123\r\n", 0604, true},
+      {"[COM]\r\nTOKEN= \r\nPORT=20300\r\n", 0644, false},
+      {"[OPTION]\r\nTOKEN=5eed0123\r\n", 0644, false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(config, std::ios::trunc) << c.content;
+    ASSERT_EQ(::chmod(config.c_str(), c.mode), 0);
+    const std::string warning = object::ExposedTokenWarning(IniFile(config));
+    SCOPED_TRACE(std::string(c.content) + " " + std::to_string(c.mode));
+    EXPECT_EQ(!warning.empty(), c.warned) << warning;
+    if (c.mode == 0644 && c.warned) {
+      EXPECT_EQ(warning,
+                "config.ini sets COM TOKEN and other local users can read it (mode 0644): whoever "
+                "reads it can call the object service; let its owner alone read it (chmod 600 "
+                "config.ini)");
+    }
+  }
+}
+
 TEST(ServiceTokenTest, FreshAtEveryStartUnlessConfigured) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
