@@ -33,7 +33,8 @@ inline constexpr int kMaxClientNotiTime = 3600;
 
 // Reads section OPTION of config.ini: gbCLIENT_NOTI_TIME (default 0, at most
 // kMaxClientNotiTime) and gbSEND_SOCK_TIME (default 400, kMinSendSockTime to kMaxSendSockTime).
-// A missing key reads as the default; a value outside its range, or text, too, with a log line.
+// A missing key reads as the default; so does a value outside its range, or text, with a log
+// line that names the range.
 void ReadOptionSection(const IniFile& ini, SharedSettings& settings, Log& log);
 
 }  // namespace kovo

@@ -48,10 +48,10 @@ std::string ExposedTokenWarning(const IniFile& config) {
   constexpr unsigned kReadByOthers = 0044;
   if (!mode || (*mode & kReadByOthers) == 0) return "";
   const std::string name = std::filesystem::path(config.path()).filename().string();
-  return name + " sets COM TOKEN and other local users can read it (mode " +
-         QString::number(*mode, 8).rightJustified(4, '0').toStdString() +
-         "): whoever reads it can call the object service; let its owner alone read it (chmod "
-         "600 " +
+  const std::string octal = QString::number(*mode, 8).rightJustified(4, '0').toStdString();
+  return name + " sets COM TOKEN and other local users can read it (mode " + octal +
+         "): whoever reads it can call the object service; let its owner alone read it "
+         "(chmod 600 " +
          name + ")";
 }
 
