@@ -136,10 +136,14 @@ std::optional<std::size_t> findEntry(const Document& doc, std::string_view secti
   return std::nullopt;
 }
 
-// Any PASSWORD line counts, also one before the first section that no reader sees.
-bool holdsPassword(const Document& doc) {
+// A database password or the object service's token. Any such line counts, also one before the
+// first section that no reader sees.
+bool holdsSecret(const Document& doc) {
   for (const Line& line : doc.lines) {
-    if (line.kind == Line::Kind::kEntry && sameName(line.name, "PASSWORD")) return true;
+    if (line.kind == Line::Kind::kEntry &&
+        (sameName(line.name, "PASSWORD") || sameName(line.name, "TOKEN"))) {
+      return true;
+    }
   }
   return false;
 }
@@ -178,7 +182,7 @@ void saveAtomically(const std::string& path, const Document& doc) {
     content += line.raw;
     content += doc.lineEnd;
   }
-  const mode_t mode = holdsPassword(doc) ? 0600 : 0644;
+  const mode_t mode = holdsSecret(doc) ? 0600 : 0644;
 
   std::string tempPath = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(tempPath.data());

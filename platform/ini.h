@@ -46,7 +46,7 @@ class IniFile {
                             IntegerRange range) const;
 
   // Throws std::runtime_error when the file cannot be written. A file that holds a key
-  // named PASSWORD is written with mode 0600.
+  // named PASSWORD or TOKEN (a secret) is written with mode 0600.
   void writeString(std::string_view section, std::string_view key, std::string_view value);
   void writeInteger(std::string_view section, std::string_view key, int value);
 
