@@ -224,7 +224,8 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
       ReadLogin(socket, text, frame);
       return;
     case ClientFrameKind::kBadLogin:
-      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 + text.substr(0, kLoggedFrameBytes));
+      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 +
+                  std::string(text::cp949Head(text, kLoggedFrameBytes)));
       return;
     case ClientFrameKind::kApproverCall:
       ReadApproverCall(socket, frame.userId);

@@ -505,7 +505,7 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
            std::string(size, fill) + "\x03";
   };
   const auto cut = [](const std::string& frame) {
-    return frame.substr(0, ClientLink::kLoggedFrameBytes);
+    return std::string(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
   };
   const std::string junk = "오류패킷 수신 => 수신내역 : "_cp949;
   const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
