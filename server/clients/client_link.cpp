@@ -63,6 +63,8 @@ void ClientLink::Close() {
     socket->deleteLater();
   }
   peers_.clear();
+  notLoggedIn_.clear();
+  loggedInConnections_ = 0;
   PersonList_.clear();
   ClearListedUsers();
 }
@@ -70,11 +72,12 @@ void ClientLink::Close() {
 void ClientLink::PersonServerAccept(qintptr descriptor) {
   QTcpSocket* socket = ConnectedSocket(descriptor, &PersonServer_);
   if (socket == nullptr) return;
-  if (static_cast<int>(peers_.size()) >= limits_.clientMaxConnections) {
-    refusals_.Add("", "Client connection refused : " + std::to_string(peers_.size()) +
-                          " connections open, the most CLIENT_MAX_CONNECTIONS allows");
+  if (!RoomForLoggedIn()) {
     delete socket;
     return;
+  }
+  if (notLoggedIn_.size() >= static_cast<std::size_t>(limits_.clientMaxConnections)) {
+    CloseNotLoggedIn(notLoggedIn_.front());
   }
   // Qt stops reading from the connection once this much waits, which bounds what a peer
   // can make the server hold; PersonServerClientRead then drops the connection.
@@ -92,6 +95,14 @@ void ClientLink::PersonServerAccept(qintptr descriptor) {
     socket->abort();
   });
   idle->start();
+  // Bytes do not restart it: a connection that trickles without a login goes all the same.
+  auto* login = new QTimer(socket);
+  login->setObjectName(QStringLiteral("login"));
+  login->setSingleShot(true);
+  login->setInterval(std::chrono::seconds(limits_.loginSeconds));
+  connect(login, &QTimer::timeout, this, [this, socket] { CloseNotLoggedIn(socket); });
+  login->start();
+  notLoggedIn_.push_back(socket);
   Peer& peer = peers_.try_emplace(socket, static_cast<std::size_t>(kMaxReadBytes)).first->second;
   peer.unframedWait = new QTimer(socket);
   peer.unframedWait->setSingleShot(true);
@@ -146,7 +157,7 @@ bool ClientLink::ReadFrames(QTcpSocket* socket, const std::vector<std::string>& 
   }
   if (!connected()) return false;
   const auto found = peers_.find(socket);
-  if (found != peers_.end() && found->second.unframedBytes > kMaxReadBytes) {
+  if (found != peers_.end() && found->second.errorBytes > kMaxReadBytes) {
     CloseOverlong(socket);
     return false;
   }
@@ -158,15 +169,43 @@ void ClientLink::CloseOverlong(QTcpSocket* socket) {
   socket->abort();
 }
 
+void ClientLink::CloseNotLoggedIn(QTcpSocket* socket) {
+  const auto waiting = std::find(notLoggedIn_.begin(), notLoggedIn_.end(), socket);
+  if (waiting == notLoggedIn_.end()) return;  // gone already
+  notLoggedIn_.erase(waiting);
+  const std::string address = PeerAddress(*socket);
+  refusals_.Add("login " + address, "Client connection not logged in, closed : " + address);
+  socket->abort();
+}
+
+bool ClientLink::RoomForLoggedIn() {
+  if (loggedInConnections_ < static_cast<std::size_t>(limits_.clientMaxConnections)) return true;
+  refusals_.Add("", "Client connection refused : " + std::to_string(loggedInConnections_) +
+                        " connections open, the most CLIENT_MAX_CONNECTIONS allows");
+  return false;
+}
+
+bool ClientLink::TakeLoggedInRoom(QTcpSocket* socket) {
+  const auto found = peers_.find(socket);
+  if (found == peers_.end() || found->second.loggedIn) return true;
+  if (!RoomForLoggedIn()) return false;
+  found->second.loggedIn = true;
+  ++loggedInConnections_;
+  notLoggedIn_.remove(socket);
+  if (auto* login = socket->findChild<QTimer*>(QStringLiteral("login"))) login->stop();
+  return true;
+}
+
 void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
   const ClientFrame frame = ReadClientFrame(text);
-  // Past a few, error packets are only counted: a peer sending garbage must not flood the log.
+  // Past a few, error packets and refused logins are only counted: a peer sending garbage must
+  // not flood the log.
   if (const auto found = peers_.find(socket); found != peers_.end()) {
     Peer& peer = found->second;
-    if (frame.kind != ClientFrameKind::kErrorPacket) {
-      peer.unframedBytes = 0;
+    if (frame.kind != ClientFrameKind::kErrorPacket && frame.kind != ClientFrameKind::kBadLogin) {
+      peer.errorBytes = 0;
     } else {
-      peer.unframedBytes += text.size();
+      peer.errorBytes += text.size();
       if (peer.errorPackets >= limits_.rejectedLogLines) {
         ++peer.errorPacketsUnlogged;
         return;
@@ -174,7 +213,7 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
       ++peer.errorPackets;
     }
   }
-  log_.AddLog(text.substr(0, 120));
+  log_.AddLog(text.substr(0, kLoggedFrameBytes));
 
   switch (frame.kind) {
     case ClientFrameKind::kPing:
@@ -185,7 +224,8 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
       ReadLogin(socket, text, frame);
       return;
     case ClientFrameKind::kBadLogin:
-      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 + text);
+      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 +
+                  std::string(text::cp949Head(text, kLoggedFrameBytes)));
       return;
     case ClientFrameKind::kApproverCall:
       ReadApproverCall(socket, frame.userId);
@@ -200,7 +240,7 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
 
 void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login) {
   const std::string& userId = login.userId;
-  if (IsUserConnected(userId)) {
+  if (IsUserConnected(userId) || !TakeLoggedInRoom(socket)) {
     SendFrame(socket, Framed("CN"));
     socket->disconnectFromHost();
     return;
@@ -255,8 +295,10 @@ void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
           "Client connection closed : " + std::to_string(found->second.errorPacketsUnlogged) +
           " more error packets not logged");
     }
+    if (found->second.loggedIn) --loggedInConnections_;
     peers_.erase(found);
   }
+  notLoggedIn_.remove(socket);
   // A connection that logged in under two ids leaves no user behind.
   while (RemoveUser(socket, 1)) {
   }

@@ -13,17 +13,21 @@
 // and the id) runs to the next STX or until the peer pauses for kUnframedWaitMs. A frame longer
 // than kMaxReadBytes closes the connection, so a peer cannot make the server hold more than
 // that. A connection that sends nothing for the client idle time (LinkLimits) is closed; past
-// CLIENT_MAX_CONNECTIONS a new connection is closed at once.
+// CLIENT_MAX_CONNECTIONS logged-in connections a new connection is closed at once. A connection
+// has the login time (LOGIN_TIME) to get a login accepted, whatever it sends meanwhile; until
+// then it waits in a room of its own of CLIENT_MAX_CONNECTIONS, from which the oldest is closed
+// for a newcomer, so connections that never log in cannot keep a user out.
 //
-// Unframed text that is no ping is an error packet: of one connection's error packets only the
-// first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are counted and the count
-// logged at its close; a connection that sends more than kMaxReadBytes of them without a frame
-// or ping between is closed.
+// Unframed text that is no ping, and a refused login, is an error packet: of one connection's
+// error packets only the first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are
+// counted and the count logged at its close; a connection that sends more than kMaxReadBytes of
+// them without another frame or ping between is closed.
 
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +56,8 @@ class ClientLink : public QObject {
   static constexpr qint64 kMaxReadBytes = 4096;
   // Unframed text has no end mark: it is complete when this long passes without a byte.
   static constexpr int kUnframedWaitMs = 500;
+  // What a log line shows of a frame the link reads.
+  static constexpr std::size_t kLoggedFrameBytes = 120;
 
   // `config` is read when the link opens (its client port); `settings` when the notice timer
   // is applied and at the end of a received batch.
@@ -91,7 +97,8 @@ class ClientLink : public QObject {
   // its connection's close removes the user.
   const std::vector<std::string>& ListedUsers() const { return ListedUsers_; }
 
-  // Connections opened later are closed after this long without a byte from them.
+  // The idle time, the login time, the caps and the logged error packets of connections opened
+  // later.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
 
   // --- keep-alive check ---
@@ -135,8 +142,10 @@ class ClientLink : public QObject {
     explicit Peer(std::size_t maxFrameBytes) : reader(maxFrameBytes) {}
     ClientFrameReader reader;
     QTimer* unframedWait = nullptr;  // a child of the socket
-    // Error-packet bytes since the last frame or ping.
-    std::size_t unframedBytes = 0;
+    // A login has been accepted on the connection.
+    bool loggedIn = false;
+    // Error-packet bytes since the last other frame or ping.
+    std::size_t errorBytes = 0;
     int errorPackets = 0;
     int errorPacketsUnlogged = 0;
   };
@@ -149,6 +158,12 @@ class ClientLink : public QObject {
   void ReadFrame(QTcpSocket* socket, const std::string& text);
   // Closes `socket` with a log line naming its peer: too many bytes without a frame.
   void CloseOverlong(QTcpSocket* socket);
+  // Closes a connection that has not logged in (its time is up, or a newcomer needs its room).
+  void CloseNotLoggedIn(QTcpSocket* socket);
+  // Whether one more connection may log in; a refusal is logged when not.
+  bool RoomForLoggedIn();
+  // The first login of `socket` takes a logged-in connection's room; false when there is none.
+  bool TakeLoggedInRoom(QTcpSocket* socket);
   void ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login);
   void ReadApproverCall(QTcpSocket* socket, const std::string& target);
   // Writes one frame when the connection is up; false when it is not.
@@ -169,6 +184,9 @@ class ClientLink : public QObject {
   std::vector<std::string> ListedUsers_;
   // Each connection's frames in the making and its error packets.
   std::map<QTcpSocket*, Peer> peers_;
+  // The connections that have not logged in, oldest first, and how many have.
+  std::list<QTcpSocket*> notLoggedIn_;
+  std::size_t loggedInConnections_ = 0;
   LinkLimits limits_;
   ThrottledLog refusals_;
   ClientAlertList ClientAlertList_;

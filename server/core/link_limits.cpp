@@ -30,6 +30,7 @@ constexpr NumericKey kNumericKeys[] = {
     {"RE_REQUEST_DAY_MAX",     &LinkLimits::reRequestsPerDay,     {1, 10000}},
     {"RECV_MAX_CONNECTIONS",   &LinkLimits::recvMaxConnections,   {1, 10000}},
     {"CLIENT_MAX_CONNECTIONS", &LinkLimits::clientMaxConnections, {1, 10000}},
+    {"LOGIN_TIME",             &LinkLimits::loginSeconds,         {1, 300}},
 };
 // clang-format on
 

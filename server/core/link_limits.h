@@ -42,6 +42,11 @@ struct LinkLimits {
   // so a flood of connections to one port cannot take the descriptors the others need.
   int recvMaxConnections = 400;    // RECV_MAX_CONNECTIONS
   int clientMaxConnections = 400;  // CLIENT_MAX_CONNECTIONS
+  // A connection has this long to log in (client link: a login accepted; object service: the
+  // token given), whatever it sends meanwhile, or it is closed. Until then it counts not against
+  // its port's cap above (COM_MAX_CONNECTIONS, CLIENT_MAX_CONNECTIONS) but against one of the
+  // same number of its own.
+  int loginSeconds = 10;  // LOGIN_TIME
 };
 
 // Reads section LIMITS; every bad value is logged and replaced by its default. The server reads

@@ -81,8 +81,8 @@ Authentication Authenticate(const QByteArray& firstLine, std::string_view token)
                         request.contains("id") && id == request.value("id") && params.size() == 1 &&
                         params[0].isString() &&
                         SameToken(params[0].toString().toStdString(), token);
-  if (accepted) return {true, Line({{"jsonrpc", "2.0"}, {"id", id}, {"result", true}})};
-  return {false, Line(ErrorAnswer(id, kNotAuthenticated, "not authenticated"))};
+  if (accepted) return {true, Line({{"jsonrpc", "2.0"}, {"id", id}, {"result", true}}), id};
+  return {false, Line(ErrorAnswer(id, kNotAuthenticated, "not authenticated")), id};
 }
 
 std::optional<std::string> RefusedClients::Refused(const std::string& address) {

@@ -3,6 +3,7 @@
 // token of a start, the check of a connection's first request, and the log of refused clients.
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,10 +28,11 @@ bool SameToken(std::string_view given, std::string_view token);
 
 // The check of a connection's first request: rpc.auth with the token is answered true; anything
 // else gets -32003 "not authenticated" (with the request's id, or null) and the connection is to
-// be closed. `answer` ends in a line feed.
+// be closed. `answer` ends in a line feed; `id` is the id it gives back.
 struct Authentication {
   bool accepted = false;
   QByteArray answer;
+  QJsonValue id;
 };
 Authentication Authenticate(const QByteArray& firstLine, std::string_view token);
 

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -13,7 +11,6 @@
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "server/object/client/service_address.h"
-#include "server/object/json_rpc.h"
 #include "server/object/object_session.h"
 
 namespace kovo::object {
@@ -62,24 +59,30 @@ bool ObjectService::Start(const QHostAddress& address, quint16 port) {
 }
 
 void ObjectService::Accept(qintptr socketDescriptor) {
-  if (sessions_.size() >= limits_.objectMaxConnections) {
+  if (seats_->taken() >= limits_.objectMaxConnections) {
     Refuse(socketDescriptor);
     return;
   }
-  auto* session = new ObjectSession(socketDescriptor, handover_, limits_.objectIdleSeconds, token_,
-                                    refused_, this);
+  MakeRoomToAuthenticate();
+  auto* session =
+      new ObjectSession(socketDescriptor, handover_, limits_, token_, refused_, seats_, this);
   connect(session, &QThread::finished, this, [this, session] { Finished(session); });
   sessions_.append(session);
+  waiting_.append(session);
   session->start();
   emit objectCreated();
 }
 
+void ObjectService::MakeRoomToAuthenticate() {
+  waiting_.removeIf([](ObjectSession* session) { return !session->waitingForToken(); });
+  // One that gives the token just now is not turned away, and leaves room all the same.
+  while (!waiting_.isEmpty() && waiting_.size() >= limits_.objectMaxConnections) {
+    waiting_.takeFirst()->Evict();
+  }
+}
+
 void ObjectService::Refuse(qintptr socketDescriptor) {
-  const QString reason = QString(
-                             "the object service serves at most %1 clients at once; try again "
-                             "later")
-                             .arg(limits_.objectMaxConnections);
-  log_.AddLog("Object service connection refused : " + reason.toStdString());
+  log_.AddLog(NoSeatLogLine(limits_.objectMaxConnections));
   auto* socket = new QTcpSocket(this);
   if (!socket->setSocketDescriptor(socketDescriptor)) {
     ::close(static_cast<int>(socketDescriptor));
@@ -87,9 +90,7 @@ void ObjectService::Refuse(qintptr socketDescriptor) {
     return;
   }
   // One answer without an id (no request was read), then the close.
-  QJsonObject error{{"code", rpc::kServiceBusy}, {"message", reason}};
-  QJsonObject answer{{"jsonrpc", "2.0"}, {"id", QJsonValue()}, {"error", error}};
-  socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+  socket->write(NoSeatAnswer(QJsonValue::Null, limits_.objectMaxConnections));
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   socket->disconnectFromHost();
   // A peer that never reads must not keep the socket: it goes after a short grace.
@@ -97,6 +98,7 @@ void ObjectService::Refuse(qintptr socketDescriptor) {
 }
 
 void ObjectService::Finished(ObjectSession* session) {
+  waiting_.removeOne(session);
   if (!sessions_.removeOne(session)) return;
   session->wait();  // past finished(): only the thread's last steps are left
   // The session's buffers and thread arena may hold what its calls used; give it back once
@@ -113,6 +115,7 @@ void ObjectService::Stop(int waitMs) {
   server_->close();
   // Sessions first: one that the refused hand-over wakes then ends without answering.
   const QList<ObjectSession*> sessions = std::exchange(sessions_, {});
+  waiting_.clear();
   for (ObjectSession* session : sessions) {
     session->disconnect(this);
     session->RequestEnd();

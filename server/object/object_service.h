@@ -4,7 +4,9 @@
 // thread of its own, speaking JSON-RPC 2.0, one request per line, after the client has given the
 // service's token (authentication.h). At most COM_MAX_CONNECTIONS
 // clients (config.ini LIMITS) are served at once: the next one gets a JSON-RPC error (code
-// -32001) and is closed.
+// -32001) and is closed. Connections that have not given the token yet take none of that room:
+// they have LOGIN_TIME to give it and wait in a room of the same size of their own, from which
+// the oldest is turned away for a newcomer.
 //
 // Main thread. The work objects' calls need from the server's own state runs on this thread
 // through `work`; `log` gets the objects' log lines. Both must outlive Stop() (not the threads:
@@ -25,6 +27,7 @@
 #include "server/object/authentication.h"
 #include "server/object/main_thread_handover.h"
 #include "server/object/main_thread_work.h"
+#include "server/object/service_seats.h"
 
 namespace kovo::object {
 
@@ -47,7 +50,8 @@ class ObjectService final : public QObject {
   // statement) ends on its own later. Emits no objectReleased for them. Runs once.
   void Stop(int waitMs = 5000);
 
-  // The cap and the idle time for connections accepted later; the defaults until set.
+  // The cap, the idle time and the login time for connections accepted later; the defaults
+  // until set.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
   // The token clients must give first, for connections accepted later; a fresh one until set.
   void SetToken(const std::string& token) { token_ = token; }
@@ -69,15 +73,20 @@ class ObjectService final : public QObject {
   void Accept(qintptr socketDescriptor);
   // Past the cap: a JSON-RPC error line and the close.
   void Refuse(qintptr socketDescriptor);
+  // Turns the oldest clients away that have not given the token, while their room is full.
+  void MakeRoomToAuthenticate();
   void Finished(ObjectSession* session);
 
   Log& log_;
   LinkLimits limits_;
   std::string token_ = NewServiceToken();
   std::shared_ptr<RefusedClients> refused_ = std::make_shared<RefusedClients>();
+  std::shared_ptr<ServiceSeats> seats_ = std::make_shared<ServiceSeats>();
   std::shared_ptr<MainThreadHandover> handover_;
   std::unique_ptr<TcpListener> server_;
   QList<ObjectSession*> sessions_;
+  // The sessions whose clients may not have given the token yet, oldest first.
+  QList<ObjectSession*> waiting_;
   bool stopped_ = false;
   QString error_;
 };

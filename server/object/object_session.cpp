@@ -14,18 +14,37 @@
 namespace kovo::object {
 
 ObjectSession::ObjectSession(qintptr socketDescriptor, std::shared_ptr<MainThreadHandover> handover,
-                             int idleSeconds, std::string token,
-                             std::shared_ptr<RefusedClients> refused, QObject* parent)
+                             const LinkLimits& limits, std::string token,
+                             std::shared_ptr<RefusedClients> refused,
+                             std::shared_ptr<ServiceSeats> seats, QObject* parent)
     : QThread(parent),
       socketDescriptor_(socketDescriptor),
-      idleSeconds_(idleSeconds),
+      idleSeconds_(limits.objectIdleSeconds),
+      loginSeconds_(limits.loginSeconds),
+      maxClients_(limits.objectMaxConnections),
       handover_(std::move(handover)),
       token_(std::move(token)),
-      refused_(std::move(refused)) {}
+      refused_(std::move(refused)),
+      seats_(std::move(seats)) {}
 
 void ObjectSession::RequestEnd() {
   endRequested_ = true;
   quit();
+}
+
+bool ObjectSession::Evict() {
+  if (!Leave(Stage::kEvicted)) return false;
+  quit();
+  return true;
+}
+
+bool ObjectSession::Leave(Stage stage) {
+  Stage waiting = Stage::kWaiting;
+  return stage_.compare_exchange_strong(waiting, stage);
+}
+
+void ObjectSession::LogRefusal() {
+  if (const auto line = refused_->Refused(peer_)) handover_->AddLog(*line);
 }
 
 void ObjectSession::run() {
@@ -35,6 +54,9 @@ void ObjectSession::run() {
     ::close(static_cast<int>(socketDescriptor_));
     return;
   }
+  peer_ = socket.peerAddress().toString().toStdString();
+  // Until the token is given, no more is read than a first line may hold.
+  socket.setReadBufferSize(kMaxFirstLineBytes + 1);
 
   // The database connection waits for the first call that needs one: a client that only holds
   // its connection open costs the database nothing.
@@ -53,10 +75,20 @@ void ObjectSession::run() {
   idle.setInterval(std::chrono::seconds(idleSeconds_));
   connect(&idle, &QTimer::timeout, &socket, [&] {
     handover_->AddLog("Object service client silent for " + std::to_string(idleSeconds_) +
-                      " s, closed : " + socket.peerAddress().toString().toStdString());
+                      " s, closed : " + peer_);
     close();
   });
   idle.start();
+  // Bytes do not restart it: a client that trickles without giving the token goes all the same.
+  QTimer login;
+  login.setSingleShot(true);
+  login.setInterval(std::chrono::seconds(loginSeconds_));
+  connect(&login, &QTimer::timeout, &socket, [&] {
+    if (!Leave(Stage::kRefused)) return;
+    LogRefusal();
+    close();
+  });
+  login.start();
   connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
     if (closing) {
       socket.readAll();
@@ -65,15 +97,22 @@ void ObjectSession::run() {
     idle.start();
     lines_.Append(socket.readAll());
     if (AnswerLines(socket, endpoint)) return;
-    if (lines_.overlong()) {
+    if (lines_.overlong() && authenticated_) {
       handover_->AddLog("Object service request line over " + std::to_string(kMaxLineBytes) +
-                        " bytes, closed : " + socket.peerAddress().toString().toStdString());
+                        " bytes, closed : " + peer_);
+    } else if (lines_.overlong()) {
+      Authenticate(socket, {});  // a first line that long gives no token
     }
     close();
   });
   connect(&socket, &QTcpSocket::disconnected, &socket, [this] { quit(); });
-  if (!endRequested_ && socket.state() == QAbstractSocket::ConnectedState) exec();
+  if (!endRequested_ && stage_ != Stage::kEvicted &&
+      socket.state() == QAbstractSocket::ConnectedState) {
+    exec();
+  }
+  if (stage_ == Stage::kEvicted) LogRefusal();
   socket.abort();
+  if (authenticated_) seats_->Give();
 }
 
 bool ObjectSession::WriteAnswerPiece(QTcpSocket& socket, std::string_view piece) {
@@ -89,16 +128,25 @@ bool ObjectSession::WriteAnswerPiece(QTcpSocket& socket, std::string_view piece)
 
 bool ObjectSession::Authenticate(QTcpSocket& socket, const QByteArray& line) {
   const Authentication authentication = object::Authenticate(line, token_);
-  WriteAnswerPiece(socket,
-                   std::string_view(authentication.answer.constData(),
-                                    static_cast<std::size_t>(authentication.answer.size())));
+  const auto answer = [&](const QByteArray& text) {
+    WriteAnswerPiece(socket,
+                     std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  };
   if (!authentication.accepted) {
-    if (const auto logLine = refused_->Refused(socket.peerAddress().toString().toStdString())) {
-      handover_->AddLog(*logLine);
-    }
+    answer(authentication.answer);
+    if (Leave(Stage::kRefused)) LogRefusal();
+    return false;
+  }
+  if (!Leave(Stage::kAuthenticated)) return false;  // turned away meanwhile for a newer client
+  if (!seats_->TryTake(maxClients_)) {
+    handover_->AddLog(NoSeatLogLine(maxClients_));
+    answer(NoSeatAnswer(authentication.id, maxClients_));
     return false;
   }
   authenticated_ = true;
+  answer(authentication.answer);
+  lines_.SetMaxLineBytes(kMaxLineBytes);
+  socket.setReadBufferSize(0);
   return true;
 }
 

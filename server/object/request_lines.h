@@ -16,6 +16,8 @@ class RequestLines {
       : maxLineBytes_(maxLineBytes), keptBufferBytes_(keptBufferBytes) {}
 
   void Append(const QByteArray& bytes) { buffer_.append(bytes); }
+  // The limit for the lines not given yet.
+  void SetMaxLineBytes(qsizetype maxLineBytes) { maxLineBytes_ = maxLineBytes; }
   // Forgets everything held.
   void Clear() { *this = RequestLines(maxLineBytes_, keptBufferBytes_); }
 

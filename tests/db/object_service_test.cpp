@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -178,6 +181,30 @@ class ObjectServiceTest : public ::testing::Test {
   template <typename F>
   auto WithClient(F calls) {
     return WhileServing([this, calls] { return ClientCalls(calls); });
+  }
+
+  // The first answer line on a raw connection, or what came before it closed.
+  static QByteArray ReadAnswer(int fd) {
+    QByteArray answer;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+          char buffer[512];
+          const ssize_t read = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+          if (read > 0) answer.append(buffer, read);
+          return answer.endsWith('\n') || read == 0;
+        },
+        kCallTimeoutMs);
+    return ended ? answer : answer + "(no more in time)";
+  }
+
+  // The log lines of clients turned away without the token, once the posted ones are in.
+  std::vector<std::string> RefusalLines() {
+    QTest::qWait(20);
+    std::vector<std::string> lines;
+    for (const std::string& line : log_.lines()) {
+      if (line.starts_with("Object service client not authenticated")) lines.push_back(line);
+    }
+    return lines;
   }
 
   std::string Counter() {
@@ -516,15 +543,7 @@ TEST_F(ObjectServiceTest, AClientWithoutTheTokenRunsNothingAndIsClosed) {
 
   // Seven refusals: one line for the first; the others are counted into the first line after
   // the minute.
-  const auto refusalLines = [this] {
-    std::vector<std::string> lines;
-    for (const std::string& line : log_.lines()) {
-      if (line.starts_with("Object service client not authenticated")) lines.push_back(line);
-    }
-    return lines;
-  };
-  QTest::qWait(20);  // log lines are posted to the main thread
-  EXPECT_EQ(refusalLines(),
+  EXPECT_EQ(RefusalLines(),
             std::vector<std::string>{"Object service client not authenticated, closed : "
                                      "127.0.0.1 (1 refusal since the last line)"});
   clock_.advanceSeconds(60);
@@ -534,8 +553,7 @@ TEST_F(ObjectServiceTest, AClientWithoutTheTokenRunsNothingAndIsClosed) {
     client.Send(insert);
     return client.ReadLine();
   });
-  QTest::qWait(20);
-  EXPECT_EQ(refusalLines().back(),
+  EXPECT_EQ(RefusalLines().back(),
             "Object service client not authenticated, closed : 127.0.0.1 (7 refusals since the "
             "last line)");
 }
@@ -645,37 +663,109 @@ TEST(ObjectServiceWithoutDatabaseTest, ObjectLivesOnWithoutAConnection) {
   service.Stop();
 }
 
-// Past the cap a client is told so and closed at once, while the clients inside it are served;
-// a client that only holds its connection costs the database nothing.
+// Past the cap a client is told so and closed, at once or when it gives the token, while the
+// clients inside it are served; a connection without a seat costs the database nothing.
 TEST_F(ObjectServiceTest, PastTheCapClientsAreToldAndClosedWhileTheOthersAreServed) {
   LinkLimits limits;
-  limits.objectMaxConnections = 64;
+  limits.objectMaxConnections = 3;
+  limits.loginSeconds = 60;
   service_.SetLimits(limits);
-  ObjectClientThread served(service_.port(), service_.token());
-  ASSERT_EQ(served.Select("SELECT COUNT(*) FROM descalloc"), "0");
-
-  IdleConnections idle(service_.port(), 599);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return idle.Connected() && idle.Closed() == 599 - 63; }, 30000))
-      << idle.Closed();
-  EXPECT_EQ(service_.liveObjects(), 64);
-  // Each refused one read one JSON-RPC error line before the close.
-  int refusals = 0;
-  for (int fd : idle.fds()) {
-    char buffer[512];
-    const ssize_t read = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (read <= 0) continue;
-    const QJsonObject answer =
-        QJsonDocument::fromJson(QByteArray(buffer, static_cast<qsizetype>(read))).object();
-    refusals += answer.value("error").toObject().value("code").toInt() == rpc::kServiceBusy;
+  const QByteArray full =
+      R"({"code":-32001,"message":"the object service serves at most 3 clients at once; try )"
+      R"(again later"},"id":)";
+  // Connected while there is room; it gives the token once there is none.
+  IdleConnections early(service_.port(), 1);
+  std::vector<std::unique_ptr<ObjectClientThread>> served;
+  for (int i = 0; i < 3; ++i) {
+    served.push_back(std::make_unique<ObjectClientThread>(service_.port(), service_.token()));
+    ASSERT_EQ(served.back()->Select("SELECT COUNT(*) FROM descalloc"), "0");
   }
-  EXPECT_EQ(refusals, 599 - 63);
 
-  // The database serves the client inside the cap; the idle ones opened no connection.
-  EXPECT_EQ(served.Select("SELECT COUNT(*) FROM descalloc"), "0");
+  IdleConnections late(service_.port(), 100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return late.Connected() && late.Closed() == 100; }, 30000))
+      << late.Closed();
+  for (int fd : late.fds()) EXPECT_TRUE(ReadAnswer(fd).contains(full + "null"));
+  const QByteArray token = AuthenticationRequest(QString::fromStdString(service_.token()), 5);
+  ::send(early.fds()[0], token.constData(), static_cast<std::size_t>(token.size()), MSG_NOSIGNAL);
+  EXPECT_TRUE(ReadAnswer(early.fds()[0]).contains(full + "5"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return early.Closed() == 1; }, 10000));
+
+  // The database serves the clients inside the cap; the others opened no connection.
+  for (const auto& client : served) {
+    EXPECT_EQ(client->Select("SELECT COUNT(*) FROM descalloc"), "0");
+  }
   EXPECT_EQ(QueryRows(db_.connection(),
                       "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
                           db_.name() + "' AND ID <> CONNECTION_ID()"),
-            std::vector<std::string>{"1"});
+            std::vector<std::string>{"3"});
+}
+
+// Connections that never give the token, silent or trickling a byte at a time, take no client's
+// room: a client is served at once among hundreds of them and stays served, they are closed
+// within the login time (the oldest at once for newcomers), and one line logs them all.
+TEST_F(ObjectServiceTest, ConnectionsWithoutTheTokenLeaveTheRoomToClients) {
+  LinkLimits limits;
+  limits.objectMaxConnections = 16;
+  limits.loginSeconds = 2;
+  service_.SetLimits(limits);
+  IdleConnections silent(service_.port(), 300);
+  IdleConnections trickling(service_.port(), 4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return silent.Connected() && trickling.Connected(); }, 10000));
+  QTimer trickle;
+  QObject::connect(&trickle, &QTimer::timeout, [&] { trickling.SendToEach(" "); });
+  trickle.start(100);
+
+  ObjectClientThread client(service_.port(), service_.token());
+  EXPECT_EQ(client.Select("SELECT COUNT(*) FROM descalloc"), "0");
+  // The newest wait for their time: trickling does not put it off.
+  EXPECT_EQ(trickling.Closed(), 0u);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return silent.Closed() == 300 && trickling.Closed() == 4; }, 10000))
+      << silent.Closed() << " " << trickling.Closed();
+  EXPECT_EQ(client.Select("SELECT COUNT(*) FROM descalloc"), "0");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 1; }, 10000));
+  EXPECT_EQ(RefusalLines(), std::vector<std::string>{"Object service client not authenticated, "
+                                                     "closed : 127.0.0.1 (1 refusal since the "
+                                                     "last line)"});
+}
+
+// Before the token a line is refused once it passes a few kB, and no more of it is read: eight
+// clients sending lines past the longest at once get no further than their sockets' buffers.
+TEST_F(ObjectServiceTest, ALineBeforeTheTokenIsReadNoFurtherThanAFewKilobytes) {
+  constexpr int kClients = 8;
+  IdleConnections senders(service_.port(), kClients);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return senders.Connected(); }, 10000));
+  const std::string line(ObjectSession::kMaxLineBytes + 1, 'x');
+  std::vector<std::size_t> sent(kClients, 0);
+  std::vector<bool> closed(kClients, false);
+  for (int fd : senders.fds()) {
+    const int buffer = 16 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+  }
+  const QDeadlineTimer deadline(60000);
+  while (std::count(closed.begin(), closed.end(), true) < kClients && !deadline.hasExpired()) {
+    for (int i = 0; i < kClients; ++i) {
+      const int fd = senders.fds()[static_cast<std::size_t>(i)];
+      const ssize_t n = sent[i] < line.size()
+                            ? ::send(fd, line.data() + sent[i], line.size() - sent[i],
+                                     MSG_DONTWAIT | MSG_NOSIGNAL)
+                            : 0;
+      if (n > 0) sent[i] += static_cast<std::size_t>(n);
+      pollfd closing{fd, POLLRDHUP, 0};
+      closed[i] = closed[i] || (n < 0 && errno != EAGAIN) ||
+                  (::poll(&closing, 1, 0) > 0 && closing.revents != 0);
+    }
+    QTest::qWait(1);
+  }
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_TRUE(closed[i]) << i;
+    // What the client could write: the few kB read and what the two sockets' buffers hold.
+    EXPECT_LT(sent[i], std::size_t{1024 * 1024}) << i;
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 10000));
+  EXPECT_EQ(RefusalLines(), std::vector<std::string>{"Object service client not authenticated, "
+                                                     "closed : 127.0.0.1 (1 refusal since the "
+                                                     "last line)"});
 }
 
 TEST_F(ObjectServiceTest, ASilentClientIsClosedAfterTheIdleTime) {
@@ -725,7 +815,9 @@ TEST_F(ObjectServiceTest, MemoryOfLongLinesComesBackAfterTheirClientsGo) {
     IdleConnections holders(service_.port(), 20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return holders.Connected(); }, 10000));
     const std::string line(8 * 1024 * 1024, 'x');  // no line feed: the whole line is held
+    const QByteArray token = AuthenticationRequest(QString::fromStdString(service_.token()), 0);
     for (int fd : holders.fds()) {
+      ::send(fd, token.constData(), static_cast<std::size_t>(token.size()), MSG_NOSIGNAL);
       std::size_t sent = 0;
       while (sent < line.size()) {
         const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_DONTWAIT);

@@ -279,21 +279,17 @@ TEST_F(HostilePeersTest, EachBadPeerIsAnsweredOrClosedWhileAGoodPeerIsServed) {
   EXPECT_EQ(RowOf("giche", 92, "CONCAT(TaProcNo, '|', TaErrFee)"), stored);
 }
 
-// Hundreds of connections at once that send nothing: the receive and client ports serve a good
-// peer meanwhile; the object service takes no more than its cap, logs the ones it refuses and
-// serves again once the storm has left. Rows 71 and 81 are the good peer's.
+// Hundreds of connections at once that send nothing, on the client port more than its cap:
+// every port serves a good peer meanwhile (those that have not logged in take no room of those
+// that do) and once the storm has left. Rows 71 and 81 are the good peer's.
 TEST_F(HostilePeersTest, AConnectionStormLeavesEveryPortServing) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
-  for (Port port : {Port::kReceive, Port::kClient, Port::kObject}) {
+  for (const auto& [port, connections] :
+       {std::pair{Port::kReceive, 300}, {Port::kClient, 500}, {Port::kObject, 300}}) {
     SCOPED_TRACE("port " + std::to_string(static_cast<int>(port)));
-    const qsizetype from = lines_.size();
-    auto storm = std::make_unique<IdleConnections>(PortOf(port), 300);
+    auto storm = std::make_unique<IdleConnections>(PortOf(port), connections);
     ASSERT_TRUE(WaitFor([&] { return storm->Connected(); }));
-    if (port == Port::kObject) {
-      EXPECT_TRUE(WaitFor([&] { return Logged("Object service connection refused : ", from); }));
-    } else {
-      ExpectServed(port, 71);
-    }
+    ExpectServed(port, 71);
     storm.reset();  // all leave at once
     QTest::qWait(200);
     ExpectServed(port, 81);

@@ -12,6 +12,7 @@
 
 #include <QtGlobal>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovo {
@@ -38,6 +39,10 @@ class IdleConnections {
     }
   }
   std::vector<int>& fds() { return fds_; }
+  // Sends `bytes` on every connection, as much as each takes now.
+  void SendToEach(std::string_view bytes) {
+    for (int fd : fds_) ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
 
   // Every connection is up.
   bool Connected() const {

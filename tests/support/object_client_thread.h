@@ -29,7 +29,8 @@ class ObjectClientThread {
       : thread_([this, port, token] {
           object::ObjectClient client(kWaitMs);
           client.setToken(QString::fromStdString(token));
-          const bool connected = client.Connect("127.0.0.1", port);
+          // Without a connection every call is answered with its error.
+          client.Connect("127.0.0.1", port);
           for (;;) {
             std::function<void(object::ObjectClient&)> task;
             {
@@ -39,7 +40,7 @@ class ObjectClientThread {
               task = std::move(tasks_.front());
               tasks_.pop_front();
             }
-            if (connected) task(client);
+            task(client);
           }
         }) {}
   ~ObjectClientThread() {

@@ -16,6 +16,7 @@
 #include "server/clients/client_frames.h"
 #include "server/window/user_list_model.h"
 #include "tests/peers/client_peer.h"
+#include "tests/support/idle_connections.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
 #include "tests/support/wait_for.h"
@@ -490,38 +491,134 @@ TEST_F(ClientLinkTest, APingSplitOverTwoWritesIsAPing) {
   EXPECT_EQ(log_.lines(), (std::vector<std::string>{"PINGkim", "kim        PING Accepted"}));
 }
 
-// Of one connection's error packets only the first few are logged and the rest counted at its
-// close; a connection that sends nothing but unframed bytes is closed past the longest frame.
-TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndUnframedFloodsAreClosed) {
+// Error packets, unframed text that is no ping and refused logins alike: of one connection's
+// only the first few are logged (a refused login cut to the length of a read's own line), the
+// rest counted at its close; a connection that sends nothing but them is closed past the longest
+// frame.
+TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed) {
   LinkLimits limits;
   limits.rejectedLogLines = 3;
   link_.SetLimits(limits);
-  const std::string logged = "오류패킷 수신 => 수신내역 : junk"_cp949;
-  const auto errorLines = [&] {
-    const auto lines = log_.lines();
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const std::string& line) { return line.starts_with(logged); });
+  const auto badLogin = [](char fill, std::size_t size) {
+    return "\x02"
+           "C" +
+           std::string(size, fill) + "\x03";
   };
+  const auto cut = [](const std::string& frame) {
+    return std::string(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
+  };
+  const std::string junk = "오류패킷 수신 => 수신내역 : "_cp949;
+  const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
+  struct Case {
+    const char* what;
+    std::string prefix;  // of the lines that log them
+    std::string five;    // five of them
+    std::vector<std::string> logged;
+    // Two pieces with a pause between, each under the longest frame, together over it.
+    std::string flood1, flood2;
+  };
+  const Case cases[] = {
+      {"unframed text",
+       junk,
+       "junk1\x02\x03junk2\x02\x03junk3\x02\x03junk4\x02\x03junk5\x02\x03",
+       {junk + "junk1", junk + "junk2", junk + "junk3"},
+       std::string(2100, 'x'),
+       std::string(2100, 'y')},
+      {"refused logins",
+       refused,
+       badLogin('A', 200) + badLogin('B', 200) + badLogin('C', 200) + badLogin('D', 200) +
+           badLogin('E', 200),
+       {refused + cut(badLogin('A', 200)), refused + cut(badLogin('B', 200)),
+        refused + cut(badLogin('C', 200))},
+       badLogin('x', 4000),
+       badLogin('y', 4000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    auto peer = Connect();
+    peer->SendRaw(c.five);
+    Sync(*peer);
+    std::vector<std::string> logged;
+    for (const std::string& line : log_.lines()) {
+      if (line.starts_with(c.prefix)) logged.push_back(line);
+    }
+    EXPECT_EQ(logged, c.logged);
+    peer->Disconnect();
+    EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
 
-  auto garbage = Connect();
-  std::string five;
-  for (int i = 1; i <= 5; ++i) five += "junk" + std::to_string(i) + "\x02\x03";
-  garbage->SendRaw(five);
-  Sync(*garbage);
-  EXPECT_EQ(errorLines(), 3);
-  EXPECT_TRUE(Logged(logged + "3"));
-  EXPECT_FALSE(Logged(logged + "4"));
-  garbage->Disconnect();
-  EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
+    auto flood = Connect();
+    flood->SendRaw(c.flood1);
+    QTest::qWait(ClientLink::kUnframedWaitMs + 300);
+    EXPECT_FALSE(flood->closed());
+    flood->SendRaw(c.flood2);
+    ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
+    EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+    EXPECT_TRUE(link_.PersonList().empty());
+  }
+}
 
-  // Two pieces with a pause between, each under the longest frame, together over it.
-  auto flood = Connect();
-  flood->SendRaw(std::string(2100, 'x'));
-  QTest::qWait(ClientLink::kUnframedWaitMs + 300);
-  EXPECT_FALSE(flood->closed());
-  flood->SendRaw(std::string(2100, 'y'));
-  ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
-  EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+// Connections that never log in, silent or trickling a login that never ends, take no user's
+// room: a user logs in at once among hundreds of them and stays, they are closed within the
+// login time (the oldest at once for newcomers), and one line logs them all.
+TEST_F(ClientLinkTest, ConnectionsThatNeverLogInLeaveTheRoomToUsers) {
+  LinkLimits limits;
+  limits.clientMaxConnections = 16;
+  limits.loginSeconds = 2;
+  link_.SetLimits(limits);
+  IdleConnections silent(link_.serverPort(), 300);
+  IdleConnections trickling(link_.serverPort(), 4);
+  ASSERT_TRUE(WaitFor([&] { return silent.Connected() && trickling.Connected(); }));
+  QTimer trickle;
+  bool started = false;
+  QObject::connect(&trickle, &QTimer::timeout, [&] {
+    trickling.SendToEach(started ? "x" : "\x02");
+    started = true;
+  });
+  trickle.start(100);
+
+  auto kim = LoginAs("kim");
+  EXPECT_EQ(kim->frames(), (std::vector<std::string>{kCY, kSR0}));
+  // The newest wait for their time: trickling does not put it off.
+  EXPECT_EQ(trickling.Closed(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return silent.Closed() == 300 && trickling.Closed() == 4; }))
+      << silent.Closed() << " " << trickling.Closed();
+  Sync(*kim);
+  EXPECT_TRUE(kim->connected());
+  EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
+  const auto lines = log_.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("Client connection not logged in, closed : ");
+                          }),
+            1);
+}
+
+// Past the cap of logged-in connections a login is refused and closed, also on a connection
+// opened before the cap was reached; a new connection is closed at once.
+TEST_F(ClientLinkTest, LoginsPastTheCapAreRefused) {
+  LinkLimits limits;
+  limits.clientMaxConnections = 2;
+  link_.SetLimits(limits);
+  auto early = Connect();
+  auto kim = LoginAs("kim");
+  auto lee = LoginAs("lee");
+  early->Login("park", '0');
+  ASSERT_TRUE(WaitFor([&] { return early->closed(); }));
+  EXPECT_EQ(early->frames(), std::vector<std::string>{kCN});
+  auto late = std::make_unique<ClientPeer>();
+  late->ConnectTo("127.0.0.1", link_.serverPort());
+  EXPECT_TRUE(WaitFor([&] { return late->closed(); }));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"kim", "lee"}));
+  EXPECT_TRUE(
+      Logged("Client connection refused : 2 connections open, the most "
+             "CLIENT_MAX_CONNECTIONS allows"));
+
+  // A user that leaves makes room again.
+  lee->Disconnect();
+  ASSERT_TRUE(WaitForLog("사용자 종료:lee"_cp949));
+  auto park = LoginAs("park");
+  EXPECT_EQ(park->frames(), (std::vector<std::string>{kCY, kSR0}));
 }
 
 TEST_F(ClientLinkTest, OversizedReadClosesTheConnection) {

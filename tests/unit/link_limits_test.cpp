@@ -51,7 +51,10 @@ TEST(LinkLimitsTest, AValueOutsideItsRangeTakesTheDefaultWithALineNamingTheRange
       {"REJECTED_LOG_LINES", "many", &LinkLimits::rejectedLogLines, 20,
        "config.ini LIMITS REJECTED_LOG_LINES = many is not a whole number from 1 to 1000; 20 "
        "applies"},
+      {"LOGIN_TIME", "301", &LinkLimits::loginSeconds, 10,
+       "config.ini LIMITS LOGIN_TIME = 301 is not a whole number from 1 to 300; 10 applies"},
       // Inside the range, both ends included, the value applies quietly.
+      {"LOGIN_TIME", "300", &LinkLimits::loginSeconds, 300, ""},
       {"RECV_IDLE_TIME", "3600", &LinkLimits::recvIdleSeconds, 3600, ""},
       {"ACK_WAIT_TIME", "1000", &LinkLimits::ackWaitMs, 1000, ""},
       {"RECV_MAX_CONNECTIONS", "5000", &LinkLimits::recvMaxConnections, 5000, ""},
