@@ -59,9 +59,7 @@ std::string Record(char type, std::uint64_t sequence, std::string_view payload) 
   return record;
 }
 
-std::string SystemError(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -93,7 +91,7 @@ std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
   const int fd = ::open(path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error(SystemError(("receive journal " + path()).c_str()));
+  if (fd < 0) throw std::runtime_error(SystemError(label_ + " " + path()));
 
   std::string content;
   std::array<char, 65536> chunk;
@@ -101,7 +99,7 @@ std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      const std::string reason = SystemError("receive journal read");
+      const std::string reason = SystemError(label_ + " read");
       ::close(fd);
       throw std::runtime_error(reason);
     }
@@ -138,7 +136,7 @@ std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
     log_.AddLog(label_ + " : damaged record ignored at byte " + std::to_string(offset) + " (" +
                 std::to_string(content.size() - offset) + " bytes cut)");
     if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) {
-      const std::string reason = SystemError("receive journal cut");
+      const std::string reason = SystemError(label_ + " cut");
       ::close(fd);
       throw std::runtime_error(reason);
     }
@@ -176,14 +174,14 @@ std::uint64_t ReceiveJournal::Append(const protocol::Message& message) {
 }
 
 std::uint64_t ReceiveJournal::AppendAll(const std::vector<protocol::Message>& messages) {
-  if (fd_ < 0) throw std::runtime_error("receive journal not open");
+  if (fd_ < 0) throw std::runtime_error(label_ + " not open");
   const std::uint64_t first = lastSequence_ + 1;
   std::string records;
   records.reserve(messages.size() * kMessageRecordBytes);
   for (std::size_t i = 0; i < messages.size(); ++i) {
     records += Record(kMessageRecord, first + i, messages[i].bytes());
   }
-  if (!WriteRecord(records, sync_)) throw std::runtime_error(SystemError("receive journal write"));
+  if (!WriteRecord(records, sync_)) throw std::runtime_error(SystemError(label_ + " write"));
   lastSequence_ = first + messages.size() - 1;
   return first;
 }
