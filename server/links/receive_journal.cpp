@@ -20,6 +20,7 @@ namespace {
 
 constexpr char kMessageRecord = 'M';
 constexpr char kDoneRecord = 'D';
+constexpr char kSettledRecord = 'S';
 constexpr std::size_t kSequenceBytes = 8;
 constexpr std::size_t kCrcBytes = 4;
 constexpr std::size_t kMessageRecordBytes =
@@ -67,6 +68,7 @@ std::size_t RecordBytes(char type) {
     case kMessageRecord:
       return kMessageRecordBytes;
     case kDoneRecord:
+    case kSettledRecord:
       return kMarkRecordBytes;
     default:
       return 0;
@@ -195,9 +197,11 @@ std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
         pending.insert_or_assign(sequence, *protocol::Message::fromBytes(rest.substr(
                                                1 + kSequenceBytes, protocol::Message::kSize)));
       }
-    } else {
+    } else if (rest[0] == kDoneRecord) {
       done = std::max(done, sequence);
       pending.erase(pending.begin(), pending.upper_bound(done));
+    } else {
+      pending.erase(sequence);
     }
     last = std::max(last, sequence);
     if (!damaged.empty()) whole.append(rest.substr(0, bytes));
@@ -291,15 +295,23 @@ std::uint64_t ReceiveJournal::AppendAll(const std::vector<protocol::Message>& me
 
 void ReceiveJournal::MarkDone(std::uint64_t sequence) {
   if (fd_ < 0 || sequence <= doneSequence_) return;
-  // Not synced: a mark lost to a power cut only makes the next start process those messages
-  // again, which their handlers take as a repeat.
-  if (!WriteRecord(Record(kDoneRecord, sequence, {}), false)) {
-    log_.AddLog(label_ + " : done mark not written : " + std::to_string(sequence) + " : " +
-                std::strerror(errno));
-    return;
-  }
+  if (!WriteMark(kDoneRecord, sequence)) return;
   doneSequence_ = sequence;
   RotateIfDue();
+}
+
+void ReceiveJournal::MarkSettled(std::uint64_t sequence) {
+  if (fd_ < 0 || sequence <= doneSequence_) return;
+  WriteMark(kSettledRecord, sequence);
+}
+
+bool ReceiveJournal::WriteMark(char type, std::uint64_t sequence) {
+  // Not synced: a mark lost to a power cut only makes the next start process those messages
+  // again, which their handlers take as a repeat.
+  if (WriteRecord(Record(type, sequence, {}), false)) return true;
+  log_.AddLog(label_ + " : done mark not written : " + std::to_string(sequence) + " : " +
+              std::strerror(errno));
+  return false;
 }
 
 void ReceiveJournal::RotateIfDue() {

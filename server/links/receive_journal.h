@@ -7,6 +7,7 @@
 // The file, <folder>/receive.jnl, is a sequence of records, numbers little-endian:
 //   'M' sequence (8) message (300) crc32 (4)   a received message
 //   'D' sequence (8) crc32 (4)                 every message up to this sequence is done
+//   'S' sequence (8) crc32 (4)                 this one message is done (out of order)
 // The crc covers the type, the sequence and the payload. Every message was answered once its
 // record was durable, so a damaged record is never simply dropped: bytes whose check fails are
 // set aside whole in <folder>/receive.jnl.damaged, named in the log (with the message, when they
@@ -72,6 +73,8 @@ class ReceiveJournal {
   // Marks every message up to `sequence` done. A failure is logged: those messages are then
   // processed again at the next start, which their handlers take as a repeat.
   void MarkDone(std::uint64_t sequence);
+  // Marks message `sequence` alone done, as MarkDone (not synced either).
+  void MarkSettled(std::uint64_t sequence);
 
   std::string path() const { return folder_ + "/" + fileName_; }
   // Sequence of the last message appended, and of the last marked done.
@@ -81,6 +84,8 @@ class ReceiveJournal {
  private:
   // Writes one record at the end; false (file cut back) when it could not be written whole.
   bool WriteRecord(const std::string& record, bool sync);
+  // Writes a done or settled mark, logging a failure.
+  bool WriteMark(char type, std::uint64_t sequence);
   // Keeps `bytes` whole in the file of damaged records, synced.
   void SetAside(const std::string& bytes);
   // Replaces the file by `records`, synced, and opens it.

@@ -73,8 +73,15 @@ bool SendJournal::Keep() {
 }
 
 void SendJournal::Settled(std::uint64_t record) {
-  if (outstanding_.erase(record) == 0) return;
-  file_.MarkDone(outstanding_.empty() ? file_.lastSequence() : *outstanding_.begin() - 1);
+  const auto found = outstanding_.find(record);
+  if (found == outstanding_.end()) return;
+  const bool oldest = found == outstanding_.begin();
+  outstanding_.erase(found);
+  if (oldest) {
+    file_.MarkDone(outstanding_.empty() ? file_.lastSequence() : *outstanding_.begin() - 1);
+  } else {
+    file_.MarkSettled(record);
+  }
 }
 
 }  // namespace kovo::links

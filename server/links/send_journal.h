@@ -6,8 +6,9 @@
 // acknowledged may go twice (its acknowledgement and a crash crossing); none goes missing.
 //
 // The file, <folder>/send.jnl, has the records of the receive journal: 'M' one owed message,
-// 'D' every owed message up to this record is settled. Messages settle out of order (a failed
-// send goes again at the end of its lane), so the mark stays below the oldest one unsettled.
+// 'S' that one settled, 'D' every owed message up to this record settled. Messages settle out of
+// order (one the network did not acknowledge goes again later), so each settles with a mark of
+// its own, and the 'D' mark follows the oldest one unsettled.
 //
 // Main thread only. It installs the queue's settled rule for as long as it lives.
 
@@ -46,7 +47,7 @@ class SendJournal {
   // journal can bring them back after a crash.
   bool Keep();
 
-  // Owed messages not yet acknowledged (queued or on their way).
+  // Owed messages not yet acknowledged (queued or on their way): what the next start queues.
   std::size_t outstanding() const { return outstanding_.size(); }
 
  private:

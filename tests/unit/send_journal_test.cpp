@@ -174,5 +174,21 @@ TEST_F(SendJournalTest, OwedMessagesTheJournalCannotKeepStillGo) {
             "Send journal : 1 owed message(s) not kept : not open or not whole messages");
 }
 
+// 150 replies owed; the network acknowledges 99 of them, but not the first, which goes again
+// later. A crash then brings back the 51 not acknowledged, no more: what a shut-down counts.
+TEST_F(SendJournalTest, AfterACrashOnlyWhatWasNotAcknowledgedGoesAgain) {
+  Restart();
+  Owe(1, 150);
+  queue_->AppendOwed(queue_->TakeFirst());
+  Acknowledge(99);
+  EXPECT_EQ(journal_->outstanding(), 51u);
+
+  ASSERT_EQ(Restart(), 51u);
+  std::vector<std::string> expected{Reply(1)};
+  for (int seqNo = 101; seqNo <= 150; ++seqNo) expected.push_back(Reply(seqNo));
+  EXPECT_EQ(Waiting(), expected);
+  EXPECT_EQ(journal_->outstanding(), 51u);
+}
+
 }  // namespace
 }  // namespace kovo::links
