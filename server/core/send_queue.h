@@ -22,7 +22,7 @@ namespace kovo {
 struct QueuedMessage {
   std::string bytes;
   bool owed = false;         // of the owed lane
-  std::uint64_t record = 0;  // its record in the send journal; 0: not journaled
+  std::uint64_t record = 0;  // its number in the send journal; 0: none
   int failedSends = 0;       // sends the network did not acknowledge
 };
 

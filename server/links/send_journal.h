@@ -10,10 +10,14 @@
 // order (one the network did not acknowledge goes again later), so each settles with a mark of
 // its own, and the 'D' mark follows the oldest one unsettled.
 //
+// Owed messages that cannot be kept (a full disk) still go, under provisional numbers; every
+// later Keep writes them first, until they are kept or acknowledged.
+//
 // Main thread only. It installs the queue's settled rule for as long as it lives.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -42,12 +46,13 @@ class SendJournal {
   // Around the processing of received messages: what is appended meanwhile is owed.
   void BeginBatch();
   void EndBatch();
-  // Journals the owed messages appended since the last call, in one write and one sync. False
-  // when they could not be written (logged): they are sent all the same, but only the receive
-  // journal can bring them back after a crash.
+  // Journals the owed messages not kept yet and those appended since the last call, in one
+  // write and one sync. False when they could not be written (logged): they are sent all the
+  // same, and the next call tries them again.
   bool Keep();
 
-  // Owed messages not yet acknowledged (queued or on their way): what the next start queues.
+  // Owed messages kept and not yet acknowledged (queued or on their way): what the next start
+  // queues.
   std::size_t outstanding() const { return outstanding_.size(); }
 
  private:
@@ -57,6 +62,11 @@ class SendJournal {
   Log& log_;
   SendQueue& queue_;
   std::set<std::uint64_t> outstanding_;
+  // Owed messages not kept, by provisional number, and those kept later: provisional number to
+  // record.
+  std::map<std::uint64_t, std::string> unkept_;
+  std::map<std::uint64_t, std::uint64_t> keptLater_;
+  std::uint64_t nextProvisional_;
 };
 
 }  // namespace kovo::links

@@ -167,11 +167,11 @@ TEST_F(SendJournalTest, OwedMessagesTheJournalCannotKeepStillGo) {
   EXPECT_FALSE(journal_->Keep());
   journal_->EndBatch();
   EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(1)});
-  EXPECT_EQ(queue_->TakeFirst().record, 0u);
   EXPECT_EQ(journal_->outstanding(), 0u);
   ASSERT_FALSE(log_.lines().empty());
   EXPECT_EQ(log_.lines().front(),
-            "Send journal : 1 owed message(s) not kept : not open or not whole messages");
+            "Send journal : 1 owed message(s) not kept, their received messages stay in the "
+            "receive journal : Send journal not open");
 }
 
 // 150 replies owed; the network acknowledges 99 of them, but not the first, which goes again
