@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/clock.h"
 #include "server/core/log.h"
 #include "server/core/send_queue.h"
 
@@ -35,15 +36,25 @@ SendJournal::~SendJournal() {
 
 std::size_t SendJournal::Recover() {
   const std::vector<ReceiveJournal::Entry> owed = file_.Open();
+  for (const ReceiveJournal::Entry& entry : owed) outstanding_.insert(entry.sequence);
+  const std::string today = todayText();
+  std::size_t queued = 0;
   for (const ReceiveJournal::Entry& entry : owed) {
+    // The network takes no reply or re-request of a day gone by.
+    if (entry.message.sendDate() < today) {
+      log_.AddLog("Send journal : owed message of an earlier day given up : " +
+                  entry.message.bytes());
+      Settled(entry.sequence);
+      continue;
+    }
     queue_.AppendOwed({entry.message.bytes(), true, entry.sequence});
-    outstanding_.insert(entry.sequence);
+    ++queued;
   }
-  if (!owed.empty()) {
-    log_.AddLog("Send journal : " + std::to_string(owed.size()) +
+  if (queued > 0) {
+    log_.AddLog("Send journal : " + std::to_string(queued) +
                 " message(s) owed to the network before, queued again");
   }
-  return owed.size();
+  return queued;
 }
 
 void SendJournal::BeginBatch() { queue_.SetOwing(true); }

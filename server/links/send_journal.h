@@ -39,8 +39,9 @@ class SendJournal {
   SendJournal(const SendJournal&) = delete;
   SendJournal& operator=(const SendJournal&) = delete;
 
-  // Start-up: opens the journal and puts what the network is still owed at the end of the owed
-  // lane, with a log line that counts it. Throws std::runtime_error as ReceiveJournal::Open.
+  // Start-up: opens the journal and puts what the network is still owed from today at the end
+  // of the owed lane, with a log line that counts it; what an earlier day owed is given up, each
+  // message logged whole. Throws std::runtime_error as ReceiveJournal::Open.
   std::size_t Recover();
 
   // Around the processing of received messages: what is appended meanwhile is owed.

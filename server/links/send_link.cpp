@@ -35,6 +35,17 @@ int codeNumber(const std::string& code) {
   return static_cast<int>(protocol::WholeNumberOr(code, 0));
 }
 
+// A header field of a message as written (a short one is NUL-filled), NULs read as blanks.
+std::string WrittenField(const std::string& message, const protocol::MessageField& field) {
+  std::string value(static_cast<std::size_t>(field.width), '\0');
+  const auto offset = static_cast<std::size_t>(field.offset);
+  if (offset < message.size()) {
+    const std::string present = message.substr(offset, value.size());
+    std::copy(present.begin(), present.end(), value.begin());
+  }
+  return BlankAckNuls(value);
+}
+
 }  // namespace
 
 SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queue,
@@ -53,6 +64,9 @@ SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queu
   connect(&SendTimer, &QTimer::timeout, this, &SendLink::SendTimerTimer);
   AckTimer_.setSingleShot(true);
   connect(&AckTimer_, &QTimer::timeout, this, &SendLink::AckTimeout);
+  pauseTimer_.setSingleShot(true);
+  pauseTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&pauseTimer_, &QTimer::timeout, this, &SendLink::PauseOver);
   connect(&ClientSocket, &QTcpSocket::connected, this, &SendLink::ClientSocketConnect);
   connect(&ClientSocket, &QTcpSocket::readyRead, this, &SendLink::ClientSocketRead);
   connect(&ClientSocket, &QTcpSocket::disconnected, this, &SendLink::ClientSocketDisconnect);
@@ -68,11 +82,13 @@ SendLink::~SendLink() {
 }
 
 void SendLink::Close() {
-  // An owed message on its way stays in the send journal for the next start.
+  // An owed message on its way or in its pause stays in the send journal for the next start.
   written_.reset();
+  paused_.clear();
   SendQueue_.SetArmingRule(nullptr);
   SendTimer.stop();
   AckTimer_.stop();
+  pauseTimer_.stop();
   // A close event would arm the timer again for what still waits.
   ClientSocket.disconnect(this);
   ClientSocket.abort();
@@ -250,15 +266,36 @@ void SendLink::NotAcknowledged() {
 }
 
 void SendLink::SendOwedAgain(QueuedMessage message) {
-  const std::string header = message.bytes.substr(0, protocol::Message::kHeaderSize);
-  if (++message.failedSends >= kOwedSendTries) {
-    log_.AddLog("Owed message not acknowledged after " + std::to_string(message.failedSends) +
-                " sends, given up : " + header);
+  if (WrittenField(message.bytes, protocol::header::kSendDate) < todayText()) {
+    log_.AddLog("Owed message of an earlier day not acknowledged, given up : " + message.bytes);
     SendQueue_.Settled(message.record);
     return;
   }
-  log_.AddLog("Owed message not acknowledged, sent again later : " + header);
-  SendQueue_.AppendOwed(std::move(message));
+  log_.AddLog("Owed message not acknowledged, sent again later : " +
+              message.bytes.substr(0, protocol::Message::kHeaderSize));
+  const int doublings = std::min(++message.failedSends, 16);
+  const auto pauseMs =
+      std::min<qint64>(qint64{settings_.gbSEND_SOCK_TIME} << doublings, kOwedPauseMaxMs);
+  paused_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs),
+                  std::move(message));
+  ArmPauseTimer();
+}
+
+void SendLink::PauseOver() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!paused_.empty() && paused_.begin()->first <= now) {
+    SendQueue_.AppendOwed(std::move(paused_.begin()->second));
+    paused_.erase(paused_.begin());
+  }
+  ArmPauseTimer();
+  ApplyArmingRule();
+}
+
+void SendLink::ArmPauseTimer() {
+  if (paused_.empty()) return;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(paused_.begin()->first -
+                                                                 std::chrono::steady_clock::now());
+  pauseTimer_.start(std::max<qint64>(wait.count(), 0));
 }
 
 void SendLink::ClientSocketError(QAbstractSocket::SocketError error) {

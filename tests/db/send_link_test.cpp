@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,51 +385,71 @@ TEST_F(SendLinkTest, FailedWriteDropsTheMessageAndMarksTodaysRow) {
 }
 
 // A reply or re-request owed to a received message stays owed until the network acknowledges
-// it: sent again when a send fails or its connection ends unacknowledged, and given up after
-// kOwedSendTries sends, so that it cannot hold the send journal for good.
-TEST_F(SendLinkTest, AnOwedMessageIsSettledByItsAcknowledgementOrGivenUpAfterItsTries) {
+// it: while the network closes without acknowledging, it goes again after pauses that double,
+// and the lane goes on meanwhile. Only one of a day gone by is given up, logged whole.
+TEST_F(SendLinkTest, AnOwedMessageGoesAgainUntilAcknowledgedUnlessItsDayIsGone) {
   std::vector<std::uint64_t> settled;
   queue_.SetSettledRule([&](std::uint64_t record) { settled.push_back(record); });
   struct Case {
     const char* label;
-    bool acknowledge;
-    qint64 taken;       // what the write takes; 300: all of it
-    std::size_t sends;  // that reach the network
+    const char* date;
+    int unacknowledged;  // sends the network closes without acknowledging
+    std::size_t sends;
     bool givenUp;
   };
   const Case cases[] = {
-      {"acknowledged", true, 300, 1, false},
-      {"closed unacknowledged", false, 300, SendLink::kOwedSendTries, true},
-      {"write fails", true, -1, 0, true},
+      {"acknowledged", kToday, 0, 1, false},
+      {"closed unacknowledged five times", kToday, 5, 6, false},
+      {"of a day gone by", kYesterday, 1, 1, true},
   };
   int seqNo = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    const std::string reply = makeMessage("0210300", ++seqNo, c.date);
+    const std::string other = makeMessage("0210300", 100 + seqNo, kToday);
+    int closes = c.unacknowledged;
     UpstreamPeer::AckBehaviour behaviour;
-    behaviour.acknowledge = c.acknowledge;
-    behaviour.idleTimeoutMs = 150;
+    behaviour.rewrite = [&](std::string ack) {
+      if (ack.substr(15, 6) != reply.substr(65, 6) || closes == 0) return ack;
+      --closes;
+      return std::string();
+    };
     peer_.setAckBehaviour(behaviour);
-    const std::string reply = makeMessage("0210300", ++seqNo, kToday);
-    if (c.taken != 300) link_->writeFailures[std::string(5, '0') + std::to_string(seqNo)] = c.taken;
     const std::size_t receivedBefore = peer_.received().size();
     settled.clear();
+    log_.clear();
 
     queue_.SetOwing(true);
     queue_.Append(reply);
-    queue_.NumberNewOwed(40 + seqNo);
+    queue_.Append(other);
+    queue_.NumberNewOwed(40 + 2 * seqNo);
     queue_.SetOwing(false);
     queue_.ApplyArmingRule();
-    ASSERT_TRUE(waitUntil([&] { return !settled.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return settled.size() == 2; }, 10000));
     ASSERT_TRUE(waitForQuiet());
 
-    EXPECT_EQ(settled, std::vector<std::uint64_t>{std::uint64_t(40 + seqNo)});
-    EXPECT_EQ(peer_.received().size(), receivedBefore + c.sends);
+    std::vector<qint64> sentAt;
+    std::size_t otherAt = 0;
+    for (std::size_t i = receivedBefore; i < peer_.received().size(); ++i) {
+      const auto& received = peer_.received()[i];
+      if (received.bytes == reply) sentAt.push_back(received.receivedNs);
+      if (received.bytes == other) otherAt = sentAt.size();
+    }
+    EXPECT_EQ(sentAt.size(), c.sends);
+    // Its lane went on: the other one left right after the first send.
+    EXPECT_EQ(otherAt, 1u);
+    for (std::size_t i = 1; i < sentAt.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GE(sentAt[i] - sentAt[i - 1], (qint64{kIntervalMs} << i) * 1'000'000);
+    }
+    EXPECT_EQ(
+        std::set<std::uint64_t>(settled.begin(), settled.end()),
+        (std::set<std::uint64_t>{std::uint64_t(40 + 2 * seqNo), std::uint64_t(41 + 2 * seqNo)}));
     EXPECT_EQ(
         countLines("Owed message not acknowledged, sent again later : " + reply.substr(0, 120)),
-        c.givenUp ? SendLink::kOwedSendTries - 1 : 0);
-    EXPECT_EQ(
-        hasLine("Owed message not acknowledged after 3 sends, given up : " + reply.substr(0, 120)),
-        c.givenUp);
+        c.givenUp ? 0 : c.unacknowledged);
+    EXPECT_EQ(hasLine("Owed message of an earlier day not acknowledged, given up : " + reply),
+              c.givenUp);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "server/core/send_queue.h"
 #include "server/protocol/message.h"
 #include "tests/support/recording_log.h"
@@ -17,15 +18,18 @@
 namespace kovo::links {
 namespace {
 
-std::string Numbered(int code, int seqNo) {
+constexpr const char* kToday = "20240305";
+
+std::string Numbered(int code, int seqNo, const char* date = kToday) {
   protocol::Message message;
   message.setService("QX2");
   message.setMessageCode(code);
   message.setSeqNo(std::to_string(seqNo));
+  message.setSendDate(date);
   return message.bytes();
 }
 
-std::string Reply(int seqNo) { return Numbered(210300, seqNo); }
+std::string Reply(int seqNo, const char* date = kToday) { return Numbered(210300, seqNo, date); }
 std::string Request(int seqNo) { return Numbered(100100, seqNo); }
 
 // Takes everything waiting, in the order the send link would.
@@ -120,6 +124,8 @@ class SendJournalTest : public ::testing::Test {
     return messages;
   }
 
+  ManualClock clock_{QDateTime(QDate(2024, 3, 5), QTime(9, 0))};
+  ScopedClock useClock_{clock_};
   QTemporaryDir dir_;
   RecordingLog log_;
   std::unique_ptr<SendQueue> queue_;
@@ -188,6 +194,26 @@ TEST_F(SendJournalTest, AfterACrashOnlyWhatWasNotAcknowledgedGoesAgain) {
   for (int seqNo = 101; seqNo <= 150; ++seqNo) expected.push_back(Reply(seqNo));
   EXPECT_EQ(Waiting(), expected);
   EXPECT_EQ(journal_->outstanding(), 51u);
+}
+
+// What an earlier day owed is given up at the start, logged whole, and not found again; today's
+// goes out as stored.
+TEST_F(SendJournalTest, WhatAnEarlierDayOwedIsGivenUpAtTheStart) {
+  Restart();
+  journal_->BeginBatch();
+  queue_->Append(Reply(1, "20240304"));
+  queue_->Append(Reply(2));
+  journal_->EndBatch();
+  log_.clear();
+
+  ASSERT_EQ(Restart(), 1u);
+  EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(2)});
+  EXPECT_EQ(log_.lines(),
+            (std::vector<std::string>{
+                "Send journal : owed message of an earlier day given up : " + Reply(1, "20240304"),
+                "Send journal : 1 message(s) owed to the network before, queued again"}));
+  EXPECT_EQ(Restart(), 1u);
+  EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(2)});
 }
 
 }  // namespace
