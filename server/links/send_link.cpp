@@ -46,6 +46,13 @@ std::string WrittenField(const std::string& message, const protocol::MessageFiel
   return BlankAckNuls(value);
 }
 
+// The message's code, number and date, as its acknowledgement gives them.
+std::string AckFields(const std::string& message) {
+  return WrittenField(message, protocol::header::kMessageCode) + " : " +
+         WrittenField(message, protocol::header::kSeqNo) + ":" +
+         WrittenField(message, protocol::header::kSendDate);
+}
+
 }  // namespace
 
 SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queue,
@@ -208,13 +215,13 @@ void SendLink::ClientSocketRead() {
     }
     if (received <= 0) return;
     if (!AckBuf_.Received(static_cast<int>(received))) continue;
-    AckTimer_.stop();
-    ProcessAcknowledgement();
+    // Another message's acknowledgement leaves the time limit running for this one's.
+    if (ProcessAcknowledgement()) AckTimer_.stop();
     AckBuf_.Reset();
   }
 }
 
-void SendLink::ProcessAcknowledgement() {
+bool SendLink::ProcessAcknowledgement() {
   // Taking the 22 bytes apart cannot fail, so "Ack Receive Fail" is never logged.
   const Acknowledgement received = ReadAcknowledgement(AckBuf_.bytes());
   const std::string& ack = received.bytes;
@@ -222,21 +229,26 @@ void SendLink::ProcessAcknowledgement() {
   const std::string& date = received.date;
   const std::string& seqNo = received.seqNo;
   log_.AddLog("NORVA -> ACK message Received : " + code + " : " + seqNo + ":" + date);
-  if (written_ &&
-      written_->bytes.substr(protocol::header::kMessageCode.offset,
-                             protocol::header::kMessageCode.width) == code &&
-      written_->bytes.substr(protocol::header::kSeqNo.offset, protocol::header::kSeqNo.width) ==
-          seqNo) {
-    if (written_->owed) SendQueue_.Settled(written_->record);
-    written_.reset();
+  // Only the message written on this connection can be acknowledged on it: an acknowledgement
+  // naming any other would mark a row the network never received.
+  if (!written_) {
+    log_.AddLog("ACK without a message sent on its connection, nothing updated : " + ack);
+    return false;
   }
+  if (AckFields(written_->bytes) != code + " : " + seqNo + ":" + date) {
+    log_.AddLog("ACK names another message than the one sent, nothing updated : " + ack +
+                " : sent " + AckFields(written_->bytes));
+    return false;
+  }
+  if (written_->owed) SendQueue_.Settled(written_->record);
+  written_.reset();
 
   const int number = received.codeNumber();
   if (const RowStatement* statement = FindAckStatement(number)) {
     // Outside input written bare into the statement.
     if (!db::isDigits(seqNo)) {
       log_.AddLog("ACK SeqNo not digits, no update : " + code + " : " + seqNo);
-      return;
+      return true;
     }
     if (database_.TryExecUpdateSql(statement->Text(seqNo, database_.Mydb1().escape(date)),
                                    "Commit")) {
@@ -245,11 +257,12 @@ void SendLink::ProcessAcknowledgement() {
       database_.CommitAfterError();
       log_.AddLog("ACK메세지 처리 실패 : "_cp949 + code + " : " + seqNo);
     }
-    return;
+    return true;
   }
-  if (IsAckWithoutUpdate(number)) return;
+  if (IsAckWithoutUpdate(number)) return true;
   static const std::string unknown = "클라이언트 소켓 Read 내 전문구분코드 오류 "_cp949;
   log_.AddLog(unknown + ack);
+  return true;
 }
 
 void SendLink::ClientSocketDisconnect() {

@@ -8,12 +8,15 @@
 // (LinkLimits ackWaitMs): that message's row keeps its state and the queue moves on. A message
 // that cannot be written is dropped (its request row marked failed) and never sent again.
 //
+// An acknowledgement counts only for the message written on its connection: it must name that
+// message's code, number and date. Any other is logged and changes nothing.
+//
 // A message owed to the network (SendQueue's owed lane: replies, re-requests) is settled when
-// the network acknowledges it (an acknowledgement naming its code and number). One that cannot
-// be written, or that the connection ends without acknowledging, waits a pause that doubles
-// with every such send (from two SEND_SOCK_TIME intervals up to kOwedPauseMaxMs) and then goes
-// again at the end of its lane, which goes on meanwhile. It is given up, logged whole, only once
-// its date is no longer today: the network takes no reply of a day gone by.
+// the network acknowledges it. One that cannot be written, or that the connection ends without
+// acknowledging, waits a pause that doubles with every such send (from two SEND_SOCK_TIME
+// intervals up to kOwedPauseMaxMs) and then goes again at the end of its lane, which goes on
+// meanwhile. It is given up, logged whole, only once its date is no longer today: the network
+// takes no reply of a day gone by.
 //
 // Used on the main thread only; it installs the queue's arming rule for as long as it lives.
 // Its counters, the last message written and its socket events are signals carrying data, for a
@@ -99,7 +102,8 @@ class SendLink : public QObject {
   void ClientSocketError(QAbstractSocket::SocketError error);
   void AckTimeout();
 
-  void ProcessAcknowledgement();
+  // True when the acknowledgement was that of the message written on this connection.
+  bool ProcessAcknowledgement();
   void MarkWriteFailure(const std::string& code, const std::string& seqNo);
   // The message written on this connection was not acknowledged: an owed one goes again.
   void NotAcknowledged();

@@ -514,16 +514,15 @@ TEST_F(SendLinkTest, ControlAndUnknownCodesWriteNothing) {
        nullptr,
        {"클라이언트 소켓 Read 내 전문구분코드 오류 "_cp949 + "123456720240630000001 "}});
   // Not a number: counts as 0, which is no code. NULs are shown as blanks.
-  cases.push_back(
-      {"code not a number",
-       makeMessage("0100100", 1, kToday),
-       [](std::string ack) {
-         ack.replace(0, 7,
+  std::string notANumber = makeMessage("0100100", 1, kToday);
+  notANumber.replace(58, 7,
                      std::string("01\0"
                                  "0100",
                                  7));
-         return ack;
-       },
+  cases.push_back(
+      {"code not a number",
+       notANumber,
+       nullptr,
        {"클라이언트 소켓 Read 내 전문구분코드 오류 "_cp949 + "01 010020240630000001 "}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -544,6 +543,8 @@ TEST_F(SendLinkTest, ControlAndUnknownCodesWriteNothing) {
   }
 }
 
+// The message's own values come back in its acknowledgement (a reply echoes the network's
+// number): they cannot change the statement.
 TEST_F(SendLinkTest, AcknowledgementValuesCannotChangeTheStatement) {
   insertRow("GICHE", 1, kToday);
   insertRow("GICHE", 2, kToday);
@@ -554,11 +555,48 @@ TEST_F(SendLinkTest, AcknowledgementValuesCannotChangeTheStatement) {
     std::string expectedLine;
   };
   const Case cases[] = {
-      {"number with SQL", 15, "1 OR 1", "ACK SeqNo not digits, no update : 0100100 : 1 OR 1"},
-      {"number with quote", 15, "00001'", "ACK SeqNo not digits, no update : 0100100 : 00001'"},
-      {"negative number", 15, "-00001", "ACK SeqNo not digits, no update : 0100100 : -00001"},
+      {"number with SQL", 65, "1 OR 1", "ACK SeqNo not digits, no update : 0100100 : 1 OR 1"},
+      {"number with quote", 65, "00001'", "ACK SeqNo not digits, no update : 0100100 : 00001'"},
+      {"negative number", 65, "-00001", "ACK SeqNo not digits, no update : 0100100 : -00001"},
       // A quoted value is escaped: the statement runs and matches no row.
-      {"date with quote", 7, "' OR '1'", "ACK 메세지 처리 성공 : "_cp949 + "0100100 : 000001"},
+      {"date with quote", 71, "' OR '1'", "ACK 메세지 처리 성공 : "_cp949 + "0100100 : 000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    std::string message = makeMessage("0100100", 1, kToday);
+    message.replace(c.offset, c.value.size(), c.value);
+    send(message);
+    ASSERT_TRUE(waitForQuiet());
+    ASSERT_TRUE(waitUntil([&] { return countLines("NORVA -> ACK") == 1; }));
+    EXPECT_TRUE(hasLine(c.expectedLine));
+    EXPECT_EQ(countLines("ACK메세지 처리 실패"_cp949), 0);
+    EXPECT_EQ(srFlag("GICHE", 1, kToday), "1");
+    EXPECT_EQ(srFlag("GICHE", 2, kToday), "1");
+  }
+}
+
+// An acknowledgement that names another message than the one written on its connection (its
+// code, number or date) marks no row and settles nothing.
+TEST_F(SendLinkTest, AnAcknowledgementCountsOnlyForTheMessageSentOnItsConnection) {
+  std::vector<std::uint64_t> settled;
+  queue_.SetSettledRule([&](std::uint64_t record) { settled.push_back(record); });
+  insertRow("GICHE", 1, kToday);
+  insertRow("GICHE", 1, kYesterday);
+  insertRow("GICHE", 77, kToday);
+  insertRow("CMSJICHE102", 1, kToday);
+  struct Case {
+    const char* label;
+    std::string sent;
+    bool owed;
+    int offset;  // in the acknowledgement
+    std::string value;
+  };
+  const Case cases[] = {
+      {"another number", makeMessage("0100100", 1, kToday), false, 15, "000077"},
+      {"another code", makeMessage("0100100", 1, kToday), false, 0, "0102100"},
+      {"another date", makeMessage("0100100", 1, kToday), false, 7, kYesterday},
+      {"a transfer for a reply", makeMessage("0210300", 5, kToday), true, 0, "0100100000077"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -568,13 +606,29 @@ TEST_F(SendLinkTest, AcknowledgementValuesCannotChangeTheStatement) {
     };
     peer_.setAckBehaviour(behaviour);
     log_.clear();
-    send(makeMessage("0100100", 1, kToday));
-    ASSERT_TRUE(waitForQuiet());
+    settled.clear();
+    std::string ack = peers::BuildAcknowledgement(c.sent);
+    ack.replace(c.offset, c.value.size(), c.value);
+    if (c.owed) {
+      queue_.SetOwing(true);
+      queue_.Append(c.sent);
+      queue_.NumberNewOwed(9);
+      queue_.SetOwing(false);
+      queue_.ApplyArmingRule();
+    } else {
+      send(c.sent);
+    }
     ASSERT_TRUE(waitUntil([&] { return countLines("NORVA -> ACK") == 1; }));
-    EXPECT_TRUE(hasLine(c.expectedLine));
-    EXPECT_EQ(countLines("ACK메세지 처리 실패"_cp949), 0);
+    ASSERT_TRUE(waitUntil([&] { return !link_->HasOpenConnection(); }));
+    EXPECT_TRUE(hasLine("ACK names another message than the one sent, nothing updated : " + ack +
+                        " : sent " + c.sent.substr(58, 7) + " : " + c.sent.substr(65, 6) + ":" +
+                        kToday));
+    EXPECT_EQ(countLines("ACK 메세지 처리 성공"_cp949), 0);
+    EXPECT_TRUE(settled.empty());
     EXPECT_EQ(srFlag("GICHE", 1, kToday), "1");
-    EXPECT_EQ(srFlag("GICHE", 2, kToday), "1");
+    EXPECT_EQ(srFlag("GICHE", 1, kYesterday), "1");
+    EXPECT_EQ(srFlag("GICHE", 77, kToday), "1");
+    EXPECT_EQ(srFlag("CMSJICHE102", 1, kToday), "1");
   }
 }
 
