@@ -52,21 +52,20 @@ void CheckTrimHangul(std::string_view text) {
     Check(static_cast<unsigned char>(trimmed.back()) >= ' ', "TrimHangul left a control byte",
           text);
   }
-  // Every lead byte left has its trail byte: no double-byte character is cut in half.
+  // Every byte of 128 or more left is part of a whole character: none is cut in half or stray.
   for (std::size_t i = 0; i < trimmed.size();) {
     const std::size_t length = text::cp949CharLength(trimmed, i);
-    Check(length == 2 || !text::isCp949LeadByte(static_cast<unsigned char>(trimmed[i])),
-          "TrimHangul left half a character", text);
+    Check(length == 2 || static_cast<unsigned char>(trimmed[i]) < 0x80,
+          "TrimHangul left a byte that is no character", text);
     i += length;
   }
-  // Bytes keep their places; only a lead byte may have become a blank.
+  // Bytes keep their places; only a byte of 128 or more may have become a blank.
   std::size_t begin = 0;
   while (begin < text.size() && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
   for (std::size_t i = 0; i < trimmed.size(); ++i) {
     const char in = text[begin + i];
-    Check(trimmed[i] == in ||
-              (trimmed[i] == ' ' && text::isCp949LeadByte(static_cast<unsigned char>(in))),
-          "TrimHangul changed a byte other than a lead byte", text);
+    Check(trimmed[i] == in || (trimmed[i] == ' ' && static_cast<unsigned char>(in) >= 0x80),
+          "TrimHangul changed an ASCII byte", text);
   }
 }
 

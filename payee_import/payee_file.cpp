@@ -1,11 +1,13 @@
 #include "payee_import/payee_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -37,34 +39,59 @@ std::string padRight(std::string text, std::size_t width) {
   return text;
 }
 
+// The records of `bytes` in `layout`: every record of which they hold at least one byte, at
+// most kMaxRecords.
+std::vector<PayeeRecord> readRecords(std::string_view bytes, const RecordLayout& layout) {
+  const std::string_view read = bytes.substr(0, kMaxRecords * layout.size);
+  std::vector<PayeeRecord> records;
+  records.reserve((read.size() + layout.size - 1) / layout.size);
+  for (std::size_t offset = 0; offset < read.size(); offset += layout.size) {
+    records.push_back(ReadPayeeRecord(read.substr(offset, layout.size), layout));
+  }
+  return records;
+}
+
+bool wellFormed(const std::vector<PayeeRecord>& records) {
+  return std::all_of(records.begin(), records.end(),
+                     [](const PayeeRecord& record) { return record.lengthsWithinRooms; });
+}
+
+// 1 or 2 for a file of `fileSize` bytes that starts with `head` (see the header); `byForm` is
+// the one layout whose records are well-formed, or 0 when both or neither are.
+int chooseKind(int byForm, std::string_view head, std::uintmax_t fileSize,
+               const std::string& fileName, const LogFunction& log) {
+  const int byContent = ContentKind(head);
+  const bool fits51 = fileSize % kRecord51.size == 0;
+  const bool fits54 = fileSize % kRecord54.size == 0;
+  const std::string file =
+      "payee file " + text::toCp949(fileName) + " is " + std::to_string(fileSize) + " bytes, ";
+  const std::string formReason = ", the only layout whose length bytes are within their rooms";
+  if (fits51 == fits54) {
+    const int kind = byForm != 0 ? byForm : byContent;
+    if (!fits51) {
+      log(file + "not a whole number of 51- or 54-byte records; read as " + recordsText(kind) +
+          (byForm != 0 ? formReason : " by its first account"));
+    }
+    return kind;
+  }
+  const int bySize = fits51 ? 1 : 2;
+  const int kind = byForm != 0 ? byForm : bySize;
+  if (kind != bySize) {
+    log(file + "a whole number of " + recordsText(bySize) + " only; read as " + recordsText(kind) +
+        formReason);
+  } else if (kind != byContent) {
+    log(file + "a whole number of " + recordsText(bySize) + " only; read as " +
+        recordsText(bySize) + ", not as its first account suggests");
+  }
+  return kind;
+}
+
 }  // namespace
 
 int ContentKind(std::string_view head) {
   const PayeeRecord first = ReadPayeeRecord(head, kRecord51);
   const std::string digits = StripChar(StripChar(first.account, '-'), '\0');
   return wholeNumber(digits).value_or(0) != 0 ? 1 : 2;
-}
-
-int ChooseKind(std::string_view head, std::uintmax_t fileSize, const std::string& fileName,
-               const LogFunction& log) {
-  const int byContent = ContentKind(head);
-  const bool fits51 = fileSize % kRecord51.size == 0;
-  const bool fits54 = fileSize % kRecord54.size == 0;
-  const std::string file =
-      "payee file " + text::toCp949(fileName) + " is " + std::to_string(fileSize) + " bytes, ";
-  if (fits51 == fits54) {
-    if (!fits51) {
-      log(file + "not a whole number of 51- or 54-byte records; read as " + recordsText(byContent) +
-          " by its first account");
-    }
-    return byContent;
-  }
-  const int bySize = fits51 ? 1 : 2;
-  if (bySize != byContent) {
-    log(file + "a whole number of " + recordsText(bySize) + " only; read as " +
-        recordsText(bySize) + ", not as its first account suggests");
-  }
-  return bySize;
 }
 
 PayeeFileContents ReadPayeeFile(const std::string& path, const LogFunction& log) {
@@ -97,8 +124,13 @@ PayeeFileContents ReadPayeeFile(const std::string& path, const LogFunction& log)
 
 PayeeFileContents ReadPayeeBytes(std::string_view bytes, std::uintmax_t fileSize,
                                  const std::string& fileName, const LogFunction& log) {
+  std::vector<PayeeRecord> as51 = readRecords(bytes, kRecord51);
+  std::vector<PayeeRecord> as54 = readRecords(bytes, kRecord54);
+  const bool wellFormed51 = wellFormed(as51);
+  const int byForm = wellFormed51 == wellFormed(as54) ? 0 : wellFormed51 ? 1 : 2;
+
   PayeeFileContents contents;
-  contents.kind = ChooseKind(bytes, fileSize, fileName, log);
+  contents.kind = chooseKind(byForm, bytes, fileSize, fileName, log);
   const RecordLayout& layout = contents.kind == 1 ? kRecord51 : kRecord54;
   const std::size_t limit = kMaxRecords * layout.size;
   if (fileSize > limit) {
@@ -106,10 +138,7 @@ PayeeFileContents ReadPayeeBytes(std::string_view bytes, std::uintmax_t fileSize
         std::to_string(kMaxRecords) + " records are read; " + std::to_string(fileSize - limit) +
         " bytes after them are ignored");
   }
-  const std::string_view read = bytes.substr(0, limit);
-  for (std::size_t offset = 0; offset < read.size(); offset += layout.size) {
-    contents.records.push_back(ReadPayeeRecord(read.substr(offset, layout.size), layout));
-  }
+  contents.records = std::move(contents.kind == 1 ? as51 : as54);
   return contents;
 }
 

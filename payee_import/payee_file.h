@@ -1,11 +1,15 @@
 #pragma once
 // Reading a payee file: which record size it holds, and its records.
 //
-// The layout is told by the file's size where that is a whole number of one record size only;
-// otherwise (a size of both, or of neither) by the content test: the first account, read as a
+// The layout is the one under which the records are well-formed: every length byte within its
+// room (PayeeRecord::lengthsWithinRooms). Read in the other layout, length bytes fall on account
+// digits, name bytes and blanks, which exceed their rooms. Only where both layouts or neither are
+// well-formed does the file's size tell, where that is a whole number of one record size only;
+// otherwise (a size of both, or of neither) the content test: the first account, read as a
 // 51-byte record holds it, without dashes and NULs, is a whole number other than 0 for 51-byte
-// records. Deciding by content alone would read a file of 54-byte records whose first account
-// is a plain number as 51-byte records and load every payee shifted.
+// records. The size or the content alone misreads files: 19 51-byte records and 3 bytes of a
+// 20th are 972 bytes, 18 54-byte records' worth, and 54-byte records may begin with a plain
+// number; every payee would be read shifted.
 
 #include <cstdint>
 #include <functional>
@@ -23,14 +27,8 @@ using LogFunction = std::function<void(const std::string& line)>;
 // The content test on the first bytes of a file: 1 (51-byte records) or 2 (54-byte records).
 int ContentKind(std::string_view head);
 
-// 1 or 2 for a file of `fileSize` bytes that starts with `head` (see above). Writes a log line
-// when the size fits neither record size, and when the size overrules the content test.
-// `fileName` only names the file in those lines.
-int ChooseKind(std::string_view head, std::uintmax_t fileSize, const std::string& fileName,
-               const LogFunction& log);
-
 struct PayeeFileContents {
-  int kind = 0;  // 0: there was no file; else 1 or 2 as ChooseKind
+  int kind = 0;  // 0: there was no file; else 1 or 2 (see above)
   // Every record of which the file holds at least one byte, at most kMaxRecords.
   std::vector<PayeeRecord> records;
 };
@@ -41,8 +39,9 @@ struct PayeeFileContents {
 PayeeFileContents ReadPayeeFile(const std::string& path, const LogFunction& log);
 
 // The records of a file of `fileSize` bytes of which `bytes` were read: at most the first
-// kMaxRecords records' worth (more are ignored, with a log line). `fileName` only names the
-// file in log lines.
+// kMaxRecords records' worth (more are ignored, with a log line). Writes a log line when the
+// size fits neither record size, and when the size is overruled by the records' form or
+// overrules the content test. `fileName` only names the file in log lines.
 PayeeFileContents ReadPayeeBytes(std::string_view bytes, std::uintmax_t fileSize,
                                  const std::string& fileName, const LogFunction& log);
 

@@ -5,28 +5,29 @@
 namespace kovo::payee {
 namespace {
 
-void addFault(std::string& fault, const std::string& reason) {
-  if (!fault.empty()) fault += "; ";
-  fault += reason;
+void addFault(PayeeRecord& record, const std::string& reason) {
+  if (!record.fault.empty()) record.fault += "; ";
+  record.fault += reason;
 }
 
 // The field's used bytes; a length byte beyond the end of `bytes` reads as 0 (and is a fault).
 std::string readField(std::string_view bytes, const FieldPlace& place, std::size_t* length,
-                      std::string& fault) {
+                      PayeeRecord& record) {
   if (place.offset >= bytes.size()) {
     *length = 0;
-    addFault(fault, std::string("the file ends before the ") + place.name);
+    addFault(record, std::string("the file ends before the ") + place.name);
     return {};
   }
   *length = static_cast<unsigned char>(bytes[place.offset]);
   if (*length > place.room) {
-    addFault(fault, std::string(place.name) + " length byte " + std::to_string(*length) +
-                        " is larger than its room of " + std::to_string(place.room));
+    record.lengthsWithinRooms = false;
+    addFault(record, std::string(place.name) + " length byte " + std::to_string(*length) +
+                         " is larger than its room of " + std::to_string(place.room));
   }
   const std::size_t used = std::min(*length, place.room);
   const std::size_t begin = place.offset + 1;
   const std::size_t present = bytes.size() > begin ? bytes.size() - begin : 0;
-  if (used > present) addFault(fault, std::string("the file ends inside the ") + place.name);
+  if (used > present) addFault(record, std::string("the file ends inside the ") + place.name);
   return std::string(bytes.substr(std::min(begin, bytes.size()), std::min(used, present)));
 }
 
@@ -36,12 +37,12 @@ PayeeRecord ReadPayeeRecord(std::string_view bytes, const RecordLayout& layout) 
   bytes = bytes.substr(0, layout.size);
   PayeeRecord record;
   std::size_t length = 0;
-  record.bankCode = readField(bytes, layout.bankCode, &length, record.fault);
-  record.account = readField(bytes, layout.account, &length, record.fault);
+  record.bankCode = readField(bytes, layout.bankCode, &length, record);
+  record.account = readField(bytes, layout.account, &length, record);
   // A length byte the file does not hold is a cut record, not an empty account.
   record.accountEmpty = length == 0 && layout.account.offset < bytes.size();
-  record.name = readField(bytes, layout.name, &length, record.fault);
-  record.residentNo = readField(bytes, layout.residentNo, &length, record.fault);
+  record.name = readField(bytes, layout.name, &length, record);
+  record.residentNo = readField(bytes, layout.residentNo, &length, record);
   return record;
 }
 

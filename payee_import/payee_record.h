@@ -40,6 +40,9 @@ struct PayeeRecord {
   // Why the record cannot be saved (a length byte larger than its room, or a length byte or a
   // used byte beyond the end of the file); empty when it can.
   std::string fault;
+  // Every length byte the record holds is within its room; a record cut by the end of the file
+  // is judged by the length bytes it holds. Read in the wrong layout, records seldom are.
+  bool lengthsWithinRooms = true;
 };
 
 // Reads one record from `bytes`, the part of the record that the file holds: all of it, or

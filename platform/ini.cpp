@@ -136,12 +136,29 @@ std::optional<std::size_t> findEntry(const Document& doc, std::string_view secti
   return std::nullopt;
 }
 
-// Any PASSWORD line counts, also one before the first section that no reader sees.
-bool holdsPassword(const Document& doc) {
+// A database password or the object service's token. Any such line counts, also one before the
+// first section that no reader sees.
+bool holdsSecret(const Document& doc) {
   for (const Line& line : doc.lines) {
-    if (line.kind == Line::Kind::kEntry && sameName(line.name, "PASSWORD")) return true;
+    if (line.kind == Line::Kind::kEntry &&
+        (sameName(line.name, "PASSWORD") || sameName(line.name, "TOKEN"))) {
+      return true;
+    }
   }
   return false;
+}
+
+// A whole number as the profile routines read one: an optional sign, digits, nothing else.
+std::optional<int> parseInteger(const std::string& text) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits.front() == '+' || (digits.front() == '-' && text.front() == '+')) {
+    return std::nullopt;
+  }
+  int value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
 }
 
 [[noreturn]] void throwWriteError(const std::string& what, const std::string& path, int error) {
@@ -165,7 +182,7 @@ void saveAtomically(const std::string& path, const Document& doc) {
     content += line.raw;
     content += doc.lineEnd;
   }
-  const mode_t mode = holdsPassword(doc) ? 0600 : 0644;
+  const mode_t mode = holdsSecret(doc) ? 0600 : 0644;
 
   std::string tempPath = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(tempPath.data());
@@ -235,6 +252,12 @@ bool IniFile::exists() const {
   return std::filesystem::is_regular_file(path_, ec);
 }
 
+std::optional<unsigned> IniFile::permissions() const {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<unsigned>(status.st_mode & 0777);
+}
+
 // As the profile routines list a section by its keys, a header without any key does not count.
 bool IniFile::sectionExists(std::string_view section) const {
   const Document doc = load(path_);
@@ -260,16 +283,19 @@ std::string IniFile::readString(std::string_view section, std::string_view key,
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int fallback) const {
+  return parseInteger(readString(section, key, "")).value_or(fallback);
+}
+
+RangedInteger IniFile::readInteger(std::string_view section, std::string_view key, int fallback,
+                                   IntegerRange range) const {
   const std::string text = readString(section, key, "");
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.front() == '+' || (digits.front() == '-' && text.front() == '+')) {
-    return fallback;
-  }
-  int value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) return fallback;
-  return value;
+  if (text.empty()) return {fallback, ""};
+  const std::optional<int> value = parseInteger(text);
+  if (value && *value >= range.least && *value <= range.most) return {*value, ""};
+  return {fallback, std::filesystem::path(path_).filename().string() + " " + std::string(section) +
+                        " " + std::string(key) + " = " + text + " is not a whole number from " +
+                        std::to_string(range.least) + " to " + std::to_string(range.most) + "; " +
+                        std::to_string(fallback) + " applies"};
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {

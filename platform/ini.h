@@ -5,10 +5,24 @@
 // every other section and key. Values are cp949 bytes. The file is read on every call, so a
 // change written by another window or process is seen at once.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kovo {
+
+// The whole numbers a setting may take, both ends included.
+struct IntegerRange {
+  int least = 0;
+  int most = 0;
+};
+
+// A setting read against its range: the value that applies, and the log line that says why the
+// fallback applies instead of what the file holds ("" when nothing is wrong).
+struct RangedInteger {
+  int value = 0;
+  std::string problem;
+};
 
 class IniFile {
  public:
@@ -16,6 +30,8 @@ class IniFile {
 
   const std::string& path() const { return path_; }
   bool exists() const;
+  // The file's permission bits (0644 and the like); nothing when the file cannot be examined.
+  std::optional<unsigned> permissions() const;
   bool sectionExists(std::string_view section) const;
   bool valueExists(std::string_view section, std::string_view key) const;
 
@@ -23,9 +39,14 @@ class IniFile {
                          std::string_view fallback) const;
   // A value that is not a whole number reads as the fallback.
   int readInteger(std::string_view section, std::string_view key, int fallback) const;
+  // A missing or empty key reads as the fallback. So does any other value that is not a whole
+  // number inside `range` (text, a negative, a number too large), and `problem` then names the
+  // file, the key, the value as written, the range and the fallback.
+  RangedInteger readInteger(std::string_view section, std::string_view key, int fallback,
+                            IntegerRange range) const;
 
   // Throws std::runtime_error when the file cannot be written. A file that holds a key
-  // named PASSWORD is written with mode 0600.
+  // named PASSWORD or TOKEN (a secret) is written with mode 0600.
   void writeString(std::string_view section, std::string_view key, std::string_view value);
   void writeInteger(std::string_view section, std::string_view key, int value);
 

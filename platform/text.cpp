@@ -104,6 +104,16 @@ std::size_t cp949CharLength(std::string_view text, std::size_t pos) {
   return closes ? 2 : 1;
 }
 
+std::string blankBrokenCharacters(std::string_view text) {
+  std::string blanked(text);
+  for (std::size_t i = 0; i < blanked.size();) {
+    const std::size_t length = cp949CharLength(blanked, i);
+    if (length == 1 && static_cast<unsigned char>(blanked[i]) >= 0x80) blanked[i] = ' ';
+    i += length;
+  }
+  return blanked;
+}
+
 std::string_view cp949Head(std::string_view text, std::size_t maxBytes) {
   std::size_t end = 0;
   while (end < text.size()) {

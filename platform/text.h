@@ -25,6 +25,12 @@ bool isCp949LeadByte(unsigned char byte);
 // length 1 is half a character: its trail was cut off or never sent.
 std::size_t cp949CharLength(std::string_view text, std::size_t pos);
 
+// `text` with every byte that is neither ASCII nor part of a whole double-byte character
+// (cp949CharLength) replaced by a blank: a lead byte whose trail was cut off or never sent, and
+// the bytes 0x80 and 0xFF, which open no character. A peer reading the text byte by byte then
+// never pairs a stray byte with the one after it.
+std::string blankBrokenCharacters(std::string_view text);
+
 // The first bytes of `text`, at most `maxBytes`, ending on a character boundary: a cut that
 // would split a double-byte character ends before that character.
 std::string_view cp949Head(std::string_view text, std::size_t maxBytes);

@@ -23,10 +23,12 @@ bool EnterMovesFocus::eventFilter(QObject* watched, QEvent* event) {
   if (QWidget* target = found->second) {
     target->setFocus(Qt::TabFocusReason);
   } else if (auto* control = qobject_cast<QWidget*>(watched)) {
-    // The next control that can take the focus, as Tab would choose it.
+    // The next control that can take the focus, as Tab would choose it. A part that hands its
+    // focus on (the edit inside a time picker) is passed over, or the focus would stay put.
     QWidget* next = control->nextInFocusChain();
-    while (next != control && !(next->isEnabled() && next->isVisibleTo(control->window()) &&
-                                (next->focusPolicy() & Qt::TabFocus))) {
+    while (next != control &&
+           !(next->isEnabled() && next->isVisibleTo(control->window()) &&
+             (next->focusPolicy() & Qt::TabFocus) && next->focusProxy() == nullptr)) {
       next = next->nextInFocusChain();
     }
     next->setFocus(Qt::TabFocusReason);

@@ -210,34 +210,50 @@ bool OptionForm::CheckValues(int& sendSockTime) {
     dialogs().message("응답코드는 반드시 4자리 코드를 사용하세요!!"_cp949);
     return false;
   }
-  // Texts within their entries' widths. A stored value can be longer than its entry takes; the
-  // operator is told which one, as nothing on the screen shows it.
+  // A value the save refuses fails it where the save writes it or the operator can see and
+  // mend it: a phone behind the covered SMS tab that the save leaves alone blocks nothing. A
+  // stored value can be longer than its entry takes, or a password validity no number; the box
+  // names the field, as nothing on the screen says which one, and the log the control.
+  const SharedSettings& s = context_.settings;
+  auto phoneChecked = [&](const std::string OptionControls::*phone,
+                          const std::string SharedSettings::*shared) {
+    return SmsSettingsVisible() || c.*phone != s.*shared;
+  };
   struct Width {
+    bool checked;
     const std::string* value;
     std::size_t maxBytes;
+    bool digitsOnly;  // held without quotes by its statement
     std::string_view control;
     std::string_view caption;  // UTF-8
   };
   const Width widths[] = {
-      {&c.edt_path, OptionLimits::kPath, "edt_path", "외부프로그램"},
-      {&c.ed_VACCT_InAcctName, OptionLimits::kVacctName, "ed_VACCT_InAcctName",
+      {c.chk_extmode, &c.edt_path, OptionLimits::kPath, false, "edt_path", "외부프로그램"},
+      {true, &c.ed_VACCT_InAcctName, OptionLimits::kVacctName, false, "ed_VACCT_InAcctName",
        "수취인 조회시 응답전문의 입금계좌 성명"},
-      {&c.ed_sms_Su_Phone, OptionLimits::kPhone, "ed_sms_Su_Phone", "수납이체결과 회신번호"},
-      {&c.ed_sms_ji_Phone, OptionLimits::kPhone, "ed_sms_ji_Phone", "지급이체결과 회신번호"},
-      {&c.ed_sms_Ta_phone, OptionLimits::kPhone, "ed_sms_Ta_phone", "타행이체 회신번호"},
-      {&c.ed_passCycle, OptionLimits::kPassCycle, "ed_passCycle", "패스워드 사용기한"}};
+      {phoneChecked(&OptionControls::ed_sms_Su_Phone, &SharedSettings::gbSMS_SU_WORKER),
+       &c.ed_sms_Su_Phone, OptionLimits::kPhone, false, "ed_sms_Su_Phone", "수납이체결과 회신번호"},
+      {phoneChecked(&OptionControls::ed_sms_ji_Phone, &SharedSettings::gbSMS_JI_WORKER),
+       &c.ed_sms_ji_Phone, OptionLimits::kPhone, false, "ed_sms_ji_Phone", "지급이체결과 회신번호"},
+      {phoneChecked(&OptionControls::ed_sms_Ta_phone, &SharedSettings::gbSMS_TA_WORKER),
+       &c.ed_sms_Ta_phone, OptionLimits::kPhone, false, "ed_sms_Ta_phone", "타행이체 회신번호"},
+      {true, &c.ed_passCycle, OptionLimits::kPassCycle, true, "ed_passCycle", "패스워드 사용기한"}};
   for (const Width& width : widths) {
-    if (width.value->size() <= width.maxBytes) continue;
+    if (!width.checked) continue;
+    const std::string control(width.control);
     const std::string limit = std::to_string(width.maxBytes);
-    context_.log.AddLog("Option value too long : " + std::string(width.control) + " holds " +
-                        std::to_string(width.value->size()) + " bytes, at most " + limit);
+    std::string fault;
+    if (width.value->size() > width.maxBytes) {
+      fault = "too long : " + control + " holds " + std::to_string(width.value->size()) +
+              " bytes, at most " + limit;
+    } else if (width.digitsOnly && !db::isDigits(*width.value)) {
+      fault = "not digits : " + control + " holds '" + *width.value + "'";
+    } else {
+      continue;
+    }
+    context_.log.AddLog("Option value " + fault);
     dialogs().message(SaveFailureText() + "\r\n" + text::toCp949(width.caption) + " : " + limit +
                       text::toCp949("바이트 이하로 입력하세요."));
-    return false;
-  }
-  // The password validity, which its statement holds without quotes: digits only.
-  if (!db::isDigits(c.ed_passCycle)) {
-    dialogs().message(SaveFailureText());
     return false;
   }
   return true;

@@ -1,9 +1,9 @@
 #pragma once
 // What the options window does, without the window: loading the controls from the shared
-// option variables and table opt, the dependent controls, and the save, which checks every
-// value first and then writes the option rows in one transaction on a connection of its own,
-// then the shared variables, the timers and section OPTION of config.ini (created when
-// missing). Boxes go through kovo::dialogs(); main thread.
+// option variables and table opt, the dependent controls, and the save, which first checks
+// every value it writes or shows and then writes the option rows in one transaction on a
+// connection of its own, then the shared variables, the timers and section OPTION of
+// config.ini (created when missing). Boxes go through kovo::dialogs(); main thread.
 //
 // A refused value (send interval, password validity, cancel answer code) shows its message and
 // writes nothing. A database error, or a session lost midway, rolls the rows back and leaves the

@@ -199,6 +199,8 @@ void ServerCore::Start(ServerScreen& screen) {
 void ServerCore::ComputeSettingsFilePath() { settingsFilePath_ = configIniPath(); }
 
 bool ServerCore::ConnectDatabase(ServerScreen& screen) {
+  const std::string portProblem = database::DatabasePortProblem(IniFile(settingsFilePath_));
+  if (!portProblem.empty()) settingsLog_.AddLog(portProblem);
   if (database::ConnectDB(database_.Mydb1(), "")) return true;
   if (screen.RunDatabaseSettings()) return true;
   dialogs().message(
@@ -213,7 +215,7 @@ void ServerCore::SetProgramFolderAndDay() {
 }
 
 void ServerCore::ApplyLinkLimits() {
-  const LinkLimits limits = ReadLinkLimits(IniFile(settingsFilePath_), log_);
+  const LinkLimits limits = ReadLinkLimits(IniFile(settingsFilePath_), settingsLog_);
   receiveLink_.SetLimits(limits);
   clientLink_.SetLimits(limits);
   sendLink_.SetLimits(limits);
@@ -231,7 +233,7 @@ void ServerCore::ReloadReceivePeers() {
     log_.AddLog(std::string("Receive link peers not reloaded : ") + error.what());
     return;
   }
-  const LinkLimits limits = ReadLinkLimits(IniFile(settingsFilePath_), log_);
+  const LinkLimits limits = ReadLinkLimits(IniFile(settingsFilePath_), settingsLog_);
   receiveLink_.SetAllowedPeers(links::ReceivePeers::Resolve(serverIp, limits.recvAllow, log_));
 }
 
@@ -343,7 +345,7 @@ void ServerCore::CreateSendQueue() {
 }
 
 void ServerCore::ReadOptionSection() {
-  kovo::ReadOptionSection(IniFile(settingsFilePath_), settings_, log_);
+  kovo::ReadOptionSection(IniFile(settingsFilePath_), settings_, settingsLog_);
   clientLink_.ApplyClientNotiTime();
 }
 

@@ -28,6 +28,7 @@
 #include "server/clients/client_link.h"
 #include "server/control/business_day_commands.h"
 #include "server/control/control_messages.h"
+#include "server/core/once_only_log.h"
 #include "server/core/send_queue.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
@@ -95,6 +96,9 @@ class ServerCore : public QObject {
   database::ServerDatabase& database() { return database_; }
   SharedSettings& settings() { return settings_; }
   logging::ServerLog& log() { return log_; }
+  // The running log for what is wrong with config.ini: each line once, however often the
+  // settings are read, by the server or by the object service beside it.
+  Log& settingsLog() { return settingsLog_; }
   logging::ReceivedFiles& receivedFiles() { return receivedFiles_; }
   const ServerConfig& config() const { return config_; }
   const std::string& settingsFilePath() const { return settingsFilePath_; }
@@ -172,6 +176,7 @@ class ServerCore : public QObject {
   database::ServerDatabase database_;
   SharedSettings settings_;
   logging::ServerLog log_;
+  OnceOnlyLog settingsLog_{log_};
   logging::ReceivedFiles receivedFiles_;
   ServerConfig config_;
   SendQueue SendQueue_;

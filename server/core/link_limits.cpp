@@ -4,38 +4,42 @@
 #include <string>
 
 #include "server/core/log.h"
+#include "server/core/ranged_setting.h"
 
 namespace kovo {
 
+namespace {
+
+struct NumericKey {
+  const char* name;
+  int LinkLimits::*value;
+  IntegerRange range;
+};
+
+// One line a key: its name, where it goes and the values it may take. The ranges keep every
+// limit on (a timer that starts, a count that bounds) and are explained in the README.
+// clang-format off
+constexpr NumericKey kNumericKeys[] = {
+    {"RECV_IDLE_TIME",         &LinkLimits::recvIdleSeconds,      {1, 3600}},
+    {"CLIENT_IDLE_TIME",       &LinkLimits::clientIdleSeconds,    {1, 86400}},
+    {"RECV_BATCH_MAX",         &LinkLimits::batchMaxMessages,     {1, 100000}},
+    {"REJECTED_LOG_LINES",     &LinkLimits::rejectedLogLines,     {1, 1000}},
+    {"ACK_WAIT_TIME",          &LinkLimits::ackWaitMs,            {1000, 300000}},
+    {"COM_MAX_CONNECTIONS",    &LinkLimits::objectMaxConnections, {1, 1000}},
+    {"COM_IDLE_TIME",          &LinkLimits::objectIdleSeconds,    {1, 86400}},
+    {"RE_REQUEST_DAY_MAX",     &LinkLimits::reRequestsPerDay,     {1, 10000}},
+    {"RECV_MAX_CONNECTIONS",   &LinkLimits::recvMaxConnections,   {1, 10000}},
+    {"CLIENT_MAX_CONNECTIONS", &LinkLimits::clientMaxConnections, {1, 10000}},
+};
+// clang-format on
+
+}  // namespace
+
 LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
   LinkLimits limits;
-  struct Key {
-    const char* name;
-    int LinkLimits::*value;
-  };
-  static constexpr Key kKeys[] = {
-      {"RECV_IDLE_TIME", &LinkLimits::recvIdleSeconds},
-      {"CLIENT_IDLE_TIME", &LinkLimits::clientIdleSeconds},
-      {"RECV_BATCH_MAX", &LinkLimits::batchMaxMessages},
-      {"REJECTED_LOG_LINES", &LinkLimits::rejectedLogLines},
-      {"ACK_WAIT_TIME", &LinkLimits::ackWaitMs},
-      {"COM_MAX_CONNECTIONS", &LinkLimits::objectMaxConnections},
-      {"COM_IDLE_TIME", &LinkLimits::objectIdleSeconds},
-      {"RE_REQUEST_DAY_MAX", &LinkLimits::reRequestsPerDay},
-      {"RECV_MAX_CONNECTIONS", &LinkLimits::recvMaxConnections},
-      {"CLIENT_MAX_CONNECTIONS", &LinkLimits::clientMaxConnections},
-  };
-  for (const Key& key : kKeys) {
-    const int fallback = limits.*key.value;
-    const std::string text = config.readString("LIMITS", key.name, "");
-    if (text.empty()) continue;
-    const int value = config.readInteger("LIMITS", key.name, -1);
-    if (value > 0) {
-      limits.*key.value = value;
-    } else {
-      log.AddLog("config.ini LIMITS " + std::string(key.name) + " = " + text +
-                 " is not a number above 0; " + std::to_string(fallback) + " applies");
-    }
+  for (const NumericKey& key : kNumericKeys) {
+    limits.*key.value =
+        ReadRangedSetting(config, "LIMITS", key.name, limits.*key.value, key.range, log);
   }
   // A list, not a number: its entries as written (their users trim them).
   std::stringstream allowed(config.readString("LIMITS", "RECV_ALLOW", ""));

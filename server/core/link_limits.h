@@ -1,7 +1,7 @@
 #pragma once
 // Bounds on what the server's peers can make it hold, from config.ini section LIMITS. The
-// defaults are generous for the peers the server serves; a value that is not a whole number
-// above 0 takes its default (with a log line).
+// defaults are generous for the peers the server serves; every number has a range, and a value
+// outside it (or text) takes its default, with a log line that names the range.
 
 #include <string>
 #include <vector>
@@ -44,7 +44,8 @@ struct LinkLimits {
   int clientMaxConnections = 400;  // CLIENT_MAX_CONNECTIONS
 };
 
-// Reads section LIMITS; every bad value is logged once and replaced by its default.
+// Reads section LIMITS; every bad value is logged and replaced by its default. The server reads
+// the section more than once: give it a log that passes each line on once (OnceOnlyLog).
 LinkLimits ReadLinkLimits(const IniFile& config, Log& log);
 
 }  // namespace kovo

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "server/core/ranged_setting.h"
 
 namespace kovo {
 namespace {
@@ -170,16 +171,11 @@ AliveCheckState ReadOptionsAtStartup(database::ServerDatabase& database, SharedS
 }
 
 void ReadOptionSection(const IniFile& ini, SharedSettings& settings, Log& log) {
-  settings.gbCLIENT_NOTI_TIME = ini.readInteger("OPTION", "CLIENT_NOTI_TIME", 0);
-  settings.gbSEND_SOCK_TIME = ini.readInteger("OPTION", "SEND_SOCK_TIME", kDefaultSendSockTime);
-  // Below the option window's own lower bound the send timer would not run (0 or less) or
-  // would flood the network; the default applies, and the log says why.
-  if (settings.gbSEND_SOCK_TIME < kMinSendSockTime) {
-    log.AddLog("config.ini OPTION SEND_SOCK_TIME = " + std::to_string(settings.gbSEND_SOCK_TIME) +
-               " is below " + std::to_string(kMinSendSockTime) + "; " +
-               std::to_string(kDefaultSendSockTime) + " applies");
-    settings.gbSEND_SOCK_TIME = kDefaultSendSockTime;
-  }
+  settings.gbCLIENT_NOTI_TIME =
+      ReadRangedSetting(ini, "OPTION", "CLIENT_NOTI_TIME", 0, {0, kMaxClientNotiTime}, log);
+  settings.gbSEND_SOCK_TIME =
+      ReadRangedSetting(ini, "OPTION", "SEND_SOCK_TIME", kDefaultSendSockTime,
+                        {kMinSendSockTime, kMaxSendSockTime}, log);
 }
 
 }  // namespace kovo

@@ -22,13 +22,19 @@ enum class AliveCheckState { Unchanged, Enable, Disable };
 AliveCheckState ReadOptionsAtStartup(database::ServerDatabase& database, SharedSettings& settings,
                                      Log& log);
 
-// The send link's interval in ms: the default, and the least config.ini may set.
+// The send link's interval in ms: the default, and the least and the most config.ini may set.
+// Below the option window's bound the network would be flooded; its field holds four digits.
 inline constexpr int kDefaultSendSockTime = 400;
 inline constexpr int kMinSendSockTime = 300;
+inline constexpr int kMaxSendSockTime = 9999;
+// The most seconds config.ini may set between two sendings of the client notices: notices held
+// longer than an hour are of no use.
+inline constexpr int kMaxClientNotiTime = 3600;
 
-// Reads section OPTION of config.ini: gbCLIENT_NOTI_TIME (default 0) and gbSEND_SOCK_TIME
-// (default 400). A missing key or a value that is not a whole number reads as the default; a
-// SEND_SOCK_TIME below kMinSendSockTime is replaced by the default with a log line.
+// Reads section OPTION of config.ini: gbCLIENT_NOTI_TIME (default 0, at most
+// kMaxClientNotiTime) and gbSEND_SOCK_TIME (default 400, kMinSendSockTime to kMaxSendSockTime).
+// A missing key reads as the default; so does a value outside its range, or text, with a log
+// line that names the range.
 void ReadOptionSection(const IniFile& ini, SharedSettings& settings, Log& log);
 
 }  // namespace kovo

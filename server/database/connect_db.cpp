@@ -7,13 +7,24 @@
 #include "platform/program_folder.h"
 
 namespace kovo::database {
+namespace {
+
+bool UsesDatabaseSection(const IniFile& config) {
+  return config.sectionExists("DATABASE") && !config.readString("DATABASE", "NAME", "").empty();
+}
+
+RangedInteger ReadPort(const IniFile& config) {
+  return config.readInteger("DATABASE", "PORT", 3306, {1, 65535});
+}
+
+}  // namespace
 
 bool ConnectDB(db::Connection& Db, const std::string& Kind) {
   const IniFile config(configIniPath());
-  if (config.sectionExists("DATABASE") && !config.readString("DATABASE", "NAME", "").empty()) {
+  if (UsesDatabaseSection(config)) {
     db::Settings settings;
     settings.host = config.readString("DATABASE", "HOST", "LocalHost");
-    settings.port = config.readString("DATABASE", "PORT", "3306");
+    settings.port = std::to_string(ReadPort(config).value);
     settings.database =
         Kind == "BACKUP" ? std::string("backup") : config.readString("DATABASE", "NAME", "KOVOMS");
     settings.user = config.readString("DATABASE", "USER", "root");
@@ -30,6 +41,10 @@ bool ConnectDB(db::Connection& Db, const std::string& Kind) {
     return false;
   }
   return true;
+}
+
+std::string DatabasePortProblem(const IniFile& config) {
+  return UsesDatabaseSection(config) ? ReadPort(config).problem : "";
 }
 
 }  // namespace kovo::database

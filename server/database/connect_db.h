@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/db.h"
+#include "platform/ini.h"
 
 namespace kovo::database {
 
@@ -16,5 +17,9 @@ namespace kovo::database {
 // when the connection is open afterwards. A failure is reported only by the result: nothing is
 // shown or logged, so the password never reaches a log.
 bool ConnectDB(db::Connection& Db, const std::string& Kind);
+
+// PORT takes whole numbers from 1 to 65535; ConnectDB uses "3306" for any other value. The line
+// for the log that says so, "" when the port is used as written or the section is not used.
+std::string DatabasePortProblem(const IniFile& config);
 
 }  // namespace kovo::database

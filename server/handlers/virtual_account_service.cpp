@@ -88,8 +88,10 @@ bool BusinessDayHandlers::ProcRecv300300(const protocol::Message& message) {
     return false;
   }
   protocol::Message reply = protocol::MakeReply(message);
-  // Cut between characters, so the name never ends in half a character.
-  reply.writeText(kPayeeName, text::cp949Head(settings_.gbVACCT_RESP_RECVER, kPayeeName.width));
+  // Stray bytes of the stored name blanked and the name cut between characters, so the field
+  // never holds half a character.
+  const std::string name = text::blankBrokenCharacters(settings_.gbVACCT_RESP_RECVER);
+  reply.writeText(kPayeeName, text::cp949Head(name, kPayeeName.width));
   services_.sendQueue.Append(reply.bytes());
   services_.sendQueue.ApplyArmingRule();
   return true;

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <array>
+#include <filesystem>
 
 #include "platform/clock.h"
 #include "server/object/client/service_token.h"
@@ -16,6 +17,10 @@ namespace {
 
 // Past this many addresses, those whose minute is over are forgotten.
 constexpr std::size_t kKeptAddresses = 4096;
+
+std::string ConfiguredToken(const IniFile& config) {
+  return QByteArray::fromStdString(config.readString("COM", "TOKEN", "")).trimmed().toStdString();
+}
 
 QByteArray Line(const QJsonObject& answer) {
   return QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
@@ -32,9 +37,22 @@ std::string NewServiceToken() {
 }
 
 std::string ServiceToken(const IniFile& config) {
-  const std::string configured =
-      QByteArray::fromStdString(config.readString("COM", "TOKEN", "")).trimmed().toStdString();
+  const std::string configured = ConfiguredToken(config);
   return configured.empty() ? NewServiceToken() : configured;
+}
+
+std::string ExposedTokenWarning(const IniFile& config) {
+  if (ConfiguredToken(config).empty()) return "";
+  const std::optional<unsigned> mode = config.permissions();
+  // Its group's members are other users too.
+  constexpr unsigned kReadByOthers = 0044;
+  if (!mode || (*mode & kReadByOthers) == 0) return "";
+  const std::string name = std::filesystem::path(config.path()).filename().string();
+  const std::string octal = QString::number(*mode, 8).rightJustified(4, '0').toStdString();
+  return name + " sets COM TOKEN and other local users can read it (mode " + octal +
+         "): whoever reads it can call the object service; let its owner alone read it "
+         "(chmod 600 " +
+         name + ")";
 }
 
 bool SameToken(std::string_view given, std::string_view token) {

@@ -18,6 +18,10 @@ std::string NewServiceToken();
 // config.ini [COM] TOKEN when set (clients on other hosts are given it by hand), else a fresh one.
 std::string ServiceToken(const IniFile& config);
 
+// The warning to log when config.ini sets TOKEN and users other than the file's owner may read
+// it (whoever reads the token may call the object); "" otherwise.
+std::string ExposedTokenWarning(const IniFile& config);
+
 // Whether `given` is `token`, in a time that tells nothing of where they differ.
 bool SameToken(std::string_view given, std::string_view token);
 

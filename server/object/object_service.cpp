@@ -31,10 +31,11 @@ ObjectService::~ObjectService() { Stop(); }
 
 bool ObjectService::Start() {
   const IniFile config(configIniPath());
-  limits_ = ReadLinkLimits(config, log_);
   const ServiceAddress service = ReadServiceAddress(config);
+  for (const std::string& problem : {ServicePortProblem(config), ExposedTokenWarning(config)}) {
+    if (!problem.empty()) log_.AddLog(problem);
+  }
   const QString name = text::toQString(service.address).trimmed();
-  const int port = service.port;
   // A name that is not an address must not fall back to listening everywhere.
   QHostAddress address(name);
   if (name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
@@ -44,11 +45,7 @@ bool ObjectService::Start() {
     error_ = "COM ADDRESS is not an IP address: " + name;
     return false;
   }
-  if (port < 0 || port > 65535) {
-    error_ = QString("COM PORT is out of range: %1").arg(port);
-    return false;
-  }
-  return Start(address, static_cast<quint16>(port));
+  return Start(address, static_cast<quint16>(service.port));
 }
 
 bool ObjectService::Start(const QHostAddress& address, quint16 port) {

@@ -37,7 +37,8 @@ class ObjectService final : public QObject {
   ObjectService(MainThreadWork& work, Log& log, QObject* parent = nullptr);
   ~ObjectService() override;
 
-  // Listens on config.ini's address. False (with errorString()) when it cannot.
+  // Listens on config.ini's address, and logs what is wrong with its COM section (a port out of
+  // range, a TOKEN other local users may read). False (with errorString()) when it cannot.
   bool Start();
   // Listens on this address; port 0 picks a free one (see port()).
   bool Start(const QHostAddress& address, quint16 port);
@@ -46,7 +47,7 @@ class ObjectService final : public QObject {
   // statement) ends on its own later. Emits no objectReleased for them. Runs once.
   void Stop(int waitMs = 5000);
 
-  // The cap and the idle time for connections accepted later; Start() reads config.ini's.
+  // The cap and the idle time for connections accepted later; the defaults until set.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
   // The token clients must give first, for connections accepted later; a fresh one until set.
   void SetToken(const std::string& token) { token_ = token; }

@@ -21,6 +21,7 @@
 #include "server/app/server_core.h"
 #include "server/app/server_object_work.h"
 #include "server/app/termination_signals.h"
+#include "server/core/link_limits.h"
 #include "server/logging/daily_log_file.h"
 #include "server/object/authentication.h"
 #include "server/object/object_service.h"
@@ -127,6 +128,7 @@ int RunProgram(int argc, char* argv[]) {
   app::ServerObjectWork objectWork(core);
   object::ObjectService objectService(objectWork, core.log());
   objectService.SetToken(serviceToken);
+  objectService.SetLimits(ReadLinkLimits(IniFile(configIniPath()), core.settingsLog()));
   QObject::connect(&objectService, &object::ObjectService::objectCreated,
                    [&automation] { automation.ObjectCreated(); });
   QObject::connect(&objectService, &object::ObjectService::objectReleased,

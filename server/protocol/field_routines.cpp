@@ -46,17 +46,9 @@ std::string TrimHangul(std::string_view text) {
   std::size_t end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  std::string s(text.substr(begin, end - begin));
-
-  if (s.empty()) return s;
-  if (s.size() == 1) return IsHighByte(s[0]) ? std::string() : s;
-
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t length = text::cp949CharLength(s, i);
-    if (length == 1 && text::isCp949LeadByte(static_cast<unsigned char>(s[i]))) s[i] = ' ';
-    i += length;
-  }
-  return s;
+  const std::string_view trimmed = text.substr(begin, end - begin);
+  if (trimmed.size() == 1 && IsHighByte(trimmed[0])) return std::string();
+  return text::blankBrokenCharacters(trimmed);
 }
 
 std::string DelChar(std::string_view text, char ch) {

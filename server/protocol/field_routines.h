@@ -35,11 +35,12 @@ std::string WrapSoSi(std::string_view text, int width);
 // `text` without any shift-out or shift-in byte.
 std::string StripSoSi(std::string_view text);
 
-// `text` with control characters and blanks trimmed at both ends and every lead byte that lacks
-// its trail byte (text::cp949CharLength) replaced by a blank: one cut off at the end, or one
-// followed by a byte that cannot close it. Whole characters are kept, the extended syllables
-// whose second byte is a letter too. The result is not trimmed again, so a blanked last byte
-// stays as a trailing blank. A single byte of 128 or more gives the empty string.
+// `text` with control characters and blanks trimmed at both ends and every byte that is neither
+// ASCII nor part of a whole character replaced by a blank (text::blankBrokenCharacters): a lead
+// byte cut off at the end or followed by a byte that cannot close it, and 0x80 and 0xFF wherever
+// they stand. Whole characters are kept, the extended syllables whose second byte is a letter
+// too. The result is not trimmed again, so a blanked last byte stays as a trailing blank. A
+// single byte of 128 or more gives the empty string.
 std::string TrimHangul(std::string_view text);
 
 // `text` without any occurrence of the byte `ch`. The two names have one contract; callers use

@@ -282,8 +282,8 @@ TEST_F(BusinessDayHandlersTest, PayeeEnquiryIsAnsweredWithTheConfiguredHolderNam
 }
 
 // The name field holds 20 bytes: a name cut there leaves out the character the cut would split
-// and blank-fills its place.
-TEST_F(BusinessDayHandlersTest, PayeeEnquiryAnswerCutsTheHolderNameBetweenCharacters) {
+// and blank-fills its place; a byte of the stored name that is no whole character is blanked.
+TEST_F(BusinessDayHandlersTest, PayeeEnquiryAnswerNeverHoldsHalfACharacter) {
   struct Case {
     const char* name;
     std::string holder;
@@ -296,6 +296,12 @@ TEST_F(BusinessDayHandlersTest, PayeeEnquiryAnswerCutsTheHolderNameBetweenCharac
       {"cut inside an extended syllable", "ABCDEFGHIJKLMNOPQRS" + "똠"_cp949,
        "ABCDEFGHIJKLMNOPQRS "},
       {"extended syllables kept", "똠방각하"_cp949, "똠방각하"_cp949 + std::string(12, ' ')},
+      {"stored with half a character at the end", "홍길동"_cp949 + "\xB5",
+       "홍길동"_cp949 + std::string(14, ' ')},
+      {"stored with half a character in the 20th byte", "ABCDEFGHIJKLMNOPQRS\xB0",
+       "ABCDEFGHIJKLMNOPQRS "},
+      {"stray bytes inside", "\x80" + "홍"_cp949 + "\xC8" + "A\xFF",
+       " " + "홍"_cp949 + " A " + std::string(14, ' ')},
   };
   const protocol::Message enquiry = Incoming("0300300", "    ");
   for (const Case& c : cases) {

@@ -80,6 +80,12 @@ TEST_F(ConnectDbTest, AppliesTheDatabaseSectionOnlyWhenNameIsGiven) {
        "",
        {host, port, name, own.user, "wrong"},
        false},
+      // No port: the default's (DatabasePortProblem says so for the log).
+      {"port out of range",
+       section({{"HOST", host}, {"PORT", "70000"}, {"NAME", name}, {"USER", own.user}}),
+       "",
+       {host, "3306", name, own.user, ""},
+       std::nullopt},
       {"kind BACKUP",
        section({{"HOST", host}, {"PORT", port}, {"NAME", name}, {"USER", own.user}}),
        "BACKUP",
@@ -100,6 +106,18 @@ TEST_F(ConnectDbTest, AppliesTheDatabaseSectionOnlyWhenNameIsGiven) {
       EXPECT_EQ(currentDatabase(connection), name) << c.label;
     }
   }
+}
+
+TEST_F(ConnectDbTest, APortOutsideItsRangeIsNamedForTheLogWhereTheSectionIsUsed) {
+  const IniFile config(folder_.configIniPath());
+  folder_.writeDatabaseSection({{"PORT", "-3306"}, {"NAME", "KOVOMS"}});
+  EXPECT_EQ(DatabasePortProblem(config),
+            "config.ini DATABASE PORT = -3306 is not a whole number from 1 to 65535; 3306 applies");
+  folder_.writeDatabaseSection({{"PORT", "65535"}, {"NAME", "KOVOMS"}});
+  EXPECT_EQ(DatabasePortProblem(config), "");
+  // Without a NAME the section is not used, nor its port.
+  folder_.writeDatabaseSection({{"PORT", "-3306"}});
+  EXPECT_EQ(DatabasePortProblem(config), "");
 }
 
 TEST_F(ConnectDbTest, ChangingTheDatabaseReopensAnOpenConnection) {

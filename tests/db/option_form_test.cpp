@@ -30,6 +30,7 @@ const std::string kUnder300 =
     "건당송신시간은 300 밀리초 이상으로 지정해야 합니다.\r\n확인후 저장하세요.";
 const std::string kNoPath = "실행 파일의 경로를 설정하시기 바랍니다.";
 const std::string kCodeOf4 = "응답코드는 반드시 4자리 코드를 사용하세요!!";
+const std::string kPassCycleNamed = kFailed + "\r\n패스워드 사용기한 : 3바이트 이하로 입력하세요.";
 
 class OptionFormTest : public OperatorFormFixture {
  protected:
@@ -138,11 +139,11 @@ TEST_F(OptionFormTest, ChecksEveryValueBeforeWritingAnything) {
        SaveResult::kRefused},
       {"empty password validity",
        [](OptionForm& f) { f.controls().ed_passCycle = ""; },
-       {kFailed},
+       {kPassCycleNamed},
        SaveResult::kRefused},
       {"password validity not digits",
        [](OptionForm& f) { f.controls().ed_passCycle = "9 9"; },
-       {kFailed},
+       {kPassCycleNamed},
        SaveResult::kRefused},
       {"cancel code of 3",
        [](OptionForm& f) {
@@ -193,47 +194,66 @@ TEST_F(OptionFormTest, ChecksEveryValueBeforeWritingAnything) {
   }
 }
 
-// A value stored longer than its entry takes fails every save: the box names the field and the
-// log the control, and nothing is written.
-TEST_F(OptionFormTest, AStoredValueLongerThanItsEntryIsNamed) {
+// A stored value the save cannot take fails every save where the save writes it or the
+// operator can see and mend it: the box names the field and the log the control, and nothing
+// is written. A reply number behind the covered SMS tab, which the save leaves alone, blocks
+// nothing.
+TEST_F(OptionFormTest, AStoredValueIsCheckedWhereItIsWrittenOrShownAndNamedWhenRefused) {
   struct Case {
+    const char* name;
     std::string change;
-    std::string undo;
-    const char* control;
+    bool smsId;
+    const char* control;  // null: saved
     std::string text;
   };
   const Case cases[] = {
-      {"UPDATE opt SET contents = '" + "가나다라마바사아자차"_cp949 +
+      {"name of 21 bytes",
+       "UPDATE opt SET contents = '" + "가나다라마바사아자차"_cp949 +
            "A' WHERE id = 'VACCT_RESP_RECVER'",
-       "UPDATE opt SET contents = '' WHERE id = 'VACCT_RESP_RECVER'", "ed_VACCT_InAcctName",
+       false, "ed_VACCT_InAcctName",
        kFailed + "\r\n수취인 조회시 응답전문의 입금계좌 성명 : 20바이트 이하로 입력하세요."},
-      {"UPDATE opt SET contents = '0101234567890123' WHERE id = 'SMS_JI_WORKER'",
-       "UPDATE opt SET contents = '' WHERE id = 'SMS_JI_WORKER'", "ed_sms_ji_Phone",
-       kFailed + "\r\n지급이체결과 회신번호 : 15바이트 이하로 입력하세요."},
-      {"UPDATE opt SET value = 1000 WHERE id = 'PASS_CHK'",
-       "UPDATE opt SET value = 90 WHERE id = 'PASS_CHK'", "ed_passCycle",
-       kFailed + "\r\n패스워드 사용기한 : 3바이트 이하로 입력하세요."},
+      {"phone of 16 bytes, shown",
+       "UPDATE opt SET contents = '0101234567890123' WHERE id = 'SMS_JI_WORKER'", true,
+       "ed_sms_ji_Phone", kFailed + "\r\n지급이체결과 회신번호 : 15바이트 이하로 입력하세요."},
+      {"phone of 16 bytes, covered",
+       "UPDATE opt SET contents = '0101234567890123' WHERE id = 'SMS_SU_WORKER'", false, nullptr,
+       kSaved},
+      {"password validity 1000", "UPDATE opt SET value = 1000 WHERE id = 'PASS_CHK'", false,
+       "ed_passCycle", kPassCycleNamed},
+      {"password validity -5", "UPDATE opt SET value = -5 WHERE id = 'PASS_CHK'", false,
+       "ed_passCycle", kPassCycleNamed},
+      {"password validity NULL", "UPDATE opt SET value = NULL WHERE id = 'PASS_CHK'", false,
+       "ed_passCycle", kPassCycleNamed},
   };
+  Exec("CREATE TABLE opt_seeded AS SELECT * FROM opt");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.control);
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM opt");
+    Exec("INSERT INTO opt SELECT * FROM opt_seeded");
     Exec(c.change);
     StartUp();
+    settings_.gbSmsID = c.smsId ? "SMS01" : "";
     const std::vector<std::string> before = Opt();
     OptionForm form = Form();
     form.controls().chk_srmode = true;
     dialogs_.clear();
     log_.clear();
 
-    EXPECT_EQ(form.btn_saveClick(), SaveResult::kRefused);
+    EXPECT_EQ(form.btn_saveClick(), c.control ? SaveResult::kRefused : SaveResult::kSaved);
 
     EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
-    ASSERT_EQ(log_.lines().size(), 1u);
-    EXPECT_NE(log_.lines()[0].find(std::string(c.control) + " holds"), std::string::npos)
-        << log_.lines()[0];
-    EXPECT_EQ(Opt(), before);
-    EXPECT_EQ(settings_.gbSR_MODE, 0);
-    Exec(c.undo);
-    StartUp();
+    if (c.control != nullptr) {
+      EXPECT_EQ(log_.lines().size(), 1u);
+      for (const std::string& line : log_.lines()) {
+        EXPECT_NE(line.find(std::string(c.control) + " holds"), std::string::npos) << line;
+      }
+      EXPECT_EQ(Opt(), before);
+      EXPECT_EQ(settings_.gbSR_MODE, 0);
+    } else {
+      EXPECT_TRUE(log_.lines().empty());
+      EXPECT_EQ(Row("SR_MODE"), "1|0");
+      EXPECT_EQ(Row("SMS_SU_WORKER"), "0|0101234567890123");  // left as it was
+    }
   }
 }
 

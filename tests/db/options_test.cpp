@@ -273,18 +273,30 @@ TEST(OptionSectionTest, ReadsBothKeysWithTheirDefaults) {
     std::optional<std::string> config;  // no value: no config.ini
     int clientNotiTime;
     int sendSockTime;
-    bool logged;  // the send interval was refused
+    std::vector<std::string> lines;
   };
+  const std::string noti = "config.ini OPTION CLIENT_NOTI_TIME = ";
+  const std::string send = "config.ini OPTION SEND_SOCK_TIME = ";
+  const std::string notiRange = " is not a whole number from 0 to 3600; 0 applies";
+  const std::string sendRange = " is not a whole number from 300 to 9999; 400 applies";
+  // clang-format off
   const Case cases[] = {
-      {"no config.ini", std::nullopt, 0, 400, false},
-      {"no OPTION section", "[DATABASE]\r\nSEND_SOCK_TIME=300\r\n", 0, 400, false},
-      {"both keys", "[OPTION]\r\nCLIENT_NOTI_TIME=5\r\nSEND_SOCK_TIME=300\r\n", 5, 300, false},
-      {"not numbers", "[OPTION]\r\nCLIENT_NOTI_TIME=1x\r\nSEND_SOCK_TIME=fast\r\n", 0, 400, false},
+      {"no config.ini", std::nullopt, 0, 400, {}},
+      {"no OPTION section", "[DATABASE]\r\nSEND_SOCK_TIME=300\r\n", 0, 400, {}},
+      {"both keys", "[OPTION]\r\nCLIENT_NOTI_TIME=5\r\nSEND_SOCK_TIME=300\r\n", 5, 300, {}},
+      {"the most", "[OPTION]\r\nCLIENT_NOTI_TIME=3600\r\nSEND_SOCK_TIME=9999\r\n", 3600, 9999, {}},
+      {"not numbers", "[OPTION]\r\nCLIENT_NOTI_TIME=1x\r\nSEND_SOCK_TIME=fast\r\n", 0, 400,
+       {noti + "1x" + notiRange, send + "fast" + sendRange}},
       // A timer Qt refuses (0, negative) or one below the window's bound would not drain the queue.
-      {"send interval 0", "[OPTION]\r\nSEND_SOCK_TIME=0\r\n", 0, 400, true},
-      {"send interval -5", "[OPTION]\r\nSEND_SOCK_TIME=-5\r\n", 0, 400, true},
-      {"send interval 299", "[OPTION]\r\nSEND_SOCK_TIME=299\r\n", 0, 400, true},
+      {"send interval 0", "[OPTION]\r\nSEND_SOCK_TIME=0\r\n", 0, 400, {send + "0" + sendRange}},
+      {"send interval -5", "[OPTION]\r\nSEND_SOCK_TIME=-5\r\n", 0, 400, {send + "-5" + sendRange}},
+      {"send interval 299", "[OPTION]\r\nSEND_SOCK_TIME=299\r\n", 0, 400, {send + "299" + sendRange}},
+      // Intervals that would hold the send link or the notices for hours.
+      {"send interval 10000", "[OPTION]\r\nSEND_SOCK_TIME=10000\r\n", 0, 400, {send + "10000" + sendRange}},
+      {"notice time 3601", "[OPTION]\r\nCLIENT_NOTI_TIME=3601\r\n", 0, 400, {noti + "3601" + notiRange}},
+      {"notice time -1", "[OPTION]\r\nCLIENT_NOTI_TIME=-1\r\n", 0, 400, {noti + "-1" + notiRange}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TestConfigFolder folder;
@@ -294,10 +306,7 @@ TEST(OptionSectionTest, ReadsBothKeysWithTheirDefaults) {
     ReadOptionSection(IniFile(folder.configIniPath()), settings, log);
     EXPECT_EQ(settings.gbCLIENT_NOTI_TIME, c.clientNotiTime);
     EXPECT_EQ(settings.gbSEND_SOCK_TIME, c.sendSockTime);
-    ASSERT_EQ(log.lines().size(), c.logged ? 1u : 0u);
-    if (c.logged) {
-      EXPECT_TRUE(log.lines()[0].starts_with("config.ini OPTION SEND_SOCK_TIME = "));
-    }
+    EXPECT_EQ(log.lines(), c.lines);
   }
 }
 

@@ -91,6 +91,16 @@ TEST_F(PayeeImportTest, FilesIntoTheTableWithAResultPerRecord) {
   std::string badLength = PayeeFileBytes(kRecord51, {kKim, kLee, kKim});
   badLength[kRecord51.size + kRecord51.account.offset] = 16;
   const PayeeFields quoted{"20", "1-2", "O'Neil\\"_cp949 + "상사"_cp949, "12'34"};
+  // 19 records and the first 3 bytes of a 20th: 972 bytes, a whole number of 54-byte records.
+  const std::vector<PayeeFields> numbered = NumberedPayees(20);
+  std::vector<std::string> cutGrid, cutTable;
+  for (int number = 1; number <= 19; ++number) {
+    const PayeeFields& fields = numbered[static_cast<std::size_t>(number - 1)];
+    cutGrid.push_back(gridRow(number, fields, kSaved));
+    cutTable.push_back(fields.name + "|20|" + StripChar(fields.account, '-') + "|" +
+                       fields.residentNo + "|");
+  }
+  cutGrid.push_back("20||20|||" + kFailed);
   struct Case {
     const char* name;
     std::string bytes;
@@ -153,6 +163,12 @@ TEST_F(PayeeImportTest, FilesIntoTheTableWithAResultPerRecord) {
        {"이영희"_cp949 + "|04|00412345678901|7505052345678|",
         "김철수"_cp949 + "|03|123456789012|8001011234567|"},
        "payee record 3 not saved: the file ends before the account"},
+      {"a cut 51-byte file of a size of 54-byte records",
+       PayeeFileBytes(kRecord51, numbered).substr(0, 972),
+       {"19"},
+       cutGrid,
+       cutTable,
+       "payee record 20 not saved: the file ends before the account"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ini.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "server/app/registration.h"
@@ -245,6 +246,42 @@ TEST_F(ServerProcessTest, ObjectClientsNeedTheTokenOfThisStart) {
     }
     stop(*server);
   }
+}
+
+// The object service and the start-up both read config.ini's LIMITS: a value outside its range
+// is still one line, with the range, as is one of OPTION; a TOKEN that other local users may
+// read is warned of once.
+TEST_F(ServerProcessTest, SettingsOutsideTheirRangesAreLoggedOnceAndAReadableTokenIsWarnedOf) {
+  const std::vector<quint16> ports = FreePorts(1);
+  ASSERT_EQ(ports.size(), 1u);
+  ProgramFolder folder(database_.settings(), lock(), ports[0]);
+  const std::string path = folder.path().toStdString() + "/config.ini";
+  IniFile config(path);
+  config.writeString("LIMITS", "RECV_IDLE_TIME", "2147484");
+  config.writeString("LIMITS", "COM_IDLE_TIME", "4294968");
+  config.writeString("LIMITS", "RE_REQUEST_DAY_MAX", "99999999999");
+  config.writeString("OPTION", "SEND_SOCK_TIME", "-1");
+  config.writeString("COM", "TOKEN", "5eed0123");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+
+  auto server = folder.start();
+  const std::vector<std::string> lines = {
+      "[config.ini LIMITS RECV_IDLE_TIME = 2147484 is not a whole number from 1 to 3600; 300 "
+      "applies]",
+      "[config.ini LIMITS COM_IDLE_TIME = 4294968 is not a whole number from 1 to 86400; 3600 "
+      "applies]",
+      "[config.ini LIMITS RE_REQUEST_DAY_MAX = 99999999999 is not a whole number from 1 to 10000; "
+      "1000 applies]",
+      "[config.ini OPTION SEND_SOCK_TIME = -1 is not a whole number from 300 to 9999; 400 "
+      "applies]",
+      "[config.ini sets COM TOKEN and other local users can read it (mode 0644): whoever reads it "
+      "can call the object service; let its owner alone read it (chmod 600 config.ini)]",
+  };
+  // The OPTION line is of the last start-up step that reads config.ini.
+  ASSERT_TRUE(folder.waitForCount(lines[3], 1)) << folder.logText();
+  stop(*server);
+  for (const std::string& line : lines) EXPECT_EQ(folder.count(line), 1) << line;
+  EXPECT_EQ(folder.count("config.ini "), static_cast<int>(lines.size())) << folder.logText();
 }
 
 }  // namespace

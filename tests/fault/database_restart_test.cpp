@@ -42,7 +42,7 @@ std::string DepositNotice(int number) {
 // The dedicated server is up before the fixture makes its database there.
 class DatabaseRestartTest : private DedicatedDatabase, public RoadFixture {
  protected:
-  DatabaseRestartTest() : DedicatedDatabase("33315") {}
+  DatabaseRestartTest() = default;
 
   DedicatedDatabase& server() { return *this; }
   std::string Count(const std::string& sql) { return QueryRows(database_.connection(), sql)[0]; }

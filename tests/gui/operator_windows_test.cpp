@@ -222,6 +222,69 @@ TEST_F(OperatorWindowsTest, EnterInAGridOrAListPressesNoButton) {
   EXPECT_TRUE(Texts().empty());
 }
 
+// Enter on a focused toolbar button presses it, as on the desktop, and no button becomes the
+// default one; the network window opens with the focus on Edit.
+TEST_F(OperatorWindowsTest, EnterOnAFocusedToolbarButtonPressesIt) {
+  {
+    RecordWindow window(MasterTableDescription(MasterTable::kPayees), {server_, log_});
+    Activate(window);
+    window.btn_Insert->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(window.editor().editing());
+    EXPECT_TRUE(window.entry("dbcb_BankID")->hasFocus());
+    window.btn_Cancel->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Enter);
+    EXPECT_FALSE(window.editor().editing());
+    // A button that had the focus has not become the default one.
+    window.grid->setFocus();
+    QTest::keyClick(window.grid, Qt::Key_Return);
+    EXPECT_FALSE(window.editor().editing());
+  }
+  Tfrm_AppCfg window({server_, log_});
+  Activate(window);
+  ASSERT_TRUE(window.btn_Edit->hasFocus());
+  QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(window.form().editing());
+  EXPECT_TRUE(window.entry("SERVERIP")->hasFocus());
+  QTest::keyClicks(window.entry("NORVAID"), QStringLiteral("kovo01"));
+  window.btn_Save->setFocus();
+  QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(window.form().editing());
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"수정된 환경설정부분은 서버를 재시작 하여야 적용됩니다."});
+  EXPECT_EQ(QueryRows(db_.connection(), "SELECT NORVAID FROM config"),
+            std::vector<std::string>{"KOVO01"});
+  window.btn_Exit->setFocus();
+  QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(window.isVisible());
+}
+
+// Enter in the network window's entries moves on: to the next one in tab order, or to the
+// control its rule names.
+TEST_F(OperatorWindowsTest, EnterInTheNetworkWindowsEntriesMovesOn) {
+  Tfrm_AppCfg window({server_, log_});
+  Activate(window);
+  window.btn_Edit->click();
+  const std::pair<QWidget*, QWidget*> moves[] = {
+      {window.entry("SERVERIP"), window.entry("TRANSPORT")},
+      {window.entry("TRANSPORT"), window.entry("RECVPORT")},
+      {window.entry("RECVPORT"), window.entry("NORVAID")},
+      {window.entry("NORVAID"), window.entry("SERVICEDIV")},
+      {window.entry("SERVICEDIV"), window.entry("UP_SERVERIP")},
+      {window.entry("UP_SERVERIP"), window.entry("UP_TRANSPORT")},
+      {window.entry("UP_TRANSPORT"), window.entry("OPT")},
+      {window.entry("OPT"), window.dt_Start},
+      {window.dt_Start, window.dt_End},
+  };
+  for (const auto& [from, to] : moves) {
+    SCOPED_TRACE(from->objectName().toStdString());
+    from->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(to->hasFocus()) << window.focusWidget()->objectName().toStdString();
+  }
+  EXPECT_TRUE(window.form().editing());
+}
+
 // Escape closes a window as its Exit button would: not while an edit is open, when Exit is
 // disabled and the edit would be lost.
 TEST_F(OperatorWindowsTest, EscapeClosesAWindowOnlyWhileExitIsEnabled) {

@@ -2,8 +2,8 @@
 // A MariaDB server of one test's own (scripts/db with a data folder and a port of its own), for
 // tests that kill it and start it again. While the object lives, KOVO_TEST_DB_PORT points at it,
 // so a TestDatabase made after it lives there; the earlier value comes back at the end, and the
-// server is stopped. Only one test at a time may use one port: give such a test a port of its
-// own (KOVO_FAULT_DB_PORT overrides the default).
+// server is stopped. Its port is one of the test's own (free_ports.h) unless KOVO_FAULT_DB_PORT
+// names one; its data folder is kept for the next run.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,14 +15,16 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/free_ports.h"
+
 namespace kovo {
 
 class DedicatedDatabase {
  public:
-  explicit DedicatedDatabase(const std::string& defaultPort)
+  DedicatedDatabase()
       : dbPort_(std::getenv("KOVO_FAULT_DB_PORT") ? std::getenv("KOVO_FAULT_DB_PORT")
-                                                  : defaultPort),
-        dataFolder_((std::filesystem::current_path() / ("dedicated_db_" + dbPort_)).string()) {
+                                                  : std::to_string(FreePorts(1).at(0))),
+        dataFolder_((std::filesystem::current_path() / "dedicated_db").string()) {
     if (const char* previous = std::getenv("KOVO_TEST_DB_PORT")) previousPort_ = previous;
     started_ = Start();
     ::setenv("KOVO_TEST_DB_PORT", dbPort_.c_str(), 1);

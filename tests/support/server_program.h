@@ -17,6 +17,7 @@
 
 #include "platform/db.h"
 #include "server/object/client/server_locator.h"
+#include "tests/support/free_ports.h"
 
 namespace kovo {
 
@@ -25,13 +26,14 @@ inline constexpr int kProgramWaitMs = 20000;
 // A program folder with config.ini for `database`, its own registry and a shared lock file.
 class ProgramFolder {
  public:
-  // `objectPort` 0 leaves the object service on its default port.
+  // `objectPort` 0: a port of the test's own, so two tests never share the default one.
   ProgramFolder(const db::Settings& database, const QString& lock, quint16 objectPort = 0)
       : lock_(lock) {
-    std::string config = "[DATABASE]\r\nHOST=" + database.host + "\r\nPORT=" + database.port +
-                         "\r\nNAME=" + database.database + "\r\nUSER=" + database.user +
-                         "\r\nPASSWORD=\r\n";
-    if (objectPort != 0) config += "[COM]\r\nPORT=" + std::to_string(objectPort) + "\r\n";
+    if (objectPort == 0) objectPort = FreePorts(1).at(0);
+    const std::string config = "[DATABASE]\r\nHOST=" + database.host + "\r\nPORT=" + database.port +
+                               "\r\nNAME=" + database.database + "\r\nUSER=" + database.user +
+                               "\r\nPASSWORD=\r\n[COM]\r\nPORT=" + std::to_string(objectPort) +
+                               "\r\n";
     QFile file(folder_.filePath("config.ini"));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(config.data(), static_cast<qint64>(config.size()));

@@ -97,6 +97,19 @@ TEST(FieldRoutinesTest, TrimHangulBlanksCutCharacters) {
       {"only blanks", "   ", ""},
       {"empty", "", ""},
       {"shift codes are control characters", WrapSoSi(ga, 8), ga},
+      // 0x80 and 0xFF open no character and close none.
+      {"0x80 before a letter",
+       "A\x80"
+       "B",
+       "A B"},
+      {"0xFF before a letter",
+       "\xFF"
+       "A",
+       " A"},
+      {"0x80 before a whole character", "\x80" + ga, " " + ga},
+      {"0xFF at the end", ga + "\xFF", ga + " "},
+      {"0xFF after a lead byte", ga + "\xB0\xFF" + ga, ga + "  " + ga},
+      {"0x80 after an upper lead byte", "\xC8\x80", "  "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TrimHangul(c.text), c.expected) << c.name;

@@ -136,13 +136,17 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepTheFileEnding) {
             "PORT=20211\n");
 }
 
-TEST_F(IniFileTest, FileWithPasswordIsPrivate) {
-  ini_.writeString("DATABASE", "HOST", "db1");
-  EXPECT_EQ(mode(), 0644u);
-  ini_.writeString("DATABASE", "Password", "");
-  EXPECT_EQ(mode(), 0600u);
-  ini_.writeString("OPTION", "SEND_SOCK_TIME", "400");  // a later write keeps it private
-  EXPECT_EQ(mode(), 0600u);
+TEST_F(IniFileTest, FileWithASecretIsPrivate) {
+  for (const auto& [section, key] : {std::pair{"DATABASE", "Password"}, {"COM", "TOKEN"}}) {
+    SCOPED_TRACE(key);
+    std::filesystem::remove(path_);
+    ini_.writeString("DATABASE", "HOST", "db1");
+    EXPECT_EQ(mode(), 0644u);
+    ini_.writeString(section, key, "");
+    EXPECT_EQ(mode(), 0600u);
+    ini_.writeString("OPTION", "SEND_SOCK_TIME", "400");  // a later write keeps it private
+    EXPECT_EQ(mode(), 0600u);
+  }
 }
 
 TEST_F(IniFileTest, Cp949BytesRoundTripUnchanged) {

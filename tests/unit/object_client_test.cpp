@@ -23,6 +23,7 @@
 #include "server/object/client/server_locator.h"
 #include "server/object/client/service_token.h"
 
+#include "tests/support/free_ports.h"
 #include "tests/support/test_application.h"
 
 namespace kovo::object {
@@ -64,12 +65,8 @@ class TokenService {
   QStringList given_;
 };
 
-// A port that nothing listens on (taken and given back).
-quint16 FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
+// A port that nothing listens on.
+quint16 FreePort() { return FreePorts(1).at(0); }
 
 class ServerLocatorTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -70,9 +71,11 @@ TEST_F(PayeeFileTest, BothLayoutsReadTheirFieldsAsWritten) {
   }
 }
 
-// The size decides when it fits one record size only; the first account decides when it fits
-// both or neither, and a size that fits neither is logged.
-TEST_F(PayeeFileTest, TheSizeOrTheFirstAccountChoosesTheLayout) {
+// The layout whose records alone are well-formed (every length byte within its room) is read.
+// Where both or neither are, the size decides when it fits one record size only, and the first
+// account when it fits both or neither. A log line tells when the size fits neither, or fits one
+// only while the records or the first account point to the other.
+TEST_F(PayeeFileTest, TheRecordsFormTheSizeOrTheFirstAccountChoosesTheLayout) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -80,7 +83,22 @@ TEST_F(PayeeFileTest, TheSizeOrTheFirstAccountChoosesTheLayout) {
     const char* logged;  // part of the one log line, or nullptr for none
   };
   const std::vector<PayeeFields> numeric17(17, kKim), letters17(17, kLetters);
+  // A record with NULs in its empty rooms, then NULs: no length byte of either layout falls on a
+  // used byte, so both are well-formed.
+  const auto nulFilled = [](const std::string& account) {
+    std::string bytes = PayeeRecordBytes(kRecord51, {"03", account, "", ""});
+    std::replace(bytes.begin(), bytes.end(), ' ', '\0');
+    return bytes + std::string(918 - bytes.size(), '\0');
+  };
   const Case cases[] = {
+      {"972 bytes: 19 51-byte records and 3 bytes of a 20th",
+       PayeeFileBytes(kRecord51, NumberedPayees(20)).substr(0, 972), 1,
+       "a whole number of 54-byte records only; read as 51-byte records, the only layout whose "
+       "length bytes are within their rooms"},
+      {"102 bytes: a 54-byte record and 48 bytes of a second",
+       PayeeFileBytes(kRecord54, {kLetters, kLee}).substr(0, 102), 2,
+       "a whole number of 51-byte records only; read as 54-byte records, the only layout whose "
+       "length bytes are within their rooms"},
       {"51-byte records", PayeeFileBytes(kRecord51, {kKim, kLee}), 1, nullptr},
       {"51-byte records, letters first", PayeeFileBytes(kRecord51, {kLetters, kLee}), 1,
        "a whole number of 51-byte records only"},
@@ -88,12 +106,18 @@ TEST_F(PayeeFileTest, TheSizeOrTheFirstAccountChoosesTheLayout) {
        "a whole number of 54-byte records only"},
       {"54-byte records, letters first", PayeeFileBytes(kRecord54, {kLetters, kKim, kLee}), 2,
        nullptr},
-      {"918 bytes, a number first", PayeeFileBytes(kRecord54, numeric17), 1, nullptr},
-      {"918 bytes, letters first", PayeeFileBytes(kRecord54, letters17), 2, nullptr},
+      {"918 bytes of 54-byte records, a number first", PayeeFileBytes(kRecord54, numeric17), 2,
+       nullptr},
+      {"918 bytes of 54-byte records, letters first", PayeeFileBytes(kRecord54, letters17), 2,
+       nullptr},
+      {"918 bytes well-formed in both, a number first", nulFilled("123"), 1, nullptr},
+      {"918 bytes well-formed in both, letters first", nulFilled("ABC"), 2, nullptr},
       {"neither size, a number first", PayeeFileBytes(kRecord51, {kKim}) + "12345", 1,
-       "not a whole number of 51- or 54-byte records; read as 51-byte records"},
+       "not a whole number of 51- or 54-byte records; read as 51-byte records by its first "
+       "account"},
       {"neither size, letters first", PayeeFileBytes(kRecord54, {kLetters}) + "12345", 2,
-       "not a whole number of 51- or 54-byte records; read as 54-byte records"},
+       "not a whole number of 51- or 54-byte records; read as 54-byte records by its first "
+       "account"},
       {"empty file", "", 2, nullptr},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,7 @@ namespace {
 using object::kProgramId;
 using object::ReadServiceAddress;
 using object::ServiceAddress;
+using object::ServicePortProblem;
 
 TEST(CommandLineTest, ReadsSwitchesAfterDashOrSlashInAnyCase) {
   struct Case {
@@ -88,6 +89,16 @@ TEST(RegistrationTest, ServiceAddressComesFromSectionComWithLoopbackDefaults) {
   service = ReadServiceAddress(config);
   EXPECT_EQ(service.address, "0.0.0.0");
   EXPECT_EQ(service.port, 20300);
+  EXPECT_EQ(ServicePortProblem(config), "");
+
+  // No port to listen on or to register: the default, and the line for the service's log.
+  for (const char* port : {"0", "65536", "-1", "twenty"}) {
+    config.writeString("COM", "PORT", port);
+    EXPECT_EQ(ReadServiceAddress(config).port, 20211) << port;
+    EXPECT_EQ(ServicePortProblem(config), "config.ini COM PORT = " + std::string(port) +
+                                              " is not a whole number from 1 to 65535; 20211 "
+                                              "applies");
+  }
 }
 
 TEST(RegistrationTest, AnUnwritableStoreThrows) {
@@ -125,6 +136,40 @@ TEST(RegistrationTest, TheTokenIsKeptForItsOwnerAlone) {
   EXPECT_EQ(readRegistration(path, kProgramId)->token, "cd34");
   EXPECT_EQ(mode(), 0600u);
   ::unsetenv("KOVO_REGISTRY");
+}
+
+// A token of config.ini is worth a warning wherever a user other than the file's owner may read
+// it; a fresh token of the start is not in the file at all.
+TEST(ServiceTokenTest, AConfiguredTokenOthersMayReadIsWarnedOf) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string config = folder.filePath("config.ini").toStdString();
+  struct Case {
+    const char* content;
+    mode_t mode;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"[COM]\r\nTOKEN=5eed0123\r\n", 0600, false},
+      {"[COM]\r\nTOKEN=5eed0123\r\n", 0644, true},
+      {"[COM]\r\nTOKEN=5eed0123\r\n", 0640, true},
+      {"[COM]\r\nTOKEN=5eed0123\r\n", 0604, true},
+      {"[COM]\r\nTOKEN= \r\nPORT=20300\r\n", 0644, false},
+      {"[OPTION]\r\nTOKEN=5eed0123\r\n", 0644, false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(config, std::ios::trunc) << c.content;
+    ASSERT_EQ(::chmod(config.c_str(), c.mode), 0);
+    const std::string warning = object::ExposedTokenWarning(IniFile(config));
+    SCOPED_TRACE(std::string(c.content) + " " + std::to_string(c.mode));
+    EXPECT_EQ(!warning.empty(), c.warned) << warning;
+    if (c.mode == 0644 && c.warned) {
+      EXPECT_EQ(warning,
+                "config.ini sets COM TOKEN and other local users can read it (mode 0644): whoever "
+                "reads it can call the object service; let its owner alone read it (chmod 600 "
+                "config.ini)");
+    }
+  }
 }
 
 TEST(ServiceTokenTest, FreshAtEveryStartUnlessConfigured) {
