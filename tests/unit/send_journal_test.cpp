@@ -68,6 +68,35 @@ TEST(SendQueueTest, RequestsAndOwedMessagesTakeTurnsRequestsFirst) {
   EXPECT_EQ(TakeAll(queue), (std::vector<std::string>{Request(4), Request(5)}));
 }
 
+// Replies go ahead of re-requests, and within each the banks take turns, however the batch
+// ordered them.
+TEST(SendQueueTest, RepliesGoFirstAndTheBanksTakeTurns) {
+  const auto owed = [](int code, const char* bank, int seqNo) {
+    protocol::Message message;
+    message.setService("QX2");
+    message.setFirmId("FIRM0001");
+    message.setBankId(bank);
+    message.setMessageCode(code);
+    message.setSeqNo(std::to_string(seqNo));
+    return message.bytes();
+  };
+  SendQueue queue;
+  queue.SetOwing(true);
+  for (int seqNo = 1; seqNo <= 3; ++seqNo) {
+    queue.Append(owed(210300, "20", seqNo));
+    queue.Append(owed(200640, "20", seqNo));
+  }
+  queue.Append(owed(200640, "26", 4));
+  queue.Append(owed(210300, "26", 4));
+  queue.NumberNewOwed(1);
+  queue.SetOwing(false);
+
+  EXPECT_EQ(TakeAll(queue), (std::vector<std::string>{
+                                owed(210300, "20", 1), owed(210300, "26", 4), owed(210300, "20", 2),
+                                owed(210300, "20", 3), owed(200640, "20", 1), owed(200640, "26", 4),
+                                owed(200640, "20", 2), owed(200640, "20", 3)}));
+}
+
 TEST(SendQueueTest, OwedMessagesAreNumberedOnceAndOneSentAgainGoesBeforeNewOnes) {
   SendQueue queue;
   queue.SetOwing(true);
