@@ -183,6 +183,11 @@ void ServerCore::Start(ServerScreen& screen) {
   if (failedStep_ != 0) {
     state_ = State::kStartEnded;
     StopLinks();
+    if (journalFailed_) {
+      programEndReason_ = "Start-up ended at step " + std::to_string(failedStep_) +
+                          ", the program ends : " + error.value_or("");
+      log_.AddLog(programEndReason_);
+    }
     // As the class library would: the error's text in a box, and start-up ends here.
     if (error) dialogs().message(*error);
     return;
@@ -235,7 +240,16 @@ void ServerCore::ReloadReceivePeers() {
 void ServerCore::RecoverReceiveJournal() {
   journal_ = std::make_unique<links::ReceiveJournal>(settings_.gbExePath + "Journal", log_);
   receiveLink_.SetJournal(journal_.get());
-  receiveLink_.RecoverJournal();
+  OpenJournal([this] { receiveLink_.RecoverJournal(); });
+}
+
+void ServerCore::OpenJournal(const std::function<void()>& open) {
+  try {
+    open();
+  } catch (const std::exception&) {
+    journalFailed_ = true;
+    throw;
+  }
 }
 
 void ServerCore::ProcessRecoveredMessages() { receiveLink_.ProcessPending(); }
@@ -327,7 +341,7 @@ void ServerCore::CreateSendQueue() {
   sendJournal_ =
       std::make_unique<links::SendJournal>(settings_.gbExePath + "Journal", log_, SendQueue_);
   receiveLink_.SetSendJournal(sendJournal_.get());
-  sendJournal_->Recover();
+  OpenJournal([this] { sendJournal_->Recover(); });
 }
 
 void ServerCore::ReadOptionSection() {

@@ -9,12 +9,15 @@
 // Start() runs the start-up steps in order. A refused database connection ends it after the
 // settings window; an error that a later step raises ends it at that step, shown as a message
 // box with the error's text. Both leave the daily clock off and close the links again, so no
-// timer or socket event works on a half-made server; what the steps wrote stays. ShutDown()
-// stops everything in order; afterwards no event uses the lists. Main thread only.
+// timer or socket event works on a half-made server; what the steps wrote stays. A journal that
+// cannot be opened ends start-up too, and the program with it (programEndReason()): without
+// its journals the server could not keep what it acknowledges and owes. ShutDown() stops
+// everything in order; afterwards no event uses the lists. Main thread only.
 
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +77,8 @@ class ServerCore : public QObject {
   bool running() const { return state_ == State::kRunning; }
   // The start-up step that ended start-up early (2 for a refused connection), 0 otherwise.
   int failedStep() const { return failedStep_; }
+  // Why the program must end after start-up (logged); empty when it goes on.
+  const std::string& programEndReason() const { return programEndReason_; }
 
   // The send dispatcher of the client programs' requests: builds and queues the messages of one
   // range of request rows (RequestBuilders::CreatSendData). False, with a log line, while the
@@ -154,6 +159,8 @@ class ServerCore : public QObject {
   // earlier, the replies it queues would be cleared with the queue and its handlers would run
   // without the options.
   void ProcessRecoveredMessages();
+  // Runs `open`; an error of it is one the program ends with.
+  void OpenJournal(const std::function<void()>& open);
 
   // Shut-down steps, in their order.
   void CloseClientLink();
@@ -201,6 +208,8 @@ class ServerCore : public QObject {
   ServerScreen* screen_ = nullptr;
   State state_ = State::kCreated;
   int failedStep_ = 0;
+  bool journalFailed_ = false;
+  std::string programEndReason_;
 };
 
 // "KovoServer V3.1 - ... [ " + NorvaID + " ] ", the caption once table config is read.

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
+#include <string_view>
 
 #include "server/core/log.h"
 
@@ -18,11 +20,12 @@ namespace {
 
 constexpr char kMessageRecord = 'M';
 constexpr char kDoneRecord = 'D';
+constexpr char kSettledRecord = 'S';
 constexpr std::size_t kSequenceBytes = 8;
 constexpr std::size_t kCrcBytes = 4;
 constexpr std::size_t kMessageRecordBytes =
     1 + kSequenceBytes + protocol::Message::kSize + kCrcBytes;
-constexpr std::size_t kDoneRecordBytes = 1 + kSequenceBytes + kCrcBytes;
+constexpr std::size_t kMarkRecordBytes = 1 + kSequenceBytes + kCrcBytes;
 
 std::uint32_t Crc32(std::string_view bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
@@ -59,8 +62,55 @@ std::string Record(char type, std::uint64_t sequence, std::string_view payload) 
   return record;
 }
 
-std::string SystemError(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
+// The size of a record of kind `type`; 0 for no kind.
+std::size_t RecordBytes(char type) {
+  switch (type) {
+    case kMessageRecord:
+      return kMessageRecordBytes;
+    case kDoneRecord:
+    case kSettledRecord:
+      return kMarkRecordBytes;
+    default:
+      return 0;
+  }
+}
+
+// The size of the whole record at the start of `rest` whose check holds; 0 when none starts there.
+std::size_t WholeRecord(std::string_view rest) {
+  if (rest.empty()) return 0;
+  const std::size_t bytes = RecordBytes(rest[0]);
+  if (bytes == 0 || rest.size() < bytes) return 0;
+  const bool sound = Crc32(rest.substr(0, bytes - kCrcBytes)) ==
+                     ReadLittleEndian(rest.substr(bytes - kCrcBytes), kCrcBytes);
+  return sound ? bytes : 0;
+}
+
+// Where the first whole record after the damaged bytes at `from` starts: where the record there
+// would have ended by its kind, else where a record of any kind would have, else at any byte;
+// npos when no whole record follows.
+std::size_t NextWholeRecord(std::string_view content, std::size_t from) {
+  const std::size_t byKind = RecordBytes(content[from]);
+  for (std::size_t bytes : {byKind, kMessageRecordBytes, kMarkRecordBytes}) {
+    if (bytes != 0 && from + bytes < content.size() && WholeRecord(content.substr(from + bytes)))
+      return from + bytes;
+  }
+  for (std::size_t at = from + 1; at < content.size(); ++at) {
+    if (WholeRecord(content.substr(at)) != 0) return at;
+  }
+  return std::string_view::npos;
+}
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 void SyncFolder(const std::string& folder) {
@@ -93,7 +143,7 @@ std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
   const int fd = ::open(path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error(SystemError(("receive journal " + path()).c_str()));
+  if (fd < 0) throw std::runtime_error(SystemError(label_ + " " + path()));
 
   std::string content;
   std::array<char, 65536> chunk;
@@ -101,65 +151,120 @@ std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      const std::string reason = SystemError("receive journal read");
+      const std::string reason = SystemError(label_ + " read");
       ::close(fd);
       throw std::runtime_error(reason);
     }
     if (got == 0) break;
     content.append(chunk.data(), static_cast<std::size_t>(got));
   }
+  fd_ = fd;
 
-  std::deque<Entry> pending;
+  std::map<std::uint64_t, protocol::Message> pending;
   std::uint64_t last = 0;
   std::uint64_t done = 0;
+  std::string whole;  // the whole records, once something is set aside
+  std::string damaged;
+  const std::string_view view(content);
   std::size_t offset = 0;
-  while (offset < content.size()) {
-    const std::string_view rest = std::string_view(content).substr(offset);
-    const std::size_t bytes = rest[0] == kMessageRecord ? kMessageRecordBytes
-                              : rest[0] == kDoneRecord  ? kDoneRecordBytes
-                                                        : 0;
-    if (bytes == 0 || rest.size() < bytes ||
-        Crc32(rest.substr(0, bytes - kCrcBytes)) !=
-            ReadLittleEndian(rest.substr(bytes - kCrcBytes), kCrcBytes)) {
-      break;
+  while (offset < view.size()) {
+    const std::string_view rest = view.substr(offset);
+    const std::size_t bytes = WholeRecord(rest);
+    if (bytes == 0) {
+      const std::size_t next = NextWholeRecord(view, offset);
+      // What follows the last whole record and is shorter than a message record is one whose
+      // write a crash cut short: no reply went out for it.
+      if (next == std::string_view::npos && rest.size() < kMessageRecordBytes) break;
+      const std::size_t end = next == std::string_view::npos ? view.size() : next;
+      const std::string_view bad = view.substr(offset, end - offset);
+      std::string line = label_ + " : damaged record set aside in " + fileName_ +
+                         ".damaged : byte " + std::to_string(offset) + ", " +
+                         std::to_string(bad.size()) + " bytes";
+      if (bad.size() == kMessageRecordBytes) {
+        std::string message(bad.substr(1 + kSequenceBytes, protocol::Message::kSize));
+        std::replace(message.begin(), message.end(), '\0', ' ');
+        line += " : " + message;
+      }
+      log_.AddLog(line);
+      if (damaged.empty()) whole.assign(view.substr(0, offset));
+      damaged.append(bad);
+      offset = end;
+      continue;
     }
     const std::uint64_t sequence = ReadLittleEndian(rest.substr(1), kSequenceBytes);
     if (rest[0] == kMessageRecord) {
-      pending.push_back({sequence, *protocol::Message::fromBytes(
-                                       rest.substr(1 + kSequenceBytes, protocol::Message::kSize))});
-    } else {
+      if (sequence > done) {
+        pending.insert_or_assign(sequence, *protocol::Message::fromBytes(rest.substr(
+                                               1 + kSequenceBytes, protocol::Message::kSize)));
+      }
+    } else if (rest[0] == kDoneRecord) {
       done = std::max(done, sequence);
-      while (!pending.empty() && pending.front().sequence <= done) pending.pop_front();
+      pending.erase(pending.begin(), pending.upper_bound(done));
+    } else {
+      pending.erase(sequence);
     }
     last = std::max(last, sequence);
+    if (!damaged.empty()) whole.append(rest.substr(0, bytes));
     offset += bytes;
   }
+
   if (offset < content.size()) {
     log_.AddLog(label_ + " : damaged record ignored at byte " + std::to_string(offset) + " (" +
                 std::to_string(content.size() - offset) + " bytes cut)");
-    if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) {
-      const std::string reason = SystemError("receive journal cut");
-      ::close(fd);
+  }
+  if (!damaged.empty()) {
+    SetAside(damaged);
+    Rewrite(whole);
+  } else if (offset < content.size()) {
+    if (::ftruncate(fd_, static_cast<off_t>(offset)) != 0) {
+      const std::string reason = SystemError(label_ + " cut");
+      Close();
       throw std::runtime_error(reason);
     }
+    size_ = offset;
+  } else {
+    size_ = offset;
   }
-  ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
-  fd_ = fd;
-  size_ = offset;
+  ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
   lastSequence_ = last;
   doneSequence_ = done;
-  return {pending.begin(), pending.end()};
+  std::vector<Entry> entries;
+  entries.reserve(pending.size());
+  for (auto& [sequence, message] : pending) entries.push_back({sequence, std::move(message)});
+  return entries;
+}
+
+void ReceiveJournal::SetAside(const std::string& bytes) {
+  const std::string aside = path() + ".damaged";
+  const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const bool kept = fd >= 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const std::string reason = SystemError(label_ + " " + aside);
+  if (fd >= 0) ::close(fd);
+  if (!kept) {
+    Close();
+    throw std::runtime_error(reason);
+  }
+}
+
+void ReceiveJournal::Rewrite(const std::string& records) {
+  const std::string fresh = path() + ".new";
+  const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || !WriteAll(fd, records) || ::fsync(fd) != 0 ||
+      ::rename(fresh.c_str(), path().c_str()) != 0) {
+    const std::string reason = SystemError(label_ + " " + fresh);
+    if (fd >= 0) ::close(fd);
+    ::unlink(fresh.c_str());
+    Close();
+    throw std::runtime_error(reason);
+  }
+  SyncFolder(folder_);
+  Close();
+  fd_ = fd;
+  size_ = records.size();
 }
 
 bool ReceiveJournal::WriteRecord(const std::string& record, bool sync) {
-  std::size_t written = 0;
-  while (written < record.size()) {
-    const ssize_t n = ::write(fd_, record.data() + written, record.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  if (written == record.size() && (!sync || ::fdatasync(fd_) == 0)) {
+  if (WriteAll(fd_, record) && (!sync || ::fdatasync(fd_) == 0)) {
     size_ += record.size();
     return true;
   }
@@ -176,29 +281,37 @@ std::uint64_t ReceiveJournal::Append(const protocol::Message& message) {
 }
 
 std::uint64_t ReceiveJournal::AppendAll(const std::vector<protocol::Message>& messages) {
-  if (fd_ < 0) throw std::runtime_error("receive journal not open");
+  if (fd_ < 0) throw std::runtime_error(label_ + " not open");
   const std::uint64_t first = lastSequence_ + 1;
   std::string records;
   records.reserve(messages.size() * kMessageRecordBytes);
   for (std::size_t i = 0; i < messages.size(); ++i) {
     records += Record(kMessageRecord, first + i, messages[i].bytes());
   }
-  if (!WriteRecord(records, sync_)) throw std::runtime_error(SystemError("receive journal write"));
+  if (!WriteRecord(records, sync_)) throw std::runtime_error(SystemError(label_ + " write"));
   lastSequence_ = first + messages.size() - 1;
   return first;
 }
 
 void ReceiveJournal::MarkDone(std::uint64_t sequence) {
   if (fd_ < 0 || sequence <= doneSequence_) return;
-  // Not synced: a mark lost to a power cut only makes the next start process those messages
-  // again, which their handlers take as a repeat.
-  if (!WriteRecord(Record(kDoneRecord, sequence, {}), false)) {
-    log_.AddLog(label_ + " : done mark not written : " + std::to_string(sequence) + " : " +
-                std::strerror(errno));
-    return;
-  }
+  if (!WriteMark(kDoneRecord, sequence)) return;
   doneSequence_ = sequence;
   RotateIfDue();
+}
+
+void ReceiveJournal::MarkSettled(std::uint64_t sequence) {
+  if (fd_ < 0 || sequence <= doneSequence_) return;
+  WriteMark(kSettledRecord, sequence);
+}
+
+bool ReceiveJournal::WriteMark(char type, std::uint64_t sequence) {
+  // Not synced: a mark lost to a power cut only makes the next start process those messages
+  // again, which their handlers take as a repeat.
+  if (WriteRecord(Record(type, sequence, {}), false)) return true;
+  log_.AddLog(label_ + " : done mark not written : " + std::to_string(sequence) + " : " +
+              std::strerror(errno));
+  return false;
 }
 
 void ReceiveJournal::RotateIfDue() {
@@ -211,8 +324,8 @@ void ReceiveJournal::RotateIfDue() {
   }
   // The new file starts from the last sequence, so numbering goes on across files.
   const std::string start = Record(kDoneRecord, doneSequence_, {});
-  if (::write(fd, start.data(), start.size()) != static_cast<ssize_t>(start.size()) ||
-      ::fsync(fd) != 0 || ::rename(path().c_str(), (path() + ".1").c_str()) != 0) {
+  if (!WriteAll(fd, start) || ::fsync(fd) != 0 ||
+      ::rename(path().c_str(), (path() + ".1").c_str()) != 0) {
     log_.AddLog(label_ + " : not rotated : " + SystemError("write"));
     ::close(fd);
     ::unlink(fresh.c_str());

@@ -7,9 +7,13 @@
 // The file, <folder>/receive.jnl, is a sequence of records, numbers little-endian:
 //   'M' sequence (8) message (300) crc32 (4)   a received message
 //   'D' sequence (8) crc32 (4)                 every message up to this sequence is done
-// The crc covers the type, the sequence and the payload. A record cut short at the end of the file
-// (a crash in the middle of its write) or one whose crc does not match is ignored with a log line,
-// and the file is cut back to the last whole record, so later records follow whole ones.
+//   'S' sequence (8) crc32 (4)                 this one message is done (out of order)
+// The crc covers the type, the sequence and the payload. Every message was answered once its
+// record was durable, so a damaged record is never simply dropped: bytes whose check fails are
+// set aside whole in <folder>/receive.jnl.damaged, named in the log (with the message, when they
+// have a message record's size), and reading goes on with the next whole record; the journal is
+// then written again without them. Only a record cut short at the end of the file (a crash in
+// the middle of its write, before any reply) is cut off, with a log line.
 //
 // Past `maxBytes` the journal rotates once everything in it is done: the file is kept as
 // receive.jnl.1 (replacing an older one) and a new one starts, holding the last sequence.
@@ -54,7 +58,8 @@ class ReceiveJournal {
   ReceiveJournal& operator=(const ReceiveJournal&) = delete;
 
   // Opens the journal, creating the folder and the file when missing, and returns the messages
-  // not yet done, oldest first. Throws std::runtime_error when the file cannot be opened or read.
+  // not yet done, oldest first. Throws std::runtime_error when the file cannot be opened, read,
+  // or written again without its damaged records.
   std::vector<Entry> Open();
   bool isOpen() const { return fd_ >= 0; }
   void Close();
@@ -68,6 +73,8 @@ class ReceiveJournal {
   // Marks every message up to `sequence` done. A failure is logged: those messages are then
   // processed again at the next start, which their handlers take as a repeat.
   void MarkDone(std::uint64_t sequence);
+  // Marks message `sequence` alone done, as MarkDone (not synced either).
+  void MarkSettled(std::uint64_t sequence);
 
   std::string path() const { return folder_ + "/" + fileName_; }
   // Sequence of the last message appended, and of the last marked done.
@@ -77,6 +84,12 @@ class ReceiveJournal {
  private:
   // Writes one record at the end; false (file cut back) when it could not be written whole.
   bool WriteRecord(const std::string& record, bool sync);
+  // Writes a done or settled mark, logging a failure.
+  bool WriteMark(char type, std::uint64_t sequence);
+  // Keeps `bytes` whole in the file of damaged records, synced.
+  void SetAside(const std::string& bytes);
+  // Replaces the file by `records`, synced, and opens it.
+  void Rewrite(const std::string& records);
   void RotateIfDue();
 
   std::string folder_;

@@ -83,10 +83,10 @@ bool ReceiveLink::ProcessBatch() {
   processor_.ProcessRecvList(RecvList_, [this] {
     const std::uint64_t sequence = sequences_.front();
     sequences_.pop_front();
+    // Keep writes what earlier messages owed and could not keep first: once it succeeds,
+    // everything up to this message is owed in the send journal and may be marked done.
     const bool owedKept = sendJournal_ == nullptr || sendJournal_->Keep();
-    if (!owedKept && heldFrom_ == 0) heldFrom_ = sequence;
-    if (journal_ != nullptr && sequence != 0 && (heldFrom_ == 0 || sequence < heldFrom_))
-      journal_->MarkDone(sequence);
+    if (owedKept && journal_ != nullptr && sequence != 0) journal_->MarkDone(sequence);
     EmitWaitCount();
   });
   // What a message left waiting queued before it stopped.

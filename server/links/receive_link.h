@@ -168,9 +168,6 @@ class ReceiveLink : public QObject {
   std::function<void()> sendTimerStarter_;
   ReceiveJournal* journal_ = nullptr;
   SendJournal* sendJournal_ = nullptr;
-  // Once owed messages could not be kept, no message from that one on is marked done (they run
-  // again at the next start, which their handlers take as a repeat).
-  std::uint64_t heldFrom_ = 0;
 
   TcpListener ServerSocket_;
   std::map<QTcpSocket*, MessageAssembly> assemblies_;

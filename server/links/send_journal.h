@@ -6,13 +6,18 @@
 // acknowledged may go twice (its acknowledgement and a crash crossing); none goes missing.
 //
 // The file, <folder>/send.jnl, has the records of the receive journal: 'M' one owed message,
-// 'D' every owed message up to this record is settled. Messages settle out of order (a failed
-// send goes again at the end of its lane), so the mark stays below the oldest one unsettled.
+// 'S' that one settled, 'D' every owed message up to this record settled. Messages settle out of
+// order (one the network did not acknowledge goes again later), so each settles with a mark of
+// its own, and the 'D' mark follows the oldest one unsettled.
+//
+// Owed messages that cannot be kept (a full disk) still go, under provisional numbers; every
+// later Keep writes them first, until they are kept or acknowledged.
 //
 // Main thread only. It installs the queue's settled rule for as long as it lives.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -34,19 +39,21 @@ class SendJournal {
   SendJournal(const SendJournal&) = delete;
   SendJournal& operator=(const SendJournal&) = delete;
 
-  // Start-up: opens the journal and puts what the network is still owed at the end of the owed
-  // lane, with a log line that counts it. Throws std::runtime_error as ReceiveJournal::Open.
+  // Start-up: opens the journal and puts what the network is still owed from today at the end
+  // of the owed lane, with a log line that counts it; what an earlier day owed is given up, each
+  // message logged whole. Throws std::runtime_error as ReceiveJournal::Open.
   std::size_t Recover();
 
   // Around the processing of received messages: what is appended meanwhile is owed.
   void BeginBatch();
   void EndBatch();
-  // Journals the owed messages appended since the last call, in one write and one sync. False
-  // when they could not be written (logged): they are sent all the same, but only the receive
-  // journal can bring them back after a crash.
+  // Journals the owed messages not kept yet and those appended since the last call, in one
+  // write and one sync. False when they could not be written (logged): they are sent all the
+  // same, and the next call tries them again.
   bool Keep();
 
-  // Owed messages not yet acknowledged (queued or on their way).
+  // Owed messages kept and not yet acknowledged (queued or on their way): what the next start
+  // queues.
   std::size_t outstanding() const { return outstanding_.size(); }
 
  private:
@@ -56,6 +63,11 @@ class SendJournal {
   Log& log_;
   SendQueue& queue_;
   std::set<std::uint64_t> outstanding_;
+  // Owed messages not kept, by provisional number, and those kept later: provisional number to
+  // record.
+  std::map<std::uint64_t, std::string> unkept_;
+  std::map<std::uint64_t, std::uint64_t> keptLater_;
+  std::uint64_t nextProvisional_;
 };
 
 }  // namespace kovo::links

@@ -35,6 +35,24 @@ int codeNumber(const std::string& code) {
   return static_cast<int>(protocol::WholeNumberOr(code, 0));
 }
 
+// A header field of a message as written (a short one is NUL-filled), NULs read as blanks.
+std::string WrittenField(const std::string& message, const protocol::MessageField& field) {
+  std::string value(static_cast<std::size_t>(field.width), '\0');
+  const auto offset = static_cast<std::size_t>(field.offset);
+  if (offset < message.size()) {
+    const std::string present = message.substr(offset, value.size());
+    std::copy(present.begin(), present.end(), value.begin());
+  }
+  return BlankAckNuls(value);
+}
+
+// The message's code, number and date, as its acknowledgement gives them.
+std::string AckFields(const std::string& message) {
+  return WrittenField(message, protocol::header::kMessageCode) + " : " +
+         WrittenField(message, protocol::header::kSeqNo) + ":" +
+         WrittenField(message, protocol::header::kSendDate);
+}
+
 }  // namespace
 
 SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queue,
@@ -53,6 +71,9 @@ SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queu
   connect(&SendTimer, &QTimer::timeout, this, &SendLink::SendTimerTimer);
   AckTimer_.setSingleShot(true);
   connect(&AckTimer_, &QTimer::timeout, this, &SendLink::AckTimeout);
+  pauseTimer_.setSingleShot(true);
+  pauseTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&pauseTimer_, &QTimer::timeout, this, &SendLink::PauseOver);
   connect(&ClientSocket, &QTcpSocket::connected, this, &SendLink::ClientSocketConnect);
   connect(&ClientSocket, &QTcpSocket::readyRead, this, &SendLink::ClientSocketRead);
   connect(&ClientSocket, &QTcpSocket::disconnected, this, &SendLink::ClientSocketDisconnect);
@@ -68,11 +89,13 @@ SendLink::~SendLink() {
 }
 
 void SendLink::Close() {
-  // An owed message on its way stays in the send journal for the next start.
+  // An owed message on its way or in its pause stays in the send journal for the next start.
   written_.reset();
+  paused_.clear();
   SendQueue_.SetArmingRule(nullptr);
   SendTimer.stop();
   AckTimer_.stop();
+  pauseTimer_.stop();
   // A close event would arm the timer again for what still waits.
   ClientSocket.disconnect(this);
   ClientSocket.abort();
@@ -192,13 +215,13 @@ void SendLink::ClientSocketRead() {
     }
     if (received <= 0) return;
     if (!AckBuf_.Received(static_cast<int>(received))) continue;
-    AckTimer_.stop();
-    ProcessAcknowledgement();
+    // Another message's acknowledgement leaves the time limit running for this one's.
+    if (ProcessAcknowledgement()) AckTimer_.stop();
     AckBuf_.Reset();
   }
 }
 
-void SendLink::ProcessAcknowledgement() {
+bool SendLink::ProcessAcknowledgement() {
   // Taking the 22 bytes apart cannot fail, so "Ack Receive Fail" is never logged.
   const Acknowledgement received = ReadAcknowledgement(AckBuf_.bytes());
   const std::string& ack = received.bytes;
@@ -206,21 +229,26 @@ void SendLink::ProcessAcknowledgement() {
   const std::string& date = received.date;
   const std::string& seqNo = received.seqNo;
   log_.AddLog("NORVA -> ACK message Received : " + code + " : " + seqNo + ":" + date);
-  if (written_ &&
-      written_->bytes.substr(protocol::header::kMessageCode.offset,
-                             protocol::header::kMessageCode.width) == code &&
-      written_->bytes.substr(protocol::header::kSeqNo.offset, protocol::header::kSeqNo.width) ==
-          seqNo) {
-    if (written_->owed) SendQueue_.Settled(written_->record);
-    written_.reset();
+  // Only the message written on this connection can be acknowledged on it: an acknowledgement
+  // naming any other would mark a row the network never received.
+  if (!written_) {
+    log_.AddLog("ACK without a message sent on its connection, nothing updated : " + ack);
+    return false;
   }
+  if (AckFields(written_->bytes) != code + " : " + seqNo + ":" + date) {
+    log_.AddLog("ACK names another message than the one sent, nothing updated : " + ack +
+                " : sent " + AckFields(written_->bytes));
+    return false;
+  }
+  if (written_->owed) SendQueue_.Settled(written_->record);
+  written_.reset();
 
   const int number = received.codeNumber();
   if (const RowStatement* statement = FindAckStatement(number)) {
     // Outside input written bare into the statement.
     if (!db::isDigits(seqNo)) {
       log_.AddLog("ACK SeqNo not digits, no update : " + code + " : " + seqNo);
-      return;
+      return true;
     }
     if (database_.TryExecUpdateSql(statement->Text(seqNo, database_.Mydb1().escape(date)),
                                    "Commit")) {
@@ -229,11 +257,12 @@ void SendLink::ProcessAcknowledgement() {
       database_.CommitAfterError();
       log_.AddLog("ACK메세지 처리 실패 : "_cp949 + code + " : " + seqNo);
     }
-    return;
+    return true;
   }
-  if (IsAckWithoutUpdate(number)) return;
+  if (IsAckWithoutUpdate(number)) return true;
   static const std::string unknown = "클라이언트 소켓 Read 내 전문구분코드 오류 "_cp949;
   log_.AddLog(unknown + ack);
+  return true;
 }
 
 void SendLink::ClientSocketDisconnect() {
@@ -250,15 +279,36 @@ void SendLink::NotAcknowledged() {
 }
 
 void SendLink::SendOwedAgain(QueuedMessage message) {
-  const std::string header = message.bytes.substr(0, protocol::Message::kHeaderSize);
-  if (++message.failedSends >= kOwedSendTries) {
-    log_.AddLog("Owed message not acknowledged after " + std::to_string(message.failedSends) +
-                " sends, given up : " + header);
+  if (WrittenField(message.bytes, protocol::header::kSendDate) < todayText()) {
+    log_.AddLog("Owed message of an earlier day not acknowledged, given up : " + message.bytes);
     SendQueue_.Settled(message.record);
     return;
   }
-  log_.AddLog("Owed message not acknowledged, sent again later : " + header);
-  SendQueue_.AppendOwed(std::move(message));
+  log_.AddLog("Owed message not acknowledged, sent again later : " +
+              message.bytes.substr(0, protocol::Message::kHeaderSize));
+  const int doublings = std::min(++message.failedSends, 16);
+  const auto pauseMs =
+      std::min<qint64>(qint64{settings_.gbSEND_SOCK_TIME} << doublings, kOwedPauseMaxMs);
+  paused_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs),
+                  std::move(message));
+  ArmPauseTimer();
+}
+
+void SendLink::PauseOver() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!paused_.empty() && paused_.begin()->first <= now) {
+    SendQueue_.AppendOwed(std::move(paused_.begin()->second));
+    paused_.erase(paused_.begin());
+  }
+  ArmPauseTimer();
+  ApplyArmingRule();
+}
+
+void SendLink::ArmPauseTimer() {
+  if (paused_.empty()) return;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(paused_.begin()->first -
+                                                                 std::chrono::steady_clock::now());
+  pauseTimer_.start(std::max<qint64>(wait.count(), 0));
 }
 
 void SendLink::ClientSocketError(QAbstractSocket::SocketError error) {

@@ -8,11 +8,15 @@
 // (LinkLimits ackWaitMs): that message's row keeps its state and the queue moves on. A message
 // that cannot be written is dropped (its request row marked failed) and never sent again.
 //
+// An acknowledgement counts only for the message written on its connection: it must name that
+// message's code, number and date. Any other is logged and changes nothing.
+//
 // A message owed to the network (SendQueue's owed lane: replies, re-requests) is settled when
-// the network acknowledges it (an acknowledgement naming its code and number). One that cannot
-// be written, or that the connection ends without acknowledging, goes again at the end of its
-// lane, up to kOwedSendTries sends in all; then it is given up with a log line and settled, so
-// that a message the network never takes cannot hold the send journal for good.
+// the network acknowledges it. One that cannot be written, or that the connection ends without
+// acknowledging, waits a pause that doubles with every such send (from two SEND_SOCK_TIME
+// intervals up to kOwedPauseMaxMs) and then goes again at the end of its lane, which goes on
+// meanwhile. It is given up, logged whole, only once its date is no longer today: the network
+// takes no reply of a day gone by.
 //
 // Used on the main thread only; it installs the queue's arming rule for as long as it lives.
 // Its counters, the last message written and its socket events are signals carrying data, for a
@@ -23,6 +27,8 @@
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
+#include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -46,7 +52,7 @@ class SendLink : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kOwedSendTries = 3;
+  static constexpr int kOwedPauseMaxMs = 60000;
 
   SendLink(database::ServerDatabase& database, Log& log, SendQueue& queue, SharedSettings& settings,
            ServerConfig& config, QObject* parent = nullptr);
@@ -96,11 +102,15 @@ class SendLink : public QObject {
   void ClientSocketError(QAbstractSocket::SocketError error);
   void AckTimeout();
 
-  void ProcessAcknowledgement();
+  // True when the acknowledgement was that of the message written on this connection.
+  bool ProcessAcknowledgement();
   void MarkWriteFailure(const std::string& code, const std::string& seqNo);
   // The message written on this connection was not acknowledged: an owed one goes again.
   void NotAcknowledged();
   void SendOwedAgain(QueuedMessage message);
+  // Puts the owed messages whose pause is over back in their lane.
+  void PauseOver();
+  void ArmPauseTimer();
 
   database::ServerDatabase& database_;
   Log& log_;
@@ -111,6 +121,9 @@ class SendLink : public QObject {
   QTcpSocket ClientSocket;
   QTimer SendTimer;
   QTimer AckTimer_;
+  // Owed messages the network did not acknowledge, until their pause is over.
+  std::multimap<std::chrono::steady_clock::time_point, QueuedMessage> paused_;
+  QTimer pauseTimer_;
   std::string waitingFor_;  // the message (or the connection) the timer waits for
   // The message written on the open connection, until its acknowledgement.
   std::optional<QueuedMessage> written_;

@@ -141,6 +141,10 @@ int RunProgram(int argc, char* argv[]) {
   }
 
   front.Start();
+  if (!core.programEndReason().empty()) {
+    writeToStandardError(core.programEndReason());
+    return 1;
+  }
   return QApplication::exec();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,51 +385,71 @@ TEST_F(SendLinkTest, FailedWriteDropsTheMessageAndMarksTodaysRow) {
 }
 
 // A reply or re-request owed to a received message stays owed until the network acknowledges
-// it: sent again when a send fails or its connection ends unacknowledged, and given up after
-// kOwedSendTries sends, so that it cannot hold the send journal for good.
-TEST_F(SendLinkTest, AnOwedMessageIsSettledByItsAcknowledgementOrGivenUpAfterItsTries) {
+// it: while the network closes without acknowledging, it goes again after pauses that double,
+// and the lane goes on meanwhile. Only one of a day gone by is given up, logged whole.
+TEST_F(SendLinkTest, AnOwedMessageGoesAgainUntilAcknowledgedUnlessItsDayIsGone) {
   std::vector<std::uint64_t> settled;
   queue_.SetSettledRule([&](std::uint64_t record) { settled.push_back(record); });
   struct Case {
     const char* label;
-    bool acknowledge;
-    qint64 taken;       // what the write takes; 300: all of it
-    std::size_t sends;  // that reach the network
+    const char* date;
+    int unacknowledged;  // sends the network closes without acknowledging
+    std::size_t sends;
     bool givenUp;
   };
   const Case cases[] = {
-      {"acknowledged", true, 300, 1, false},
-      {"closed unacknowledged", false, 300, SendLink::kOwedSendTries, true},
-      {"write fails", true, -1, 0, true},
+      {"acknowledged", kToday, 0, 1, false},
+      {"closed unacknowledged five times", kToday, 5, 6, false},
+      {"of a day gone by", kYesterday, 1, 1, true},
   };
   int seqNo = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    const std::string reply = makeMessage("0210300", ++seqNo, c.date);
+    const std::string other = makeMessage("0210300", 100 + seqNo, kToday);
+    int closes = c.unacknowledged;
     UpstreamPeer::AckBehaviour behaviour;
-    behaviour.acknowledge = c.acknowledge;
-    behaviour.idleTimeoutMs = 150;
+    behaviour.rewrite = [&](std::string ack) {
+      if (ack.substr(15, 6) != reply.substr(65, 6) || closes == 0) return ack;
+      --closes;
+      return std::string();
+    };
     peer_.setAckBehaviour(behaviour);
-    const std::string reply = makeMessage("0210300", ++seqNo, kToday);
-    if (c.taken != 300) link_->writeFailures[std::string(5, '0') + std::to_string(seqNo)] = c.taken;
     const std::size_t receivedBefore = peer_.received().size();
     settled.clear();
+    log_.clear();
 
     queue_.SetOwing(true);
     queue_.Append(reply);
-    queue_.NumberNewOwed(40 + seqNo);
+    queue_.Append(other);
+    queue_.NumberNewOwed(40 + 2 * seqNo);
     queue_.SetOwing(false);
     queue_.ApplyArmingRule();
-    ASSERT_TRUE(waitUntil([&] { return !settled.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return settled.size() == 2; }, 10000));
     ASSERT_TRUE(waitForQuiet());
 
-    EXPECT_EQ(settled, std::vector<std::uint64_t>{std::uint64_t(40 + seqNo)});
-    EXPECT_EQ(peer_.received().size(), receivedBefore + c.sends);
+    std::vector<qint64> sentAt;
+    std::size_t otherAt = 0;
+    for (std::size_t i = receivedBefore; i < peer_.received().size(); ++i) {
+      const auto& received = peer_.received()[i];
+      if (received.bytes == reply) sentAt.push_back(received.receivedNs);
+      if (received.bytes == other) otherAt = sentAt.size();
+    }
+    EXPECT_EQ(sentAt.size(), c.sends);
+    // Its lane went on: the other one left right after the first send.
+    EXPECT_EQ(otherAt, 1u);
+    for (std::size_t i = 1; i < sentAt.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GE(sentAt[i] - sentAt[i - 1], (qint64{kIntervalMs} << i) * 1'000'000);
+    }
+    EXPECT_EQ(
+        std::set<std::uint64_t>(settled.begin(), settled.end()),
+        (std::set<std::uint64_t>{std::uint64_t(40 + 2 * seqNo), std::uint64_t(41 + 2 * seqNo)}));
     EXPECT_EQ(
         countLines("Owed message not acknowledged, sent again later : " + reply.substr(0, 120)),
-        c.givenUp ? SendLink::kOwedSendTries - 1 : 0);
-    EXPECT_EQ(
-        hasLine("Owed message not acknowledged after 3 sends, given up : " + reply.substr(0, 120)),
-        c.givenUp);
+        c.givenUp ? 0 : c.unacknowledged);
+    EXPECT_EQ(hasLine("Owed message of an earlier day not acknowledged, given up : " + reply),
+              c.givenUp);
   }
 }
 
@@ -493,16 +514,15 @@ TEST_F(SendLinkTest, ControlAndUnknownCodesWriteNothing) {
        nullptr,
        {"클라이언트 소켓 Read 내 전문구분코드 오류 "_cp949 + "123456720240630000001 "}});
   // Not a number: counts as 0, which is no code. NULs are shown as blanks.
-  cases.push_back(
-      {"code not a number",
-       makeMessage("0100100", 1, kToday),
-       [](std::string ack) {
-         ack.replace(0, 7,
+  std::string notANumber = makeMessage("0100100", 1, kToday);
+  notANumber.replace(58, 7,
                      std::string("01\0"
                                  "0100",
                                  7));
-         return ack;
-       },
+  cases.push_back(
+      {"code not a number",
+       notANumber,
+       nullptr,
        {"클라이언트 소켓 Read 내 전문구분코드 오류 "_cp949 + "01 010020240630000001 "}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -523,6 +543,8 @@ TEST_F(SendLinkTest, ControlAndUnknownCodesWriteNothing) {
   }
 }
 
+// The message's own values come back in its acknowledgement (a reply echoes the network's
+// number): they cannot change the statement.
 TEST_F(SendLinkTest, AcknowledgementValuesCannotChangeTheStatement) {
   insertRow("GICHE", 1, kToday);
   insertRow("GICHE", 2, kToday);
@@ -533,11 +555,48 @@ TEST_F(SendLinkTest, AcknowledgementValuesCannotChangeTheStatement) {
     std::string expectedLine;
   };
   const Case cases[] = {
-      {"number with SQL", 15, "1 OR 1", "ACK SeqNo not digits, no update : 0100100 : 1 OR 1"},
-      {"number with quote", 15, "00001'", "ACK SeqNo not digits, no update : 0100100 : 00001'"},
-      {"negative number", 15, "-00001", "ACK SeqNo not digits, no update : 0100100 : -00001"},
+      {"number with SQL", 65, "1 OR 1", "ACK SeqNo not digits, no update : 0100100 : 1 OR 1"},
+      {"number with quote", 65, "00001'", "ACK SeqNo not digits, no update : 0100100 : 00001'"},
+      {"negative number", 65, "-00001", "ACK SeqNo not digits, no update : 0100100 : -00001"},
       // A quoted value is escaped: the statement runs and matches no row.
-      {"date with quote", 7, "' OR '1'", "ACK 메세지 처리 성공 : "_cp949 + "0100100 : 000001"},
+      {"date with quote", 71, "' OR '1'", "ACK 메세지 처리 성공 : "_cp949 + "0100100 : 000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    std::string message = makeMessage("0100100", 1, kToday);
+    message.replace(c.offset, c.value.size(), c.value);
+    send(message);
+    ASSERT_TRUE(waitForQuiet());
+    ASSERT_TRUE(waitUntil([&] { return countLines("NORVA -> ACK") == 1; }));
+    EXPECT_TRUE(hasLine(c.expectedLine));
+    EXPECT_EQ(countLines("ACK메세지 처리 실패"_cp949), 0);
+    EXPECT_EQ(srFlag("GICHE", 1, kToday), "1");
+    EXPECT_EQ(srFlag("GICHE", 2, kToday), "1");
+  }
+}
+
+// An acknowledgement that names another message than the one written on its connection (its
+// code, number or date) marks no row and settles nothing.
+TEST_F(SendLinkTest, AnAcknowledgementCountsOnlyForTheMessageSentOnItsConnection) {
+  std::vector<std::uint64_t> settled;
+  queue_.SetSettledRule([&](std::uint64_t record) { settled.push_back(record); });
+  insertRow("GICHE", 1, kToday);
+  insertRow("GICHE", 1, kYesterday);
+  insertRow("GICHE", 77, kToday);
+  insertRow("CMSJICHE102", 1, kToday);
+  struct Case {
+    const char* label;
+    std::string sent;
+    bool owed;
+    int offset;  // in the acknowledgement
+    std::string value;
+  };
+  const Case cases[] = {
+      {"another number", makeMessage("0100100", 1, kToday), false, 15, "000077"},
+      {"another code", makeMessage("0100100", 1, kToday), false, 0, "0102100"},
+      {"another date", makeMessage("0100100", 1, kToday), false, 7, kYesterday},
+      {"a transfer for a reply", makeMessage("0210300", 5, kToday), true, 0, "0100100000077"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -547,13 +606,29 @@ TEST_F(SendLinkTest, AcknowledgementValuesCannotChangeTheStatement) {
     };
     peer_.setAckBehaviour(behaviour);
     log_.clear();
-    send(makeMessage("0100100", 1, kToday));
-    ASSERT_TRUE(waitForQuiet());
+    settled.clear();
+    std::string ack = peers::BuildAcknowledgement(c.sent);
+    ack.replace(c.offset, c.value.size(), c.value);
+    if (c.owed) {
+      queue_.SetOwing(true);
+      queue_.Append(c.sent);
+      queue_.NumberNewOwed(9);
+      queue_.SetOwing(false);
+      queue_.ApplyArmingRule();
+    } else {
+      send(c.sent);
+    }
     ASSERT_TRUE(waitUntil([&] { return countLines("NORVA -> ACK") == 1; }));
-    EXPECT_TRUE(hasLine(c.expectedLine));
-    EXPECT_EQ(countLines("ACK메세지 처리 실패"_cp949), 0);
+    ASSERT_TRUE(waitUntil([&] { return !link_->HasOpenConnection(); }));
+    EXPECT_TRUE(hasLine("ACK names another message than the one sent, nothing updated : " + ack +
+                        " : sent " + c.sent.substr(58, 7) + " : " + c.sent.substr(65, 6) + ":" +
+                        kToday));
+    EXPECT_EQ(countLines("ACK 메세지 처리 성공"_cp949), 0);
+    EXPECT_TRUE(settled.empty());
     EXPECT_EQ(srFlag("GICHE", 1, kToday), "1");
-    EXPECT_EQ(srFlag("GICHE", 2, kToday), "1");
+    EXPECT_EQ(srFlag("GICHE", 1, kYesterday), "1");
+    EXPECT_EQ(srFlag("GICHE", 77, kToday), "1");
+    EXPECT_EQ(srFlag("CMSJICHE102", 1, kToday), "1");
   }
 }
 

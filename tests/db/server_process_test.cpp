@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ini.h"
 #include "platform/registry.h"
@@ -131,6 +133,34 @@ void CallOnceAndLeave(const ProgramFolder& folder) {
       << error.toStdString();
   EXPECT_EQ(client.cms_time().size(), 14);
   client.Disconnect();
+}
+
+// Without its journals the server could not keep what it acknowledges or owes: a start that
+// cannot open one ends the program, saying why in the log and on standard error.
+TEST_F(ServerProcessTest, AJournalThatCannotBeOpenedEndsTheProgram) {
+  struct Case {
+    const char* file;
+    const char* line;
+  } cases[] = {
+      {"receive.jnl", "Start-up ended at step 13, the program ends : Receive journal "},
+      {"send.jnl", "Start-up ended at step 15, the program ends : Send journal "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<quint16> ports = FreePorts(1);
+    ASSERT_EQ(ports.size(), 1u);
+    ProgramFolder folder(database_.settings(), lock(), ports[0]);
+    const std::string journal = folder.path().toStdString() + "/Journal/" + c.file;
+    // A folder where the file should be: it cannot be opened as one.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(journal)));
+    auto server = folder.start();
+    ASSERT_TRUE(server->waitForFinished(kWaitMs)) << folder.logText();
+    EXPECT_EQ(server->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server->exitCode(), 1);
+    const std::string line = c.line + journal + ": Is a directory";
+    EXPECT_EQ(folder.count(line), 1) << folder.logText();
+    EXPECT_TRUE(server->readAllStandardError().toStdString().find(line) != std::string::npos);
+  }
 }
 
 // The object service listens before the window starts, so after the start banner it answers.

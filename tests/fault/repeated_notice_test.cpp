@@ -31,6 +31,33 @@ class RepeatedNoticeTest : public RoadFixture {
     return sent;
   }
 
+  // The send interval and the day's re-request bound in config.ini, and the rows of table bank.
+  void PrepareServer(const std::string& bankRows) {
+    SetUpServer(std::to_string(kSendIntervalMs));
+    WriteConfigIni(std::to_string(kSendIntervalMs),
+                   "[LIMITS]\r\nRE_REQUEST_DAY_MAX=" + std::to_string(kReRequestsPerDay) + "\r\n");
+    Exec("INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES " + bankRows);
+  }
+
+  // Notice `code` of `bank` with notice number `number` of today.
+  static std::string Notice(const std::string& code, const std::string& bank,
+                            const std::string& seqNo, const std::string& number) {
+    protocol::Message notice = FromNetwork(code, bank, "QX2", seqNo);
+    notice.writeText(120, 8, kToday);
+    notice.writeNumber(128, 6, number);
+    return notice.bytes();
+  }
+
+  // `count` repeats of deposit notice 999999 of bank 20, on one connection.
+  void DeliverRepeats(int count) {
+    peers::UpstreamDelivery repeats;
+    repeats.Deliver("127.0.0.1", recvPort_,
+                    {std::vector<std::string>(count, Notice("0200300", "20", "700001", "999999")),
+                     peers::UpstreamDelivery::Split::kTwoAtOnce});
+    ASSERT_TRUE(WaitFor([&] { return repeats.done(); }, 60000));
+    ASSERT_TRUE(repeats.ok()) << repeats.problems().front();
+  }
+
   int Queued(const std::string& code, ServerCore& core) const {
     int queued = 0;
     for (std::size_t i = 0; i < core.sendQueue().size(); ++i)
@@ -40,12 +67,7 @@ class RepeatedNoticeTest : public RoadFixture {
 };
 
 TEST_F(RepeatedNoticeTest, ARepeatedHighNoticeUsesNeitherTheDayNorTheSendLink) {
-  SetUpServer(std::to_string(kSendIntervalMs));
-  WriteConfigIni(std::to_string(kSendIntervalMs),
-                 "[LIMITS]\r\nRE_REQUEST_DAY_MAX=" + std::to_string(kReRequestsPerDay) + "\r\n");
-  Exec(
-      "INSERT INTO bank (BANKID, BankName, FIRMID, RECVID, TR_GUBUNCODE) VALUES "
-      "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
+  PrepareServer("('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N')");
   Insert("giche", GicheTransferRow("900000"));
   ServerCore core;
   HeadlessScreen screen(core);
@@ -53,24 +75,13 @@ TEST_F(RepeatedNoticeTest, ARepeatedHighNoticeUsesNeitherTheDayNorTheSendLink) {
   ASSERT_TRUE(core.running());
   ASSERT_TRUE(WaitFor([&] { return Sent("0800100") == 1; }, kWaitMs));  // the day's open
 
-  protocol::Message notice = FromNetwork("0200300", "20", "QX2", "700001");
-  notice.writeText(120, 8, kToday);
-  notice.writeNumber(128, 6, "999999");
-  peers::UpstreamDelivery repeats;
-  repeats.Deliver("127.0.0.1", recvPort_,
-                  {std::vector<std::string>(kRepeats, notice.bytes()),
-                   peers::UpstreamDelivery::Split::kTwoAtOnce});
-  ASSERT_TRUE(WaitFor([&] { return repeats.done(); }, 60000));
-  ASSERT_TRUE(repeats.ok()) << repeats.problems().front();
+  DeliverRepeats(kRepeats);
 
   // A good peer delivering right after the repeats is answered at once, so their batch is done.
-  protocol::Message good = FromNetwork("0200400", "20", "QX2", "700002");
-  good.writeText(120, 8, kToday);
-  good.writeNumber(128, 6, "1");
   QElapsedTimer answered;
   answered.start();
   peers::UpstreamDelivery goodPeer;
-  goodPeer.Deliver("127.0.0.1", recvPort_, {{good.bytes()}});
+  goodPeer.Deliver("127.0.0.1", recvPort_, {{Notice("0200400", "20", "700002", "1")}});
   ASSERT_TRUE(WaitFor([&] { return goodPeer.done(); }, 60000));
   EXPECT_TRUE(goodPeer.ok());
   EXPECT_LT(answered.elapsed(), 10000);
@@ -93,6 +104,37 @@ TEST_F(RepeatedNoticeTest, ARepeatedHighNoticeUsesNeitherTheDayNorTheSendLink) {
       std::vector<std::string>{std::to_string(1 + kReRequestsPerDay)});
   EXPECT_EQ(QueryRows(database_.connection(), "SELECT COUNT(*) FROM deposit"),
             std::vector<std::string>{"1"});
+  core.ShutDown();
+}
+
+// A hundred repeats of a high notice of bank 20 leave a hundred replies and the re-requests of
+// the missing numbers owed; a notice of bank 26 delivered then gets its reply within a few send
+// intervals, not behind them.
+TEST_F(RepeatedNoticeTest, OneBanksRecoveryDoesNotHoldAnotherBanksReply) {
+  constexpr int kBankRepeats = 100;
+  PrepareServer(
+      "('20', 'WOORI', 'FIRM0001', 'RECV000020', 'N'), "
+      "('26', 'SHINHAN', 'FIRM0001', 'RECV000026', 'N')");
+  ServerCore core;
+  HeadlessScreen screen(core);
+  screen.Start();
+  ASSERT_TRUE(core.running());
+  ASSERT_TRUE(WaitFor([&] { return Sent("0800100") == 2; }, kWaitMs));  // the day's opens
+
+  DeliverRepeats(kBankRepeats);
+  ASSERT_TRUE(WaitFor([&] { return core.receiveLink().RecvList().empty(); }, kWaitMs));
+
+  const auto otherReplied = [&] {
+    for (const auto& message : network_.received()) {
+      if (message.bytes.substr(56, 9) == "260210300") return true;
+    }
+    return false;
+  };
+  peers::UpstreamDelivery otherBank;
+  otherBank.Deliver("127.0.0.1", recvPort_, {{Notice("0200300", "26", "700002", "1")}});
+  ASSERT_TRUE(WaitFor(otherReplied, 4 * kSendIntervalMs + 3000))
+      << Sent("0210300") << " replies sent";
+  EXPECT_GT(Queued("0210300", core) + Queued("0200640", core), kBankRepeats / 2);
   core.ShutDown();
 }
 

@@ -2,12 +2,15 @@
 // rotation, and failures that must keep a message from being acknowledged.
 
 #include "server/links/receive_journal.h"
+#include "server/links/send_journal.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,12 +65,25 @@ TEST_F(ReceiveJournalTest, WhatWasNotMarkedDoneComesBackAfterARestart) {
   EXPECT_TRUE(log_.lines().empty());
 }
 
-TEST_F(ReceiveJournalTest, ATornOrDamagedLastRecordIsIgnoredAndCutOff) {
+// A record cut short by a crash was never answered: it is cut off. A whole last record whose
+// check fails was: it is set aside.
+TEST_F(ReceiveJournalTest, ATornLastRecordIsCutAndADamagedOneSetAside) {
   struct Case {
     const char* name;
     int cutBytes;   // taken off the end of the file
     int flipAtEnd;  // a byte changed this far before the end (0: none)
-  } cases[] = {{"cut short", 10, 0}, {"crc wrong", 0, 1}, {"payload wrong", 0, 100}};
+    const char* line;
+    std::uintmax_t setAside;
+  } cases[] = {
+      {"cut short", 10, 0, "Receive journal : damaged record ignored at byte 313 (303 bytes cut)",
+       0},
+      {"crc wrong", 0, 1,
+       "Receive journal : damaged record set aside in receive.jnl.damaged : byte 313, 313 bytes : ",
+       313},
+      {"payload wrong", 0, 100,
+       "Receive journal : damaged record set aside in receive.jnl.damaged : byte 313, 313 bytes : ",
+       313},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(folder());
@@ -89,13 +105,77 @@ TEST_F(ReceiveJournalTest, ATornOrDamagedLastRecordIsIgnoredAndCutOff) {
     ReceiveJournal journal(folder(), log_);
     EXPECT_EQ(Sequences(journal.Open()), std::vector<std::uint64_t>{1});
     ASSERT_EQ(log_.lines().size(), 1u);
-    EXPECT_TRUE(
-        log_.lines()[0].starts_with("Receive journal : damaged record ignored at byte 313 ("));
+    EXPECT_TRUE(log_.lines()[0].starts_with(c.line)) << log_.lines()[0];
     EXPECT_EQ(fs::file_size(file()), 313u);
+    EXPECT_EQ(fs::exists(file() + ".damaged") ? fs::file_size(file() + ".damaged") : 0, c.setAside);
     // A new record follows the whole one, and both come back.
     EXPECT_EQ(journal.Append(Numbered(3)), 2u);
     ReceiveJournal reopened(folder(), log_);
     EXPECT_EQ(Sequences(reopened.Open()), (std::vector<std::uint64_t>{1, 2}));
+  }
+}
+
+// One flipped bit inside a record of the middle: that record is set aside whole and named, and
+// every record after it still counts. Both journals read their files alike.
+TEST_F(ReceiveJournalTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
+  constexpr std::size_t kRecord = 313;
+  constexpr std::size_t kTenth = 9 * kRecord;
+  struct Case {
+    const char* name;
+    JournalFile file;
+    std::size_t flipAt;
+  } cases[] = {
+      {"type", kReceiveJournalFile, kTenth},
+      {"sequence", kReceiveJournalFile, kTenth + 3},
+      {"message", kReceiveJournalFile, kTenth + 100},
+      {"crc", kReceiveJournalFile, kTenth + kRecord - 2},
+      {"send journal", kSendJournalFile, kTenth + 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    log_.clear();
+    const std::string path = folder() + "/" + c.file.name;
+    {
+      ReceiveJournal journal(folder(), log_, ReceiveJournal::kDefaultMaxBytes, false, c.file);
+      journal.Open();
+      for (int i = 1; i <= 100; ++i) journal.Append(Numbered(i));
+    }
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[c.flipAt] = static_cast<char>(bytes[c.flipAt] ^ 0x04);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t i = 1; i <= 100; ++i) {
+      if (i != 10) expected.push_back(i);
+    }
+    {
+      ReceiveJournal journal(folder(), log_, ReceiveJournal::kDefaultMaxBytes, false, c.file);
+      const auto pending = journal.Open();
+      EXPECT_EQ(Sequences(pending), expected);
+      EXPECT_EQ(pending.back().message, Numbered(100));
+      EXPECT_EQ(journal.Append(Numbered(101)), 101u);
+    }
+    expected.push_back(101);
+    ReceiveJournal again(folder(), log_, ReceiveJournal::kDefaultMaxBytes, false, c.file);
+    EXPECT_EQ(Sequences(again.Open()), expected);
+    // Named once, with its message; kept whole beside the journal, which goes on without it.
+    std::string message = bytes.substr(kTenth + 9, 300);
+    std::replace(message.begin(), message.end(), '\0', ' ');
+    EXPECT_EQ(log_.lines(),
+              std::vector<std::string>{std::string(c.file.label) +
+                                       " : damaged record set aside in " + c.file.name +
+                                       ".damaged : byte 2817, 313 "
+                                       "bytes : " +
+                                       message});
+    std::ifstream aside(path + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}),
+              bytes.substr(kTenth, kRecord));
+    EXPECT_EQ(fs::file_size(path), 100 * kRecord);
   }
 }
 

@@ -71,6 +71,37 @@ std::string Answer(std::string_view seqNo, std::string_view response = "0000") {
   return Message("QX2", "0110100", seqNo, response);
 }
 
+// Both journals in a folder of their own, in use by `link` while the object lives; each message
+// processed owes `replies` replies.
+class LinkJournals {
+ public:
+  LinkJournals(ReceiveLink& link, RecordingProcessor& processor, Log& log, int replies)
+      : received(folder, log), owed(folder, log, queue, false), link_(link), processor_(processor) {
+    received.Open();
+    owed.Recover();
+    link.SetJournal(&received);
+    link.SetSendJournal(&owed);
+    processor.handler = [this, replies](const protocol::Message& message) {
+      for (int i = 0; i < replies; ++i) queue.Append(protocol::MakeReply(message).bytes());
+    };
+  }
+  ~LinkJournals() {
+    link_.SetSendJournal(nullptr);
+    link_.SetJournal(nullptr);
+    processor_.handler = nullptr;
+  }
+
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/Journal";
+  ReceiveJournal received;
+  SendQueue queue;
+  SendJournal owed;
+
+ private:
+  ReceiveLink& link_;
+  RecordingProcessor& processor_;
+};
+
 class ReceiveLinkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { TestCoreApplication(); }
@@ -340,18 +371,10 @@ TEST_F(ReceiveLinkTest, TheJournalHoldsWhatWasAnsweredUntilItIsProcessed) {
 // What a processed message owes the network is in the send journal before the message counts
 // as done; while the send journal cannot keep it, the message stays in the receive journal.
 TEST_F(ReceiveLinkTest, AMessageIsDoneOnlyOnceWhatItOwesIsKept) {
-  QTemporaryDir folder;
-  const std::string journalFolder = folder.path().toStdString() + "/Journal";
-  ReceiveJournal journal(journalFolder, log_);
-  journal.Open();
-  SendQueue queue;
-  SendJournal owed(journalFolder, log_, queue, false);
-  owed.Recover();
-  link_.SetJournal(&journal);
-  link_.SetSendJournal(&owed);
-  processor_.handler = [&](const protocol::Message& message) {
-    queue.Append(protocol::MakeReply(message).bytes());
-  };
+  LinkJournals journals(link_, processor_, log_, 1);
+  const std::string& journalFolder = journals.folder;
+  ReceiveJournal& journal = journals.received;
+  SendQueue& queue = journals.queue;
 
   UpstreamDelivery network;
   Deliver(network, {{Answer("000001"), Answer("000002")}});
@@ -377,8 +400,26 @@ TEST_F(ReceiveLinkTest, AMessageIsDoneOnlyOnceWhatItOwesIsKept) {
   const auto pending = ReceiveJournal(journalFolder, log_).Open();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0].message.bytes(), Answer("000003"));
-  link_.SetSendJournal(nullptr);
-  link_.SetJournal(nullptr);
+}
+
+// The send journal cannot write once (a full disk): the message stays held in the receive
+// journal only until a later write keeps what it owed, and a restart then repeats nothing.
+TEST_F(ReceiveLinkTest, OneFailedSendJournalWriteHoldsTheDoneMarkOnlyUntilTheNextGoodOne) {
+  // Three replies a message: the send journal grows faster than the receive journal.
+  LinkJournals journals(link_, processor_, log_, 3);
+  {
+    FileSizeLimit full(800);
+    UpstreamDelivery network;
+    Deliver(network, {{Answer("000001")}});
+  }
+  EXPECT_EQ(journals.received.doneSequence(), 0u);
+  UpstreamDelivery later;
+  Deliver(later, {{Answer("000002")}});
+  EXPECT_EQ(journals.received.doneSequence(), 2u);
+
+  EXPECT_TRUE(ReceiveJournal(journals.folder, log_).Open().empty());
+  SendQueue afterACrash;
+  EXPECT_EQ(SendJournal(journals.folder, log_, afterACrash, false).Recover(), 6u);
 }
 
 TEST_F(ReceiveLinkTest, APortInUseCannotBeOpened) {

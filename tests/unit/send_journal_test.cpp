@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "server/core/send_queue.h"
 #include "server/protocol/message.h"
 #include "tests/support/recording_log.h"
@@ -17,15 +18,18 @@
 namespace kovo::links {
 namespace {
 
-std::string Numbered(int code, int seqNo) {
+constexpr const char* kToday = "20240305";
+
+std::string Numbered(int code, int seqNo, const char* date = kToday) {
   protocol::Message message;
   message.setService("QX2");
   message.setMessageCode(code);
   message.setSeqNo(std::to_string(seqNo));
+  message.setSendDate(date);
   return message.bytes();
 }
 
-std::string Reply(int seqNo) { return Numbered(210300, seqNo); }
+std::string Reply(int seqNo, const char* date = kToday) { return Numbered(210300, seqNo, date); }
 std::string Request(int seqNo) { return Numbered(100100, seqNo); }
 
 // Takes everything waiting, in the order the send link would.
@@ -62,6 +66,35 @@ TEST(SendQueueTest, RequestsAndOwedMessagesTakeTurnsRequestsFirst) {
   queue.Append(Request(4));
   queue.Append(Request(5));
   EXPECT_EQ(TakeAll(queue), (std::vector<std::string>{Request(4), Request(5)}));
+}
+
+// Replies go ahead of re-requests, and within each the banks take turns, however the batch
+// ordered them.
+TEST(SendQueueTest, RepliesGoFirstAndTheBanksTakeTurns) {
+  const auto owed = [](int code, const char* bank, int seqNo) {
+    protocol::Message message;
+    message.setService("QX2");
+    message.setFirmId("FIRM0001");
+    message.setBankId(bank);
+    message.setMessageCode(code);
+    message.setSeqNo(std::to_string(seqNo));
+    return message.bytes();
+  };
+  SendQueue queue;
+  queue.SetOwing(true);
+  for (int seqNo = 1; seqNo <= 3; ++seqNo) {
+    queue.Append(owed(210300, "20", seqNo));
+    queue.Append(owed(200640, "20", seqNo));
+  }
+  queue.Append(owed(200640, "26", 4));
+  queue.Append(owed(210300, "26", 4));
+  queue.NumberNewOwed(1);
+  queue.SetOwing(false);
+
+  EXPECT_EQ(TakeAll(queue), (std::vector<std::string>{
+                                owed(210300, "20", 1), owed(210300, "26", 4), owed(210300, "20", 2),
+                                owed(210300, "20", 3), owed(200640, "20", 1), owed(200640, "26", 4),
+                                owed(200640, "20", 2), owed(200640, "20", 3)}));
 }
 
 TEST(SendQueueTest, OwedMessagesAreNumberedOnceAndOneSentAgainGoesBeforeNewOnes) {
@@ -120,6 +153,8 @@ class SendJournalTest : public ::testing::Test {
     return messages;
   }
 
+  ManualClock clock_{QDateTime(QDate(2024, 3, 5), QTime(9, 0))};
+  ScopedClock useClock_{clock_};
   QTemporaryDir dir_;
   RecordingLog log_;
   std::unique_ptr<SendQueue> queue_;
@@ -167,11 +202,47 @@ TEST_F(SendJournalTest, OwedMessagesTheJournalCannotKeepStillGo) {
   EXPECT_FALSE(journal_->Keep());
   journal_->EndBatch();
   EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(1)});
-  EXPECT_EQ(queue_->TakeFirst().record, 0u);
   EXPECT_EQ(journal_->outstanding(), 0u);
   ASSERT_FALSE(log_.lines().empty());
   EXPECT_EQ(log_.lines().front(),
-            "Send journal : 1 owed message(s) not kept : not open or not whole messages");
+            "Send journal : 1 owed message(s) not kept, their received messages stay in the "
+            "receive journal : Send journal not open");
+}
+
+// 150 replies owed; the network acknowledges 99 of them, but not the first, which goes again
+// later. A crash then brings back the 51 not acknowledged, no more: what a shut-down counts.
+TEST_F(SendJournalTest, AfterACrashOnlyWhatWasNotAcknowledgedGoesAgain) {
+  Restart();
+  Owe(1, 150);
+  queue_->AppendOwed(queue_->TakeFirst());
+  Acknowledge(99);
+  EXPECT_EQ(journal_->outstanding(), 51u);
+
+  ASSERT_EQ(Restart(), 51u);
+  std::vector<std::string> expected{Reply(1)};
+  for (int seqNo = 101; seqNo <= 150; ++seqNo) expected.push_back(Reply(seqNo));
+  EXPECT_EQ(Waiting(), expected);
+  EXPECT_EQ(journal_->outstanding(), 51u);
+}
+
+// What an earlier day owed is given up at the start, logged whole, and not found again; today's
+// goes out as stored.
+TEST_F(SendJournalTest, WhatAnEarlierDayOwedIsGivenUpAtTheStart) {
+  Restart();
+  journal_->BeginBatch();
+  queue_->Append(Reply(1, "20240304"));
+  queue_->Append(Reply(2));
+  journal_->EndBatch();
+  log_.clear();
+
+  ASSERT_EQ(Restart(), 1u);
+  EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(2)});
+  EXPECT_EQ(log_.lines(),
+            (std::vector<std::string>{
+                "Send journal : owed message of an earlier day given up : " + Reply(1, "20240304"),
+                "Send journal : 1 message(s) owed to the network before, queued again"}));
+  EXPECT_EQ(Restart(), 1u);
+  EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(2)});
 }
 
 }  // namespace
