@@ -185,6 +185,52 @@ TEST_F(ServerKillTest, NoticesRunAgainForALostDoneMarkAreNotStoredTwice) {
   EXPECT_EQ(Count("SELECT COUNT(DISTINCT ORG_SEQNO) FROM deposit"), "20");
 }
 
+// One bit flipped in the journal record of a notice answered "1111" and not yet processed: that
+// record is set aside and named with its message, and every other notice, before and after it,
+// is stored once.
+TEST_F(ServerKillTest, ADamagedJournalRecordCostsOnlyItselfAndIsLoggedWhole) {
+  auto server = folder_.start();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+  ASSERT_TRUE(WaitFor([&] { return answering_.delivered() == 1; }, kWaitMs));  // the open's answer
+  peers::UpstreamDelivery held;
+  held.Deliver("127.0.0.1", recvPort_,
+               {Notices(1, 100), peers::UpstreamDelivery::Split::kWhole, false});
+  ASSERT_TRUE(WaitFor([&] { return held.done(); }, kWaitMs));
+  ASSERT_EQ(held.replies(), std::vector<std::string>(100, "1111"));
+  server->kill();
+  ASSERT_TRUE(server->waitForFinished(kWaitMs));
+  held.Close();
+
+  const std::string path = folder_.path().toStdString() + "/Journal/receive.jnl";
+  std::string journal;
+  {
+    std::ifstream in(path, std::ios::binary);
+    journal.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t tenth = journal.find(Notice(10));
+  ASSERT_NE(tenth, std::string::npos);
+  journal[tenth + 150] = static_cast<char>(journal[tenth + 150] ^ 0x10);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << journal;
+
+  auto restarted = folder_.start();
+  ASSERT_TRUE(WaitFor([&] { return Count("SELECT COUNT(*) FROM deposit") == "99"; }, kWaitMs))
+      << Count("SELECT COUNT(*) FROM deposit") << "\n"
+      << folder_.logText();
+  restarted->terminate();
+  ASSERT_TRUE(restarted->waitForFinished(kWaitMs));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM deposit"), "99");
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ORG_SEQNO) FROM deposit"), "99");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM deposit WHERE ORG_SEQNO + 0 = 10"), "0");
+  EXPECT_EQ(folder_.count("Receive journal : 99 message(s) received and not processed before"), 1);
+  // Named, with the message as it was kept (the flipped byte included), and kept beside the
+  // journal.
+  EXPECT_EQ(folder_.count("Receive journal : damaged record set aside in receive.jnl.damaged"), 1);
+  EXPECT_EQ(folder_.count(journal.substr(tenth, 300)), 1) << folder_.logText();
+  std::ifstream aside(path + ".damaged", std::ios::binary);
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(aside), {}).find(journal.substr(tenth, 300)),
+            std::string::npos);
+}
+
 // Replies still queued when the server is killed or closed go out after the next start, each
 // at least once, and the log counts what was carried over. (The send link sends one message
 // per SEND_SOCK_TIME, 300 ms at least, so thirty replies stand for the thousand of a busy day.)
