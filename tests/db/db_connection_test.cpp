@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -157,6 +159,19 @@ TEST(DbConnect, LocalhostMeansTcpOnTheGivenPort) {
     ASSERT_TRUE(result.next());
     EXPECT_EQ(result.value(0), settings.port) << host;
   }
+}
+
+// A server removes the temporary files it finds in its temporary folder when it starts, so one
+// shared with another server (the default /tmp) would lose that one's temporary tables.
+TEST(DbConnect, ThePrivateServerKeepsItsTemporaryFilesInAFolderOfItsOwn) {
+  const char* socket = std::getenv("KOVO_TEST_DB_SOCKET");
+  if (socket == nullptr) GTEST_SKIP() << "not the private server of scripts/db";
+  const std::string folder = std::filesystem::path(socket).parent_path().string() + "/tmp";
+  Connection connection(TestDatabase::serverSettings());
+  connection.connect();
+  Result result = connection.query("SELECT @@tmpdir");
+  ASSERT_TRUE(result.next());
+  EXPECT_EQ(result.value(0), folder);
 }
 
 TEST(DbConnect, FailuresThrowAndLeaveTheConnectionClosed) {
