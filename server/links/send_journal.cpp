@@ -22,7 +22,7 @@ protocol::Message AsSent(std::string bytes) {
 }  // namespace
 
 SendJournal::SendJournal(std::string folder, Log& log, SendQueue& queue, bool sync)
-    : file_(std::move(folder), log, ReceiveJournal::kDefaultMaxBytes, sync, kSendJournalFile),
+    : file_(std::move(folder), kSendJournalName, log, sync ? kSync : kNoJournalSync),
       log_(log),
       queue_(queue),
       nextProvisional_(kProvisional) {
@@ -35,11 +35,11 @@ SendJournal::~SendJournal() {
 }
 
 std::size_t SendJournal::Recover() {
-  const std::vector<ReceiveJournal::Entry> owed = file_.Open();
-  for (const ReceiveJournal::Entry& entry : owed) outstanding_.insert(entry.sequence);
+  const std::vector<JournalFile::Entry> owed = file_.Open();
+  for (const JournalFile::Entry& entry : owed) outstanding_.insert(entry.sequence);
   const std::string today = todayText();
   std::size_t queued = 0;
-  for (const ReceiveJournal::Entry& entry : owed) {
+  for (const JournalFile::Entry& entry : owed) {
     // The network takes no reply or re-request of a day gone by.
     if (entry.message.sendDate() < today) {
       log_.AddLog("Send journal : owed message of an earlier day given up : " +
@@ -109,10 +109,12 @@ void SendJournal::Settled(std::uint64_t record) {
   if (found == outstanding_.end()) return;
   const bool oldest = found == outstanding_.begin();
   outstanding_.erase(found);
+  // A mark not written is logged; the message then goes again after a restart.
   if (oldest) {
-    file_.MarkDone(outstanding_.empty() ? file_.lastSequence() : *outstanding_.begin() - 1);
+    static_cast<void>(
+        file_.MarkDone(outstanding_.empty() ? file_.lastSequence() : *outstanding_.begin() - 1));
   } else {
-    file_.MarkSettled(record);
+    static_cast<void>(file_.MarkSettled(record));
   }
 }
 

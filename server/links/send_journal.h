@@ -5,7 +5,7 @@
 // next start queues it again, once, before anything new is received. A message already
 // acknowledged may go twice (its acknowledgement and a crash crossing); none goes missing.
 //
-// The file, <folder>/send.jnl, has the records of the receive journal: 'M' one owed message,
+// The file, <folder>/send.jnl, is a JournalFile: 'M' one owed message,
 // 'S' that one settled, 'D' every owed message up to this record settled. Messages settle out of
 // order (one the network did not acknowledge goes again later), so each settles with a mark of
 // its own, and the 'D' mark follows the oldest one unsettled.
@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "server/links/receive_journal.h"
+#include "server/links/journal_file.h"
 
 namespace kovo {
 class Log;
@@ -30,10 +30,14 @@ class SendQueue;
 
 namespace kovo::links {
 
-inline constexpr JournalFile kSendJournalFile{"send.jnl", "Send journal"};
+inline constexpr JournalName kSendJournalName{"send.jnl", "Send journal"};
 
 class SendJournal {
  public:
+  // An owed message is durable before the received message that owes it counts as done. Its
+  // settle mark is not synced: one lost to a power cut only sends an acknowledged message again.
+  static constexpr JournalSync kSync{.records = true, .marks = false};
+
   SendJournal(std::string folder, Log& log, SendQueue& queue, bool sync = true);
   ~SendJournal();
   SendJournal(const SendJournal&) = delete;
@@ -41,7 +45,7 @@ class SendJournal {
 
   // Start-up: opens the journal and puts what the network is still owed from today at the end
   // of the owed lane, with a log line that counts it; what an earlier day owed is given up, each
-  // message logged whole. Throws std::runtime_error as ReceiveJournal::Open.
+  // message logged whole. Throws std::runtime_error as JournalFile::Open.
   std::size_t Recover();
 
   // Around the processing of received messages: what is appended meanwhile is owed.
@@ -59,7 +63,7 @@ class SendJournal {
  private:
   void Settled(std::uint64_t record);
 
-  ReceiveJournal file_;
+  JournalFile file_;
   Log& log_;
   SendQueue& queue_;
   std::set<std::uint64_t> outstanding_;

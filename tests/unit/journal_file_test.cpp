@@ -1,5 +1,8 @@
-// The receive journal on its own: what comes back after a restart, a record torn by a crash,
-// rotation, and failures that must keep a message from being acknowledged.
+// The journal file on its own, through both of its users: what comes back after a restart, a
+// record torn by a crash, damaged records, rotation, and failures that must keep a message from
+// being acknowledged.
+
+#include "server/links/journal_file.h"
 
 #include "server/links/receive_journal.h"
 #include "server/links/send_journal.h"
@@ -31,13 +34,13 @@ protocol::Message Numbered(int seqNo) {
   return message;
 }
 
-std::vector<std::uint64_t> Sequences(const std::vector<ReceiveJournal::Entry>& entries) {
+std::vector<std::uint64_t> Sequences(const std::vector<JournalFile::Entry>& entries) {
   std::vector<std::uint64_t> sequences;
   for (const auto& entry : entries) sequences.push_back(entry.sequence);
   return sequences;
 }
 
-class ReceiveJournalTest : public ::testing::Test {
+class JournalFileTest : public ::testing::Test {
  protected:
   std::string folder() const { return dir_.path().toStdString() + "/Journal"; }
   std::string file() const { return folder() + "/receive.jnl"; }
@@ -46,7 +49,7 @@ class ReceiveJournalTest : public ::testing::Test {
   RecordingLog log_;
 };
 
-TEST_F(ReceiveJournalTest, WhatWasNotMarkedDoneComesBackAfterARestart) {
+TEST_F(JournalFileTest, WhatWasNotMarkedDoneComesBackAfterARestart) {
   {
     ReceiveJournal journal(folder(), log_);
     EXPECT_TRUE(journal.Open().empty());
@@ -65,9 +68,30 @@ TEST_F(ReceiveJournalTest, WhatWasNotMarkedDoneComesBackAfterARestart) {
   EXPECT_TRUE(log_.lines().empty());
 }
 
+// The records are the bytes every earlier version wrote (the check is the CRC-32 of zlib and of
+// the IEEE 802.3 standard), so a journal written before reads the same after an upgrade.
+TEST_F(JournalFileTest, RecordsKeepTheirBytes) {
+  {
+    ReceiveJournal journal(folder(), log_);
+    journal.Open();
+    journal.Append(Numbered(1));
+    journal.MarkDone(1);
+  }
+  const auto littleEndian = [](std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+  };
+  const std::string expected = "M" + littleEndian(1, 8) + Numbered(1).bytes() +
+                               littleEndian(0x589760a3, 4) + "D" + littleEndian(1, 8) +
+                               littleEndian(0xa9dd463b, 4);
+  std::ifstream in(file(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+}
+
 // A record cut short by a crash was never answered: it is cut off. A whole last record whose
 // check fails was: it is set aside.
-TEST_F(ReceiveJournalTest, ATornLastRecordIsCutAndADamagedOneSetAside) {
+TEST_F(JournalFileTest, ATornLastRecordIsCutAndADamagedOneSetAside) {
   struct Case {
     const char* name;
     int cutBytes;   // taken off the end of the file
@@ -117,29 +141,29 @@ TEST_F(ReceiveJournalTest, ATornLastRecordIsCutAndADamagedOneSetAside) {
 
 // One flipped bit inside a record of the middle: that record is set aside whole and named, and
 // every record after it still counts. Both journals read their files alike.
-TEST_F(ReceiveJournalTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
+TEST_F(JournalFileTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
   constexpr std::size_t kRecord = 313;
   constexpr std::size_t kTenth = 9 * kRecord;
   struct Case {
     const char* name;
-    JournalFile file;
+    JournalName file;
     std::size_t flipAt;
   } cases[] = {
-      {"type", kReceiveJournalFile, kTenth},
-      {"sequence", kReceiveJournalFile, kTenth + 3},
-      {"message", kReceiveJournalFile, kTenth + 100},
-      {"crc", kReceiveJournalFile, kTenth + kRecord - 2},
-      {"send journal", kSendJournalFile, kTenth + 100},
+      {"type", kReceiveJournalName, kTenth},
+      {"sequence", kReceiveJournalName, kTenth + 3},
+      {"message", kReceiveJournalName, kTenth + 100},
+      {"crc", kReceiveJournalName, kTenth + kRecord - 2},
+      {"send journal", kSendJournalName, kTenth + 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(folder());
     log_.clear();
-    const std::string path = folder() + "/" + c.file.name;
+    const std::string path = folder() + "/" + c.file.file;
     {
-      ReceiveJournal journal(folder(), log_, ReceiveJournal::kDefaultMaxBytes, false, c.file);
+      JournalFile journal(folder(), c.file, log_, kNoJournalSync);
       journal.Open();
-      for (int i = 1; i <= 100; ++i) journal.Append(Numbered(i));
+      for (int i = 1; i <= 100; ++i) journal.AppendAll({Numbered(i)});
     }
     std::string bytes;
     {
@@ -154,21 +178,21 @@ TEST_F(ReceiveJournalTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
       if (i != 10) expected.push_back(i);
     }
     {
-      ReceiveJournal journal(folder(), log_, ReceiveJournal::kDefaultMaxBytes, false, c.file);
+      JournalFile journal(folder(), c.file, log_, kNoJournalSync);
       const auto pending = journal.Open();
       EXPECT_EQ(Sequences(pending), expected);
       EXPECT_EQ(pending.back().message, Numbered(100));
-      EXPECT_EQ(journal.Append(Numbered(101)), 101u);
+      EXPECT_EQ(journal.AppendAll({Numbered(101)}), 101u);
     }
     expected.push_back(101);
-    ReceiveJournal again(folder(), log_, ReceiveJournal::kDefaultMaxBytes, false, c.file);
+    JournalFile again(folder(), c.file, log_, kNoJournalSync);
     EXPECT_EQ(Sequences(again.Open()), expected);
     // Named once, with its message; kept whole beside the journal, which goes on without it.
     std::string message = bytes.substr(kTenth + 9, 300);
     std::replace(message.begin(), message.end(), '\0', ' ');
     EXPECT_EQ(log_.lines(),
               std::vector<std::string>{std::string(c.file.label) +
-                                       " : damaged record set aside in " + c.file.name +
+                                       " : damaged record set aside in " + c.file.file +
                                        ".damaged : byte 2817, 313 "
                                        "bytes : " +
                                        message});
@@ -179,7 +203,7 @@ TEST_F(ReceiveJournalTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
   }
 }
 
-TEST_F(ReceiveJournalTest, ItRotatesOnceEverythingIsDone) {
+TEST_F(JournalFileTest, ItRotatesOnceEverythingIsDone) {
   ReceiveJournal journal(folder(), log_, /*maxBytes=*/1000);
   journal.Open();
   for (int i = 1; i <= 4; ++i) journal.Append(Numbered(i));
@@ -196,7 +220,7 @@ TEST_F(ReceiveJournalTest, ItRotatesOnceEverythingIsDone) {
 
 // The disk refuses the second record (a file size limit stands in for a full disk): the message
 // is refused and nothing half-written stays behind.
-TEST_F(ReceiveJournalTest, AJournalThatCannotWriteRefusesTheMessage) {
+TEST_F(JournalFileTest, AJournalThatCannotWriteRefusesTheMessage) {
   ReceiveJournal closed(folder(), log_);
   EXPECT_THROW(closed.Append(Numbered(1)), std::runtime_error);
 

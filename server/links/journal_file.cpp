@@ -1,8 +1,9 @@
-#include "server/links/receive_journal.h"
+#include "server/links/journal_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -28,18 +29,8 @@ constexpr std::size_t kMessageRecordBytes =
 constexpr std::size_t kMarkRecordBytes = 1 + kSequenceBytes + kCrcBytes;
 
 std::uint32_t Crc32(std::string_view bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> entries{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entries[n] = c;
-    }
-    return entries;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(
+      ::crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
 void AppendLittleEndian(std::string& out, std::uint64_t value, std::size_t bytes) {
@@ -122,23 +113,23 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-ReceiveJournal::ReceiveJournal(std::string folder, Log& log, std::uint64_t maxBytes, bool sync,
-                               const JournalFile& file)
+JournalFile::JournalFile(std::string folder, const JournalName& name, Log& log, JournalSync sync,
+                         std::uint64_t maxBytes)
     : folder_(std::move(folder)),
-      fileName_(file.name),
-      label_(file.label),
+      fileName_(name.file),
+      label_(name.label),
       log_(log),
       maxBytes_(maxBytes),
       sync_(sync) {}
 
-ReceiveJournal::~ReceiveJournal() { Close(); }
+JournalFile::~JournalFile() { Close(); }
 
-void ReceiveJournal::Close() {
+void JournalFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
+std::vector<JournalFile::Entry> JournalFile::Open() {
   Close();
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
@@ -234,7 +225,7 @@ std::vector<ReceiveJournal::Entry> ReceiveJournal::Open() {
   return entries;
 }
 
-void ReceiveJournal::SetAside(const std::string& bytes) {
+void JournalFile::SetAside(const std::string& bytes) {
   const std::string aside = path() + ".damaged";
   const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   const bool kept = fd >= 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -246,7 +237,7 @@ void ReceiveJournal::SetAside(const std::string& bytes) {
   }
 }
 
-void ReceiveJournal::Rewrite(const std::string& records) {
+void JournalFile::Rewrite(const std::string& records) {
   const std::string fresh = path() + ".new";
   const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0 || !WriteAll(fd, records) || ::fsync(fd) != 0 ||
@@ -263,7 +254,7 @@ void ReceiveJournal::Rewrite(const std::string& records) {
   size_ = records.size();
 }
 
-bool ReceiveJournal::WriteRecord(const std::string& record, bool sync) {
+bool JournalFile::WriteRecord(const std::string& record, bool sync) {
   if (WriteAll(fd_, record) && (!sync || ::fdatasync(fd_) == 0)) {
     size_ += record.size();
     return true;
@@ -276,11 +267,7 @@ bool ReceiveJournal::WriteRecord(const std::string& record, bool sync) {
   return false;
 }
 
-std::uint64_t ReceiveJournal::Append(const protocol::Message& message) {
-  return AppendAll({message});
-}
-
-std::uint64_t ReceiveJournal::AppendAll(const std::vector<protocol::Message>& messages) {
+std::uint64_t JournalFile::AppendAll(const std::vector<protocol::Message>& messages) {
   if (fd_ < 0) throw std::runtime_error(label_ + " not open");
   const std::uint64_t first = lastSequence_ + 1;
   std::string records;
@@ -288,33 +275,35 @@ std::uint64_t ReceiveJournal::AppendAll(const std::vector<protocol::Message>& me
   for (std::size_t i = 0; i < messages.size(); ++i) {
     records += Record(kMessageRecord, first + i, messages[i].bytes());
   }
-  if (!WriteRecord(records, sync_)) throw std::runtime_error(SystemError(label_ + " write"));
+  if (!WriteRecord(records, sync_.records))
+    throw std::runtime_error(SystemError(label_ + " write"));
   lastSequence_ = first + messages.size() - 1;
   return first;
 }
 
-void ReceiveJournal::MarkDone(std::uint64_t sequence) {
-  if (fd_ < 0 || sequence <= doneSequence_) return;
-  if (!WriteMark(kDoneRecord, sequence)) return;
+bool JournalFile::MarkDone(std::uint64_t sequence) {
+  if (fd_ < 0) return false;
+  if (sequence <= doneSequence_) return true;
+  if (!WriteMark(kDoneRecord, sequence)) return false;
   doneSequence_ = sequence;
   RotateIfDue();
+  return true;
 }
 
-void ReceiveJournal::MarkSettled(std::uint64_t sequence) {
-  if (fd_ < 0 || sequence <= doneSequence_) return;
-  WriteMark(kSettledRecord, sequence);
+bool JournalFile::MarkSettled(std::uint64_t sequence) {
+  if (fd_ < 0) return false;
+  if (sequence <= doneSequence_) return true;
+  return WriteMark(kSettledRecord, sequence);
 }
 
-bool ReceiveJournal::WriteMark(char type, std::uint64_t sequence) {
-  // Not synced: a mark lost to a power cut only makes the next start process those messages
-  // again, which their handlers take as a repeat.
-  if (WriteRecord(Record(type, sequence, {}), false)) return true;
+bool JournalFile::WriteMark(char type, std::uint64_t sequence) {
+  if (WriteRecord(Record(type, sequence, {}), sync_.marks)) return true;
   log_.AddLog(label_ + " : done mark not written : " + std::to_string(sequence) + " : " +
               std::strerror(errno));
   return false;
 }
 
-void ReceiveJournal::RotateIfDue() {
+void JournalFile::RotateIfDue() {
   if (size_ <= maxBytes_ || doneSequence_ != lastSequence_) return;
   const std::string fresh = path() + ".new";
   const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
