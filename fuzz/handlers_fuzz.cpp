@@ -258,8 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   server.dispatcher.ProcessMessage(message);
   for (std::size_t i = 0; i < server.sendQueue.size(); ++i) {
-    Check(server.sendQueue.at(i).size() == 300, "a queued message is not 300 bytes",
-          server.sendQueue.at(i));
+    Check(server.sendQueue.at(i).bytes().size() == 300, "a queued message is not 300 bytes",
+          server.sendQueue.at(i).bytes());
   }
   CheckAnswerUpdate(server, message);
   CheckNoticeInserts(server, message);

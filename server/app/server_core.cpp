@@ -338,9 +338,10 @@ void ServerCore::OpenListeners() {
 // What received messages owed the network when the last run ended goes first in its lane.
 void ServerCore::CreateSendQueue() {
   SendQueue_.Clear();
-  sendJournal_ =
-      std::make_unique<links::SendJournal>(settings_.gbExePath + "Journal", log_, SendQueue_);
+  sendJournal_ = std::make_unique<links::SendJournal>(settings_.gbExePath + "Journal", log_,
+                                                      SendQueue_, journal_.get());
   receiveLink_.SetSendJournal(sendJournal_.get());
+  sendLink_.SetSendJournal(sendJournal_.get());
   OpenJournal([this] { sendJournal_->Recover(); });
 }
 
@@ -352,7 +353,7 @@ void ServerCore::ReadOptionSection() {
 void ServerCore::SendOpenAll() { controlMessages_.SendOpenAll(); }
 
 // Arms SendTimer when messages wait and the send link is closed.
-void ServerCore::ArmSendTimer() { sendLink_.ApplyArmingRule(); }
+void ServerCore::ArmSendTimer() { sendLink_.ArmIfIdle(); }
 
 void ServerCore::ClearCurrentRecvFiles() { receivedFiles_.ClearCurrentRecvFiles(); }
 
@@ -410,8 +411,9 @@ void ServerCore::ShutDown() {
   database_.MybackupDB().disconnect();
   receiveLink_.SetJournal(nullptr);
   receiveLink_.SetSendJournal(nullptr);
-  journal_.reset();
+  sendLink_.SetSendJournal(nullptr);
   sendJournal_.reset();
+  journal_.reset();
 }
 
 // What the network was answered "1111" for is stored before the connections close; what the
@@ -434,15 +436,9 @@ void ServerCore::LogDroppedSendQueue() {
                 " message(s) owed to the network left in the send journal for the next start");
   }
   for (std::size_t i = 0; i < SendQueue_.requestCount(); ++i) {
-    const std::string& message = SendQueue_.at(i);
-    const auto field = [&](const protocol::MessageField& f) {
-      return message.size() >= static_cast<std::size_t>(f.offset + f.width)
-                 ? message.substr(static_cast<std::size_t>(f.offset),
-                                  static_cast<std::size_t>(f.width))
-                 : std::string();
-    };
-    log_.AddLog("Shut-down : queued message not sent : " + field(protocol::header::kMessageCode) +
-                " : " + field(protocol::header::kSeqNo));
+    const protocol::Message& message = SendQueue_.at(i);
+    log_.AddLog("Shut-down : queued message not sent : " + message.messageCode() + " : " +
+                message.seqNo());
   }
 }
 

@@ -70,10 +70,9 @@ void RequestPrevDayNotices(BankServices& services, const TConfig& Bank) {
                           " ends at notice number " + std::to_string(kMaxNoticeNumber));
       continue;
     }
-    services.sendQueue.Append(
+    services.sendQueue.AppendOwed(
         BuildNoticeReRequest({protocol::kFirmBankingService, services.config.NorvaID, Bank,
-                              kind.code, seqNo, moment, kReRequestOfPrevDay, beforeDay, nextNo})
-            .bytes());
+                              kind.code, seqNo, moment, kReRequestOfPrevDay, beforeDay, nextNo}));
   }
   services.sendQueue.ApplyArmingRule();
 }

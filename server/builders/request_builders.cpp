@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,8 +115,10 @@ bool RequestBuilders::BuildRows(const BuilderDefinition& builder, const SendRequ
     }
 
     // An incomplete message is never sent, even should it happen to come to 300 bytes.
-    if (complete && protocol::Message::fromBytes(message)) {
-      queue_.Append(std::move(message));
+    const std::optional<protocol::Message> built =
+        complete ? protocol::Message::fromBytes(message) : std::nullopt;
+    if (built) {
+      queue_.AppendRequest(*built);
     } else {
       log_.AddLog(LengthRefusalLine(message));
     }

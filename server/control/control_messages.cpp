@@ -77,7 +77,7 @@ void ControlMessages::Queue(const ControlAddress& address, int code,
   }
   const protocol::Message message =
       BuildControlMessage(services_.config.NorvaID, address, code, seqNo, clock().now());
-  services_.sendQueue.Append(message.bytes());
+  services_.sendQueue.AppendRequest(message);
   if (logTag) services_.log.AddLog(*logTag + std::string(message.headerBytes()));
 }
 

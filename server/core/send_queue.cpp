@@ -7,21 +7,10 @@
 namespace kovo {
 namespace {
 
-std::string Field(const std::string& message, const protocol::MessageField& field) {
-  const auto offset = static_cast<std::size_t>(field.offset);
-  return offset < message.size() ? message.substr(offset, static_cast<std::size_t>(field.width))
-                                 : std::string();
-}
-
 // A reply answers the network's code with its third digit 1 (0200300 by 0210300).
-bool IsReply(const std::string& message) {
-  const std::string code = Field(message, protocol::header::kMessageCode);
-  return code.size() > 2 && code[2] == '1';
-}
+bool IsReply(const protocol::Message& message) { return message.messageCode()[2] == '1'; }
 
-std::string BankOf(const std::string& message) {
-  return Field(message, protocol::header::kFirmId) + Field(message, protocol::header::kBankId);
-}
+std::string BankOf(const protocol::Message& message) { return message.firmId() + message.bankId(); }
 
 }  // namespace
 
@@ -60,19 +49,15 @@ void SendQueue::BankTurns::Clear() {
   count_ = 0;
 }
 
-void SendQueue::Append(std::string message) {
-  if (owing_) {
-    newOwed_.push_back({std::move(message), true});
-  } else {
-    requests_.push_back({std::move(message)});
-  }
+void SendQueue::AppendRequest(const protocol::Message& message) { requests_.push_back({message}); }
+
+void SendQueue::AppendOwed(const protocol::Message& message) {
+  Requeue({message, owed_.Add(message)});
 }
 
 const QueuedMessage& SendQueue::Next() const {
   if (!NextIsOwed()) return requests_.front();
-  if (!replies_.empty()) return replies_.Next();
-  if (!others_.empty()) return others_.Next();
-  return newOwed_.front();
+  return replies_.empty() ? others_.Next() : replies_.Next();
 }
 
 QueuedMessage SendQueue::TakeFirst() {
@@ -86,53 +71,28 @@ QueuedMessage SendQueue::TakeFirst() {
 }
 
 QueuedMessage SendQueue::TakeOwed() {
-  if (!replies_.empty()) return replies_.TakeNext();
-  if (!others_.empty()) return others_.TakeNext();
-  QueuedMessage message = std::move(newOwed_.front());
-  newOwed_.pop_front();
-  return message;
+  return replies_.empty() ? others_.TakeNext() : replies_.TakeNext();
 }
 
-const std::string& SendQueue::at(std::size_t index) const {
-  if (index < requests_.size()) return requests_.at(index).bytes;
+const protocol::Message& SendQueue::at(std::size_t index) const {
+  if (index < requests_.size()) return requests_.at(index).message;
   index -= requests_.size();
-  if (index < replies_.size()) return replies_.at(index).bytes;
+  if (index < replies_.size()) return replies_.at(index).message;
   index -= replies_.size();
-  if (index < others_.size()) return others_.at(index).bytes;
-  return newOwed_.at(index - others_.size()).bytes;
+  return others_.at(index).message;
 }
 
 void SendQueue::Clear() {
   requests_.clear();
   replies_.Clear();
   others_.Clear();
-  newOwed_.clear();
   lastWasOwed_ = true;
+  owed_.Clear();
 }
 
-std::vector<std::string> SendQueue::NewOwed() const {
-  std::vector<std::string> messages;
-  messages.reserve(newOwed_.size());
-  for (const QueuedMessage& message : newOwed_) messages.push_back(message.bytes);
-  return messages;
-}
-
-void SendQueue::NumberNewOwed(std::uint64_t first) {
-  for (QueuedMessage& message : newOwed_) {
-    if (first != 0) message.record = first++;
-    PutOwed(std::move(message));
-  }
-  newOwed_.clear();
-}
-
-void SendQueue::AppendOwed(QueuedMessage message) {
-  message.owed = true;
-  PutOwed(std::move(message));
-}
-
-void SendQueue::PutOwed(QueuedMessage message) {
-  BankTurns& kind = IsReply(message.bytes) ? replies_ : others_;
-  std::string bank = BankOf(message.bytes);
+void SendQueue::Requeue(QueuedMessage message) {
+  BankTurns& kind = IsReply(message.message) ? replies_ : others_;
+  std::string bank = BankOf(message.message);
   kind.Append(std::move(bank), std::move(message));
 }
 

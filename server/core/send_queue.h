@@ -1,75 +1,72 @@
 #pragma once
-// SendQueue: finished 300-byte messages waiting to go upstream, in order. Producers append and
-// then apply the arming rule, which the send link installs; only the send link takes messages
-// out. Main thread only.
+// SendQueue: finished 300-byte messages waiting to go upstream, in order. Producers append a
+// request or an owed message, each by its name, and then apply the arming rule, which asks the
+// send link (armingRequested) to arm its timer; only the send link takes messages out. Main
+// thread only.
 //
-// Two lanes. What is appended while received messages are processed (SetOwing) is owed to the
-// network: their replies and re-requests, kept in the send journal until the network has
-// acknowledged them. Everything else (requests of clients, control messages) goes to the
-// request lane. While both lanes wait, the link takes from each in turn, requests first, so
-// neither waits for the other's whole queue: a flood of replies or re-requests cannot hold a
-// client's transfer back, nor a client's batch the replies.
+// Two lanes. What received messages owe the network (their replies and re-requests, each with
+// its entry in the ledger of owed messages, kept in the send journal until the network has
+// acknowledged them) goes to the owed lane; everything else (requests of clients, control
+// messages) to the request lane. While both lanes wait, the link takes from each in turn,
+// requests first, so neither waits for the other's whole queue: a flood of replies or
+// re-requests cannot hold a client's transfer back, nor a client's batch the replies.
 //
 // In the owed lane replies go ahead of the rest (re-requests and other requests of the server's
 // own): the network waits for its replies, recovery can wait. Within each, the banks (firm id
 // and bank code) take turns, one message each, so one bank's flood of notices or recovery holds
 // another bank's replies for a send or two at most.
 
+#include <QObject>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <string>
-#include <vector>
+
+#include "server/core/owed_messages.h"
+#include "server/protocol/message.h"
 
 namespace kovo {
 
 struct QueuedMessage {
-  std::string bytes;
-  bool owed = false;         // of the owed lane
-  std::uint64_t record = 0;  // its number in the send journal; 0: none
-  int failedSends = 0;       // sends the network did not acknowledge
+  protocol::Message message;
+  OwedMessages::Id owed = 0;  // its entry in the ledger of owed messages; 0: a request
+  int failedSends = 0;        // sends the network did not acknowledge
 };
 
-class SendQueue {
+class SendQueue : public QObject {
+  Q_OBJECT
+
  public:
-  void Append(std::string message);
+  // A request of a client or of the server's own.
+  void AppendRequest(const protocol::Message& message);
+  // A message a received message owes the network; it gets its entry in owed().
+  void AppendOwed(const protocol::Message& message);
+  // Puts an owed message that has its entry (one of an earlier run, or one to be sent again) at
+  // the end of its bank's messages.
+  void Requeue(QueuedMessage message);
   bool empty() const { return size() == 0; }
-  std::size_t size() const {
-    return requests_.size() + replies_.size() + others_.size() + newOwed_.size();
-  }
+  std::size_t size() const { return requests_.size() + replies_.size() + others_.size(); }
   // The message that goes next.
-  const std::string& First() const { return Next().bytes; }
+  const protocol::Message& First() const { return Next().message; }
   QueuedMessage TakeFirst();
   // Every waiting message: the request lane (requestCount() of them) in order, then the owed
-  // lane: the replies and the rest bank by bank, then those not numbered yet.
-  const std::string& at(std::size_t index) const;
+  // lane: the replies and the rest bank by bank.
+  const protocol::Message& at(std::size_t index) const;
   std::size_t requestCount() const { return requests_.size(); }
+  // Drops every waiting message, and the ledger with them.
   void Clear();
 
-  // Arms the send timer when messages wait and the send link is closed.
-  void SetArmingRule(std::function<void()> rule) { armingRule_ = std::move(rule); }
+  // The arming rule: when messages wait, asks the send link to arm its timer.
   void ApplyArmingRule() {
-    if (armingRule_ && !empty()) armingRule_();
+    if (!empty()) emit armingRequested();
   }
 
-  // --- what is owed to the network ---
-  // While on, Append puts messages on the owed lane.
-  void SetOwing(bool owing) { owing_ = owing; }
-  // Owed messages appended since the last NumberNewOwed, oldest first.
-  std::vector<std::string> NewOwed() const;
-  // Gives those messages their journal records `first`, `first` + 1, ... (0 leaves them
-  // without) and puts them in their bank's turn.
-  void NumberNewOwed(std::uint64_t first);
-  // Puts an owed message (one of an earlier run, or one to be sent again) at the end of its
-  // bank's messages.
-  void AppendOwed(QueuedMessage message);
-  // The network acknowledged owed message `record`, or the link gave it up.
-  void SetSettledRule(std::function<void(std::uint64_t)> rule) { settledRule_ = std::move(rule); }
-  void Settled(std::uint64_t record) {
-    if (settledRule_ && record != 0) settledRule_(record);
-  }
+  // The ledger of owed messages: queued, on their way or waiting to go again, until settled.
+  OwedMessages& owed() { return owed_; }
+  const OwedMessages& owed() const { return owed_; }
+
+ signals:
+  void armingRequested();
 
  private:
   // Owed messages of one kind, a queue per bank; the banks take turns in the order of their keys.
@@ -95,16 +92,12 @@ class SendQueue {
   bool NextIsOwed() const { return requests_.empty() || (OwedWaits() && !lastWasOwed_); }
   const QueuedMessage& Next() const;
   QueuedMessage TakeOwed();
-  void PutOwed(QueuedMessage message);
 
   std::deque<QueuedMessage> requests_;
   BankTurns replies_;
   BankTurns others_;
-  std::deque<QueuedMessage> newOwed_;  // owed, not numbered yet
-  bool owing_ = false;
   bool lastWasOwed_ = true;  // requests go first
-  std::function<void()> armingRule_;
-  std::function<void(std::uint64_t)> settledRule_;
+  OwedMessages owed_;
 };
 
 }  // namespace kovo

@@ -148,7 +148,7 @@ bool BusinessDayHandlers::HandleBusinessDay(const protocol::Message& message,
   }
   if (kind.echoReply) {
     const protocol::Message reply = protocol::MakeReply(message);
-    services_.sendQueue.Append(reply.bytes());
+    services_.sendQueue.AppendOwed(reply);
     services_.log.AddLog(ReplyText(kind, reply));
     services_.sendQueue.ApplyArmingRule();
   }

@@ -135,7 +135,7 @@ bool NoticeHandlers::HandleNotice(const protocol::Message& message, const Notice
   // A notice a lost connection kept out runs again once it is back; it is replied to then, once.
   const bool cut = stored == StoreResult::kFailed && database.Mydb1().losses() != losses;
   if (reply && !cut) {
-    services_.sendQueue.Append(reply->bytes());
+    services_.sendQueue.AppendOwed(*reply);
     services_.sendQueue.ApplyArmingRule();
   }
   switch (stored) {
@@ -202,11 +202,9 @@ void NoticeHandlers::QueueMissingNumbers(banks::TConfig& bank, const NoticeKind&
   for (int missing = from; missing <= last; ++missing) {
     const int seqNo = numbering::ReserveMessageNumber(services_.numbering, services_.log);
     if (seqNo == -1) break;
-    services_.sendQueue.Append(
-        banks::BuildNoticeReRequest({service, services_.config.NorvaID, bank, table.reRequestCode,
-                                     seqNo, clock().now(), banks::kReRequestOfMissingNo, today,
-                                     missing})
-            .bytes());
+    services_.sendQueue.AppendOwed(banks::BuildNoticeReRequest(
+        {service, services_.config.NorvaID, bank, table.reRequestCode, seqNo, clock().now(),
+         banks::kReRequestOfMissingNo, today, missing}));
     covered = missing;
     ++day.asked;
   }

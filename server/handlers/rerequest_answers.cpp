@@ -251,7 +251,7 @@ void ReRequestAnswerHandlers::QueueNextOfWalk(const protocol::Message& message,
   followUp.setSendFlag('1');
   followUp.setResponseCode(kind.followUpResponse);
   followUp.writeText(134, protocol::Message::kSize - 134, "");
-  services_.sendQueue.Append(followUp.bytes());
+  services_.sendQueue.AppendOwed(followUp);
   services_.sendQueue.ApplyArmingRule();
   ++length;
 }

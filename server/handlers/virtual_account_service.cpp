@@ -74,7 +74,7 @@ bool BusinessDayHandlers::ProcRecv300400(const protocol::Message& message) {
   for (const TotalsField& field : kZeroFields) reply.writeNumber(field.offset, field.width, "0");
   reply.writeText(kSpareOffset, kSpareWidth, "");
 
-  services_.sendQueue.Append(reply.bytes());
+  services_.sendQueue.AppendOwed(reply);
   log.AddLog("가상계좌 거래집계 전문 수신 : ["_cp949 + message.messageCode() + "]-[" +
              message.seqNo() + "]");
   return true;
@@ -92,7 +92,7 @@ bool BusinessDayHandlers::ProcRecv300300(const protocol::Message& message) {
   // never holds half a character.
   const std::string name = text::blankBrokenCharacters(settings_.gbVACCT_RESP_RECVER);
   reply.writeText(kPayeeName, text::cp949Head(name, kPayeeName.width));
-  services_.sendQueue.Append(reply.bytes());
+  services_.sendQueue.AppendOwed(reply);
   services_.sendQueue.ApplyArmingRule();
   return true;
 }

@@ -79,21 +79,31 @@ bool ReceiveLink::ProcessPending() {
 }
 
 bool ReceiveLink::ProcessBatch() {
-  if (sendJournal_ != nullptr) sendJournal_->BeginBatch();
+  AnswerFirst();
   processor_.ProcessRecvList(RecvList_, [this] {
     const std::uint64_t sequence = sequences_.front();
     sequences_.pop_front();
-    // Keep writes what earlier messages owed and could not keep first: once it succeeds,
-    // everything up to this message is owed in the send journal and may be marked done.
-    const bool owedKept = sendJournal_ == nullptr || sendJournal_->Keep();
-    if (owedKept && journal_ != nullptr && sequence != 0) journal_->MarkDone(sequence);
+    // Done once what it owes the network is kept: the send journal marks it then.
+    if (sendJournal_ != nullptr) {
+      sendJournal_->Processed(sequence);
+    } else if (journal_ != nullptr && sequence != 0) {
+      journal_->MarkDone(sequence);
+    }
+    AnswerFirst();
     EmitWaitCount();
   });
-  // What a message left waiting queued before it stopped.
-  if (sendJournal_ != nullptr) sendJournal_->EndBatch();
+  if (sendJournal_ != nullptr) {
+    // What a message left waiting queued before it stopped.
+    sendJournal_->Keep();
+    sendJournal_->Answering(0);
+  }
   if (RecvList_.empty()) return true;
   retryTimer_.start();
   return false;
+}
+
+void ReceiveLink::AnswerFirst() {
+  if (sendJournal_ != nullptr) sendJournal_->Answering(sequences_.empty() ? 0 : sequences_.front());
 }
 
 void ReceiveLink::ServerSocketAccept(qintptr descriptor) {

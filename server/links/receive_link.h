@@ -160,6 +160,8 @@ class ReceiveLink : public QObject {
   void Append(std::uint64_t sequence, const protocol::Message& message);
   // The batch processing of a close (also of an empty list); true when nothing is left.
   bool ProcessBatch();
+  // What is owed from now on answers the first message of RecvList.
+  void AnswerFirst();
   void EmitWaitCount();
 
   Log& log_;

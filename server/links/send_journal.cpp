@@ -1,53 +1,42 @@
 #include "server/links/send_journal.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
 #include "platform/clock.h"
 #include "server/core/log.h"
 #include "server/core/send_queue.h"
+#include "server/links/receive_journal.h"
 
 namespace kovo::links {
-namespace {
 
-// Numbers of owed messages not kept in the file, above every record the file can give.
-constexpr std::uint64_t kProvisional = std::uint64_t{1} << 63;
-
-// The message as the send link writes it: its first 300 bytes, NUL-filled.
-protocol::Message AsSent(std::string bytes) {
-  bytes.resize(protocol::Message::kSize, '\0');
-  return *protocol::Message::fromBytes(bytes);
-}
-
-}  // namespace
-
-SendJournal::SendJournal(std::string folder, Log& log, SendQueue& queue, bool sync)
+SendJournal::SendJournal(std::string folder, Log& log, SendQueue& queue, ReceiveJournal* answered,
+                         bool sync)
     : file_(std::move(folder), kSendJournalName, log, sync ? kSync : kNoJournalSync),
       log_(log),
       queue_(queue),
-      nextProvisional_(kProvisional) {
-  queue_.SetSettledRule([this](std::uint64_t record) { Settled(record); });
-}
-
-SendJournal::~SendJournal() {
-  queue_.SetSettledRule(nullptr);
-  queue_.SetOwing(false);
-}
+      answered_(answered) {}
 
 std::size_t SendJournal::Recover() {
   const std::vector<JournalFile::Entry> owed = file_.Open();
-  for (const JournalFile::Entry& entry : owed) outstanding_.insert(entry.sequence);
+  std::vector<OwedMessages::Id> ids;
+  ids.reserve(owed.size());
+  for (const JournalFile::Entry& entry : owed) {
+    ids.push_back(queue_.owed().AddKept(entry.message, entry.sequence));
+    kept_.emplace(entry.sequence, ids.back());
+  }
   const std::string today = todayText();
   std::size_t queued = 0;
-  for (const JournalFile::Entry& entry : owed) {
+  for (std::size_t i = 0; i < owed.size(); ++i) {
+    const protocol::Message& message = owed[i].message;
     // The network takes no reply or re-request of a day gone by.
-    if (entry.message.sendDate() < today) {
-      log_.AddLog("Send journal : owed message of an earlier day given up : " +
-                  entry.message.bytes());
-      Settled(entry.sequence);
+    if (message.sendDate() < today) {
+      log_.AddLog("Send journal : owed message of an earlier day given up : " + message.bytes());
+      Settled(ids[i]);
       continue;
     }
-    queue_.AppendOwed({entry.message.bytes(), true, entry.sequence});
+    queue_.Requeue({message, ids[i]});
     ++queued;
   }
   if (queued > 0) {
@@ -57,65 +46,62 @@ std::size_t SendJournal::Recover() {
   return queued;
 }
 
-void SendJournal::BeginBatch() { queue_.SetOwing(true); }
+void SendJournal::Answering(std::uint64_t sequence) { queue_.owed().SetAnswering(sequence); }
 
-void SendJournal::EndBatch() {
+void SendJournal::Processed(std::uint64_t sequence) {
   Keep();
-  queue_.SetOwing(false);
+  processed_ = std::max(processed_, sequence);
+  MarkReceivedDone();
 }
 
 bool SendJournal::Keep() {
-  std::vector<std::string> fresh = queue_.NewOwed();
-  if (fresh.empty() && unkept_.empty()) return true;
+  OwedMessages& owed = queue_.owed();
+  const std::vector<OwedMessages::Id> unkept = owed.Unkept();
+  if (unkept.empty()) return true;
   // Those not kept before go first, in the order they were owed.
   std::vector<protocol::Message> messages;
-  messages.reserve(unkept_.size() + fresh.size());
-  for (const auto& [number, bytes] : unkept_) messages.push_back(AsSent(bytes));
-  for (const std::string& bytes : fresh) messages.push_back(AsSent(bytes));
-  std::string failure;
+  messages.reserve(unkept.size());
+  for (const OwedMessages::Id id : unkept) messages.push_back(owed.Find(id)->message);
   try {
     std::uint64_t record = file_.AppendAll(messages);
-    for (const auto& [number, bytes] : unkept_) {
-      keptLater_.emplace(number, record);
-      outstanding_.insert(record++);
+    for (const OwedMessages::Id id : unkept) {
+      owed.SetKept(id, record);
+      kept_.emplace(record++, id);
     }
-    unkept_.clear();
-    queue_.NumberNewOwed(record);
-    for (std::size_t i = 0; i < fresh.size(); ++i) outstanding_.insert(record++);
     return true;
   } catch (const std::exception& error) {
-    failure = error.what();
+    log_.AddLog(
+        "Send journal : " + std::to_string(unkept.size()) +
+        " owed message(s) not kept, their received messages stay in the receive journal : " +
+        error.what());
   }
-  queue_.NumberNewOwed(nextProvisional_);
-  for (std::string& bytes : fresh) unkept_.emplace(nextProvisional_++, std::move(bytes));
-  log_.AddLog("Send journal : " + std::to_string(unkept_.size()) +
-              " owed message(s) not kept, their received messages stay in the receive journal : " +
-              failure);
   return false;
 }
 
-void SendJournal::Settled(std::uint64_t record) {
-  if (record >= kProvisional) {
-    const auto kept = keptLater_.find(record);
-    if (kept == keptLater_.end()) {
-      // Acknowledged before it could be kept: nothing is owed for it any more.
-      unkept_.erase(record);
-      return;
-    }
-    record = kept->second;
-    keptLater_.erase(kept);
-  }
-  const auto found = outstanding_.find(record);
-  if (found == outstanding_.end()) return;
-  const bool oldest = found == outstanding_.begin();
-  outstanding_.erase(found);
+void SendJournal::Settled(OwedMessages::Id id) {
+  OwedMessages& owed = queue_.owed();
+  const OwedMessages::Entry* entry = owed.Find(id);
+  if (entry == nullptr) return;
+  const std::uint64_t record = entry->record;
+  owed.Settle(id);
+  const auto found = kept_.find(record);
+  if (found == kept_.end()) return;
+  const bool oldest = found == kept_.begin();
+  kept_.erase(found);
+  owed.Forget(id);
   // A mark not written is logged; the message then goes again after a restart.
   if (oldest) {
     static_cast<void>(
-        file_.MarkDone(outstanding_.empty() ? file_.lastSequence() : *outstanding_.begin() - 1));
+        file_.MarkDone(kept_.empty() ? file_.lastSequence() : kept_.begin()->first - 1));
   } else {
     static_cast<void>(file_.MarkSettled(record));
   }
+}
+
+void SendJournal::MarkReceivedDone() {
+  if (answered_ == nullptr) return;
+  const std::uint64_t through = queue_.owed().DoneThrough(processed_);
+  if (through > answered_->doneSequence()) answered_->MarkDone(through);
 }
 
 }  // namespace kovo::links

@@ -5,22 +5,24 @@
 // next start queues it again, once, before anything new is received. A message already
 // acknowledged may go twice (its acknowledgement and a crash crossing); none goes missing.
 //
-// The file, <folder>/send.jnl, is a JournalFile: 'M' one owed message,
-// 'S' that one settled, 'D' every owed message up to this record settled. Messages settle out of
-// order (one the network did not acknowledge goes again later), so each settles with a mark of
-// its own, and the 'D' mark follows the oldest one unsettled.
+// The file, <folder>/send.jnl, is a JournalFile: 'M' one owed message, 'S' that one settled,
+// 'D' every owed message up to this record settled. Messages settle out of order (one the
+// network did not acknowledge goes again later), so each settles with a mark of its own, and the
+// 'D' mark follows the oldest one unsettled.
 //
-// Owed messages that cannot be kept (a full disk) still go, under provisional numbers; every
+// The owed messages themselves are the queue's ledger (SendQueue::owed()): this journal writes
+// those not kept yet, marks those the send link settles, and tells the receive journal which
+// received messages are done. Owed messages that cannot be kept (a full disk) still go; every
 // later Keep writes them first, until they are kept or acknowledged.
 //
-// Main thread only. It installs the queue's settled rule for as long as it lives.
+// Main thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
+#include "server/core/owed_messages.h"
 #include "server/links/journal_file.h"
 
 namespace kovo {
@@ -30,6 +32,8 @@ class SendQueue;
 
 namespace kovo::links {
 
+class ReceiveJournal;
+
 inline constexpr JournalName kSendJournalName{"send.jnl", "Send journal"};
 
 class SendJournal {
@@ -38,8 +42,10 @@ class SendJournal {
   // settle mark is not synced: one lost to a power cut only sends an acknowledged message again.
   static constexpr JournalSync kSync{.records = true, .marks = false};
 
-  SendJournal(std::string folder, Log& log, SendQueue& queue, bool sync = true);
-  ~SendJournal();
+  // `answered`: where the received messages that owe what is kept here are marked done; nullptr
+  // for none. Not owned. `sync` false skips the fdatasync (tests only).
+  SendJournal(std::string folder, Log& log, SendQueue& queue, ReceiveJournal* answered = nullptr,
+              bool sync = true);
   SendJournal(const SendJournal&) = delete;
   SendJournal& operator=(const SendJournal&) = delete;
 
@@ -48,30 +54,31 @@ class SendJournal {
   // message logged whole. Throws std::runtime_error as JournalFile::Open.
   std::size_t Recover();
 
-  // Around the processing of received messages: what is appended meanwhile is owed.
-  void BeginBatch();
-  void EndBatch();
-  // Journals the owed messages not kept yet and those appended since the last call, in one
-  // write and one sync. False when they could not be written (logged): they are sent all the
-  // same, and the next call tries them again.
+  // Received message `sequence` is being processed (0: none): what is owed meanwhile answers it.
+  void Answering(std::uint64_t sequence);
+  // Received message `sequence` is processed: keeps what it owed, and marks it done in the
+  // receive journal once nothing owed by it or by a message before it waits to be kept.
+  void Processed(std::uint64_t sequence);
+  // Journals the owed messages not kept yet, in one write and one sync. False when they could
+  // not be written (logged): they are sent all the same, and the next call tries them again.
   bool Keep();
+  // The network acknowledged owed message `id`, or the send link gave it up.
+  void Settled(OwedMessages::Id id);
 
   // Owed messages kept and not yet acknowledged (queued or on their way): what the next start
   // queues.
-  std::size_t outstanding() const { return outstanding_.size(); }
+  std::size_t outstanding() const { return kept_.size(); }
 
  private:
-  void Settled(std::uint64_t record);
+  void MarkReceivedDone();
 
   JournalFile file_;
   Log& log_;
   SendQueue& queue_;
-  std::set<std::uint64_t> outstanding_;
-  // Owed messages not kept, by provisional number, and those kept later: provisional number to
-  // record.
-  std::map<std::uint64_t, std::string> unkept_;
-  std::map<std::uint64_t, std::uint64_t> keptLater_;
-  std::uint64_t nextProvisional_;
+  ReceiveJournal* answered_;
+  // Kept entries by record, until they are settled.
+  std::map<std::uint64_t, OwedMessages::Id> kept_;
+  std::uint64_t processed_ = 0;  // the last received message processed
 };
 
 }  // namespace kovo::links

@@ -17,6 +17,7 @@
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
+#include "server/links/send_journal.h"
 #include "server/links/send_statements.h"
 #include "server/protocol/message.h"
 #include "server/protocol/msg_kind_names.h"
@@ -35,22 +36,10 @@ int codeNumber(const std::string& code) {
   return static_cast<int>(protocol::WholeNumberOr(code, 0));
 }
 
-// A header field of a message as written (a short one is NUL-filled), NULs read as blanks.
-std::string WrittenField(const std::string& message, const protocol::MessageField& field) {
-  std::string value(static_cast<std::size_t>(field.width), '\0');
-  const auto offset = static_cast<std::size_t>(field.offset);
-  if (offset < message.size()) {
-    const std::string present = message.substr(offset, value.size());
-    std::copy(present.begin(), present.end(), value.begin());
-  }
-  return BlankAckNuls(value);
-}
-
-// The message's code, number and date, as its acknowledgement gives them.
-std::string AckFields(const std::string& message) {
-  return WrittenField(message, protocol::header::kMessageCode) + " : " +
-         WrittenField(message, protocol::header::kSeqNo) + ":" +
-         WrittenField(message, protocol::header::kSendDate);
+// The message's code, number and date, as its acknowledgement gives them (NULs read as blanks).
+std::string AckFields(const protocol::Message& message) {
+  return BlankAckNuls(message.messageCode()) + " : " + BlankAckNuls(message.seqNo()) + ":" +
+         BlankAckNuls(message.sendDate());
 }
 
 }  // namespace
@@ -78,11 +67,10 @@ SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queu
   connect(&ClientSocket, &QTcpSocket::readyRead, this, &SendLink::ClientSocketRead);
   connect(&ClientSocket, &QTcpSocket::disconnected, this, &SendLink::ClientSocketDisconnect);
   connect(&ClientSocket, &QTcpSocket::errorOccurred, this, &SendLink::ClientSocketError);
-  SendQueue_.SetArmingRule([this] { ApplyArmingRule(); });
+  connect(&SendQueue_, &SendQueue::armingRequested, this, &SendLink::ArmIfIdle);
 }
 
 SendLink::~SendLink() {
-  SendQueue_.SetArmingRule(nullptr);
   // No socket event may reach a half-destroyed link.
   ClientSocket.disconnect(this);
   ClientSocket.abort();
@@ -92,7 +80,7 @@ void SendLink::Close() {
   // An owed message on its way or in its pause stays in the send journal for the next start.
   written_.reset();
   paused_.clear();
-  SendQueue_.SetArmingRule(nullptr);
+  disconnect(&SendQueue_, nullptr, this, nullptr);
   SendTimer.stop();
   AckTimer_.stop();
   pauseTimer_.stop();
@@ -103,8 +91,12 @@ void SendLink::Close() {
 
 void SendLink::Enable_SendTimer() { SendTimer.start(settings_.gbSEND_SOCK_TIME); }
 
-void SendLink::ApplyArmingRule() {
+void SendLink::ArmIfIdle() {
   if (!SendQueue_.empty() && !HasOpenConnection()) Enable_SendTimer();
+}
+
+void SendLink::RearmAfterConnection() {
+  if (!SendQueue_.empty()) Enable_SendTimer();
 }
 
 bool SendLink::HasOpenConnection() const {
@@ -134,7 +126,7 @@ void SendLink::AckTimeout() {
   // The row keeps its state for the operator; the close arms the timer for the next message.
   NotAcknowledged();
   ClientSocket.abort();
-  if (!SendQueue_.empty()) Enable_SendTimer();
+  RearmAfterConnection();
 }
 
 qint64 SendLink::WriteToConnection(const char* data, qint64 size) {
@@ -161,21 +153,17 @@ void SendLink::ClientSocketConnect() {
   NotAcknowledged();
   if (SendQueue_.empty()) return;
 
-  std::string buffer(kMessageSize, '\0');
   QueuedMessage first = SendQueue_.TakeFirst();
-  std::copy_n(first.bytes.begin(), std::min<std::size_t>(first.bytes.size(), kMessageSize),
-              buffer.begin());
-  const std::string code =
-      buffer.substr(protocol::header::kMessageCode.offset, protocol::header::kMessageCode.width);
-  const std::string seqNo =
-      buffer.substr(protocol::header::kSeqNo.offset, protocol::header::kSeqNo.width);
+  const std::string& buffer = first.message.bytes();
+  const std::string code = first.message.messageCode();
+  const std::string seqNo = first.message.seqNo();
   const QDateTime now = clock().now();
   const std::string today = dateText(now);
 
   const qint64 taken = WriteToConnection(buffer.data(), kMessageSize);
   const std::string kindName = protocol::MsgKindName(codeNumber(code), code);
   if (taken == kMessageSize) {
-    log_.AddLog(kindName + " : " + buffer.substr(0, protocol::Message::kHeaderSize));
+    log_.AddLog(kindName + " : " + std::string(first.message.headerBytes()));
     waitingFor_ = code + " : " + seqNo;
     ++SentCount_;
     emit sentCountChanged(SentCount_);
@@ -186,7 +174,7 @@ void SendLink::ClientSocketConnect() {
   }
 
   log_.AddLog(kindName + " : " + seqNo + "---> ClientSocket Write Fail !!!");
-  if (first.owed) SendOwedAgain(std::move(first));
+  if (first.owed != 0) SendOwedAgain(std::move(first));
   const RowStatement* statement = FindWriteFailureStatement(codeNumber(code));
   if (statement == nullptr) return;
   // The number comes from the message, which may echo outside input; it is written bare.
@@ -235,12 +223,12 @@ bool SendLink::ProcessAcknowledgement() {
     log_.AddLog("ACK without a message sent on its connection, nothing updated : " + ack);
     return false;
   }
-  if (AckFields(written_->bytes) != code + " : " + seqNo + ":" + date) {
+  if (AckFields(written_->message) != code + " : " + seqNo + ":" + date) {
     log_.AddLog("ACK names another message than the one sent, nothing updated : " + ack +
-                " : sent " + AckFields(written_->bytes));
+                " : sent " + AckFields(written_->message));
     return false;
   }
-  if (written_->owed) SendQueue_.Settled(written_->record);
+  if (written_->owed != 0) Settle(written_->owed);
   written_.reset();
 
   const int number = received.codeNumber();
@@ -268,24 +256,25 @@ bool SendLink::ProcessAcknowledgement() {
 void SendLink::ClientSocketDisconnect() {
   AckTimer_.stop();
   NotAcknowledged();
-  if (!SendQueue_.empty()) Enable_SendTimer();
+  RearmAfterConnection();
 }
 
 void SendLink::NotAcknowledged() {
   if (!written_) return;
   QueuedMessage message = *std::move(written_);
   written_.reset();
-  if (message.owed) SendOwedAgain(std::move(message));
+  if (message.owed != 0) SendOwedAgain(std::move(message));
 }
 
 void SendLink::SendOwedAgain(QueuedMessage message) {
-  if (WrittenField(message.bytes, protocol::header::kSendDate) < todayText()) {
-    log_.AddLog("Owed message of an earlier day not acknowledged, given up : " + message.bytes);
-    SendQueue_.Settled(message.record);
+  if (BlankAckNuls(message.message.sendDate()) < todayText()) {
+    log_.AddLog("Owed message of an earlier day not acknowledged, given up : " +
+                message.message.bytes());
+    Settle(message.owed);
     return;
   }
   log_.AddLog("Owed message not acknowledged, sent again later : " +
-              message.bytes.substr(0, protocol::Message::kHeaderSize));
+              std::string(message.message.headerBytes()));
   const int doublings = std::min(++message.failedSends, 16);
   const auto pauseMs =
       std::min<qint64>(qint64{settings_.gbSEND_SOCK_TIME} << doublings, kOwedPauseMaxMs);
@@ -294,14 +283,22 @@ void SendLink::SendOwedAgain(QueuedMessage message) {
   ArmPauseTimer();
 }
 
+void SendLink::Settle(OwedMessages::Id id) {
+  if (sendJournal_ != nullptr) {
+    sendJournal_->Settled(id);
+  } else {
+    SendQueue_.owed().Settle(id);
+  }
+}
+
 void SendLink::PauseOver() {
   const auto now = std::chrono::steady_clock::now();
   while (!paused_.empty() && paused_.begin()->first <= now) {
-    SendQueue_.AppendOwed(std::move(paused_.begin()->second));
+    SendQueue_.Requeue(std::move(paused_.begin()->second));
     paused_.erase(paused_.begin());
   }
   ArmPauseTimer();
-  ApplyArmingRule();
+  ArmIfIdle();
 }
 
 void SendLink::ArmPauseTimer() {
@@ -316,7 +313,7 @@ void SendLink::ClientSocketError(QAbstractSocket::SocketError error) {
   // disconnect alone.
   if (error == QAbstractSocket::RemoteHostClosedError) return;
   if (SendQueue_.empty()) return;
-  Enable_SendTimer();
+  RearmAfterConnection();
   log_.AddLog("Client Socket ErrCode = " + SystemErrorText(ClientSocket, error));
 }
 

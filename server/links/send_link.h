@@ -18,9 +18,9 @@
 // meanwhile. It is given up, logged whole, only once its date is no longer today: the network
 // takes no reply of a day gone by.
 //
-// Used on the main thread only; it installs the queue's arming rule for as long as it lives.
-// Its counters, the last message written and its socket events are signals carrying data, for a
-// window to show.
+// Two armings start SendTimer: a producer's (the queue's arming rule) and the link's own when a
+// connection ends. Used on the main thread only. Its counters, the last message written and its
+// socket events are signals carrying data, for a window to show.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -48,6 +48,8 @@ class ServerDatabase;
 
 namespace kovo::links {
 
+class SendJournal;
+
 class SendLink : public QObject {
   Q_OBJECT
 
@@ -61,16 +63,21 @@ class SendLink : public QObject {
   // (Re)starts the one-shot SendTimer with interval gbSEND_SOCK_TIME: a full interval from now.
   void Enable_SendTimer();
 
-  // The arming rule: arms the timer when messages wait and no connection is open (or opening).
-  void ApplyArmingRule();
+  // A producer's arming (the queue's arming rule): arms the timer when messages wait and no
+  // connection is open (or opening).
+  void ArmIfIdle();
 
-  // Shut-down: removes the queue's arming rule, stops SendTimer and drops the connection without
-  // acting on its close; the link sends nothing more. What waits in the queue is left to its
-  // owner.
+  // Shut-down: stops listening to the queue's arming rule, stops SendTimer and drops the
+  // connection without acting on its close; the link sends nothing more. What waits in the queue
+  // is left to its owner.
   void Close();
 
   // The acknowledgement's time limit; the next connection uses it.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+
+  // Where owed messages the network acknowledged (or the link gave up) are marked settled;
+  // nullptr for none (the queue's ledger alone then forgets them). Not owned.
+  void SetSendJournal(SendJournal* sendJournal) { sendJournal_ = sendJournal; }
 
   bool HasOpenConnection() const;
   bool SendTimerActive() const { return SendTimer.isActive(); }
@@ -101,6 +108,9 @@ class SendLink : public QObject {
   void ClientSocketDisconnect();
   void ClientSocketError(QAbstractSocket::SocketError error);
   void AckTimeout();
+  // The link's own arming once a connection has ended (closed, failed or given up): the next
+  // message waits one full interval.
+  void RearmAfterConnection();
 
   // True when the acknowledgement was that of the message written on this connection.
   bool ProcessAcknowledgement();
@@ -108,6 +118,8 @@ class SendLink : public QObject {
   // The message written on this connection was not acknowledged: an owed one goes again.
   void NotAcknowledged();
   void SendOwedAgain(QueuedMessage message);
+  // Owed message `id` was acknowledged, or given up.
+  void Settle(OwedMessages::Id id);
   // Puts the owed messages whose pause is over back in their lane.
   void PauseOver();
   void ArmPauseTimer();
@@ -117,6 +129,7 @@ class SendLink : public QObject {
   SendQueue& SendQueue_;
   SharedSettings& settings_;
   ServerConfig& config_;
+  SendJournal* sendJournal_ = nullptr;
 
   QTcpSocket ClientSocket;
   QTimer SendTimer;

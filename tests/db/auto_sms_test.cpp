@@ -63,7 +63,7 @@ class AutoSmsTest : public ::testing::Test {
   }
   std::vector<std::string> Queued() const {
     std::vector<std::string> messages;
-    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i));
+    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i).bytes());
     return messages;
   }
 
@@ -192,7 +192,7 @@ TEST_F(AutoSmsTest, TextBlanksACharacterItsFitsSplit) {
     EXPECT_EQ(QueryRows(db_.connection(), "SELECT Message FROM sms_trans"),
               std::vector<std::string>{c.text});
     ASSERT_EQ(queue_.size(), 1u);
-    EXPECT_EQ(queue_.at(0).substr(186, 80), c.text + std::string(80 - c.text.size(), ' '));
+    EXPECT_EQ(queue_.at(0).bytes().substr(186, 80), c.text + std::string(80 - c.text.size(), ' '));
   }
 }
 

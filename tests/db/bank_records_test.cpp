@@ -48,7 +48,7 @@ class BankRecordsTest : public ::testing::Test {
     database_.Mydb1().setSettings(db_.settings());
     database_.Mydb1().connect();
     config_.NorvaID = kNorvaId;
-    queue_.SetArmingRule([this] { ++armed_; });
+    QObject::connect(&queue_, &SendQueue::armingRequested, [this] { ++armed_; });
   }
 
   void Exec(const std::vector<std::string>& statements) {
@@ -70,7 +70,7 @@ class BankRecordsTest : public ::testing::Test {
   }
   std::vector<std::string> Queued() {
     std::vector<std::string> messages;
-    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i));
+    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i).bytes());
     return messages;
   }
 
@@ -191,7 +191,7 @@ TEST_F(BankRecordsTest, OpeningAsksForThePreviousBusinessDaysNotices) {
   UpdateBankOpenStat(services_, banks_, OpenMessage("20", " FIRM01"), 'Y', '0');
   EXPECT_EQ(firm01.OpenStat, 'Y');
   ASSERT_EQ(queue_.size(), 8u);
-  EXPECT_EQ(queue_.at(4).substr(65, 6), "000011");
+  EXPECT_EQ(queue_.at(4).bytes().substr(65, 6), "000011");
   EXPECT_EQ(Rows("select RECEIVETIME, OPENSTAT from startcms where RECEIVEDATE = '20240315'"),
             std::vector<std::string>{"102130|Y"});
 
@@ -199,7 +199,7 @@ TEST_F(BankRecordsTest, OpeningAsksForThePreviousBusinessDaysNotices) {
   UpdateBankOpenStat(services_, banks_, OpenMessage("20", "O'NEIL"), 'Y', '0');
   EXPECT_EQ(oneil.OpenStat, 'Y');
   EXPECT_EQ(queue_.size(), 12u);
-  EXPECT_EQ(queue_.at(8).substr(48, 8), "O'NEIL  ");
+  EXPECT_EQ(queue_.at(8).bytes().substr(48, 8), "O'NEIL  ");
   EXPECT_TRUE(log_.lines().empty());
 }
 

@@ -111,7 +111,7 @@ class BuildersTest : public ::testing::Test {
     database_.Mydb1().connect();
     config_.Opt = "코보상사"_cp949;
     config_.NorvaID = "NORVA00001";
-    queue_.SetArmingRule([this] { ++armed_; });
+    QObject::connect(&queue_, &SendQueue::armingRequested, [this] { ++armed_; });
   }
 
   void Insert(const std::string& table, const Row& row) {
@@ -130,7 +130,7 @@ class BuildersTest : public ::testing::Test {
 
   std::vector<std::string> Queued() const {
     std::vector<std::string> messages;
-    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i));
+    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i).bytes());
     return messages;
   }
 

@@ -188,7 +188,8 @@ TEST_F(BusinessDayHandlersTest, EveryStateHandlerRefreshesTheGridOnceAndTheCheck
 }
 
 // The open's re-requests of the previous business day go out ahead of its reply.
-TEST_F(BusinessDayHandlersTest, AnOpenQueuesThePreviousDaysReRequestsBeforeItsReply) {
+// All of them are owed to the network: the reply goes ahead of the re-requests.
+TEST_F(BusinessDayHandlersTest, AnOpenQueuesThePreviousDaysReRequestsAndItsReply) {
   banks_.at(0).BankID = "21";  // bank 04 never has its notices asked for again
   Exec(
       "INSERT INTO startcms (BANKID, FIRMID, RECEIVEDATE, OPENSTAT) VALUES "
@@ -198,8 +199,9 @@ TEST_F(BusinessDayHandlersTest, AnOpenQueuesThePreviousDaysReRequestsBeforeItsRe
 
   EXPECT_TRUE(handlers_.ProcRecv800100(open));
 
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"21:0200640", "21:0200970", "21:0200650",
-                                                     "21:0400640", "21:0810100"}));
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"21:0810100", "21:0200640", "21:0200970",
+                                                     "21:0200650", "21:0400640"}));
+  EXPECT_EQ(queue_.requestCount(), 0u);
 }
 
 TEST_F(BusinessDayHandlersTest, TotalsAnswerCountsTheFirmsDepositsAndCancellationsOfTheDate) {
@@ -243,7 +245,7 @@ TEST_F(BusinessDayHandlersTest, TotalsAnswerCountsTheFirmsDepositsAndCancellatio
   request.writeText(120, 8, "20240101");
   EXPECT_TRUE(handlers_.ProcRecv300400(request));
   ASSERT_EQ(queue_.size(), 1u);
-  EXPECT_EQ(queue_.at(0).substr(136, 100), std::string(100, '0'));
+  EXPECT_EQ(queue_.at(0).bytes().substr(136, 100), std::string(100, '0'));
 }
 
 TEST_F(BusinessDayHandlersTest, TotalsThatDoNotFitTheirFieldsAreNotAnswered) {

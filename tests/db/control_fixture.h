@@ -33,7 +33,7 @@ class ControlFixture : public ::testing::Test {
     database_.Mydb1().setSettings(db_.settings());
     database_.Mydb1().connect();
     config_.NorvaID = kNorvaId;
-    queue_.SetArmingRule([this] { ++armed_; });
+    QObject::connect(&queue_, &SendQueue::armingRequested, [this] { ++armed_; });
   }
 
   void AddRecord(const std::string& bank, const std::string& firm, const std::string& recv,
@@ -47,7 +47,7 @@ class ControlFixture : public ::testing::Test {
   }
   std::vector<std::string> Queued() const {
     std::vector<std::string> messages;
-    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i));
+    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i).bytes());
     return messages;
   }
   // Bank code and message code of each queued message, as "20:0800100".

@@ -155,8 +155,8 @@ TEST_F(ControlMessagesTest, FailureNoticeAsksPerVirtualAccountBank) {
   ASSERT_EQ(queue_.size(), 2u);
   EXPECT_EQ(log_.lines(),
             (std::vector<std::string>{
-                "[가상 장애통보 전문 송신(04)]"_cp949 + queue_.at(0).substr(0, 120),
-                "[가상 장애통보 전문 송신(26)]"_cp949 + queue_.at(1).substr(0, 120)}));
+                "[가상 장애통보 전문 송신(04)]"_cp949 + queue_.at(0).bytes().substr(0, 120),
+                "[가상 장애통보 전문 송신(26)]"_cp949 + queue_.at(1).bytes().substr(0, 120)}));
   EXPECT_EQ(armed_, 1);
 }
 
@@ -217,7 +217,7 @@ TEST_F(ControlMessagesTest, CloseNeedsTheDatabase) {
   database_.Mydb1().connect();
   commands_.CloseBusinessDay();
   EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800300", "04:0800300"}));
-  EXPECT_EQ(queue_.at(1).substr(12, 3), "VAS");
+  EXPECT_EQ(queue_.at(1).bytes().substr(12, 3), "VAS");
   EXPECT_EQ(armed_, 1);
   EXPECT_TRUE(log_.lines().empty());
 }
@@ -249,7 +249,7 @@ TEST_F(ControlMessagesTest, OpenReconnectsAndSendsEitherWay) {
   EXPECT_TRUE(dialogs_.shown().empty());
   EXPECT_TRUE(database_.Mydb1().connected());
   EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800100", "04:0800100"}));
-  EXPECT_EQ(queue_.at(1).substr(12, 3), "VAS");
+  EXPECT_EQ(queue_.at(1).bytes().substr(12, 3), "VAS");
   EXPECT_EQ(armed_, 1);
 }
 

@@ -76,7 +76,7 @@ TEST_F(DayEndJobsTest, CloseSendsEachOpenVirtualAccountBanksTotalBeforeTheCloseM
                             "F04     " + "0000002" + "0000000035000" + "0000002" + "0000000006000" +
                             "0000000" + "0000000000000" + "0000000" + "0000000000000" + "0000000" +
                             "0000000000000" + std::string(64, ' ');
-  EXPECT_EQ(queue_.at(0), total);
+  EXPECT_EQ(queue_.at(0).bytes(), total);
   EXPECT_EQ(
       log_.lines(),
       (Lines{"Client ---> :0300400::1:1:102030", "CreateVAS_TrsumData Select Row Count : 1",
@@ -103,8 +103,8 @@ TEST_F(DayEndJobsTest, TotalsAreExactPastTheRangeOfFloatingPoint) {
             std::vector<std::string>{"901|9009999999999099|1|1"});
   // The message keeps its number fields: a longer value keeps its first digits.
   ASSERT_EQ(QueuedKinds().front(), "04:0300400");
-  EXPECT_EQ(queue_.at(0).size(), 300u);
-  EXPECT_EQ(queue_.at(0).substr(136, 40),
+  EXPECT_EQ(queue_.at(0).bytes().size(), 300u);
+  EXPECT_EQ(queue_.at(0).bytes().substr(136, 40),
             "0000901" + std::string("9009999999999") + "0000001" + "0000000000001");
 }
 

@@ -37,7 +37,7 @@ class NoticeFixture : public AnswerHandlerTest {
  protected:
   NoticeFixture() {
     config_.NorvaID = kOurId;
-    queue_.SetArmingRule([this] { ++armed_; });
+    QObject::connect(&queue_, &SendQueue::armingRequested, [this] { ++armed_; });
   }
 
   banks::TConfig& AddBank(const std::string& bank, const std::string& service,
@@ -52,7 +52,7 @@ class NoticeFixture : public AnswerHandlerTest {
 
   std::vector<std::string> Queued() const {
     std::vector<std::string> messages;
-    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i));
+    for (std::size_t i = 0; i < queue_.size(); ++i) messages.push_back(queue_.at(i).bytes());
     return messages;
   }
   // Message code and notice number of every queued message, as "0200640:000003".

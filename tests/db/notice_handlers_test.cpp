@@ -126,9 +126,9 @@ TEST_F(NoticeHandlersTest, CountersAndReRequestsOfEveryKind) {
         // Held-bill and failure re-requests always go as "QX2".
         const bool bankService =
             kind.code == std::string("0200300") || kind.code == std::string("0200900");
-        EXPECT_EQ(queue_.at(i).substr(12, 3), bankService ? c.service : "QX2");
-        EXPECT_EQ(queue_.at(i).substr(56, 2), c.bank);
-        EXPECT_EQ(queue_.at(i)[119], 'C');
+        EXPECT_EQ(queue_.at(i).bytes().substr(12, 3), bankService ? c.service : "QX2");
+        EXPECT_EQ(queue_.at(i).bytes().substr(56, 2), c.bank);
+        EXPECT_EQ(queue_.at(i).bytes()[119], 'C');
       }
       EXPECT_EQ(bank.*kind.counter, c.after);
     }
@@ -290,8 +290,8 @@ TEST_F(NoticeHandlersTest, ANoticeDeliveredAgainIsStoredOnceAndRepliedToAgain) {
 
     EXPECT_EQ(Rows(std::string("SELECT COUNT(*) FROM ") + kind.table),
               std::vector<std::string>{"1"});
-    EXPECT_EQ(queue_.at(0), Reply(notice, kind.replyCode));
-    EXPECT_EQ(queue_.at(1), Reply(notice, kind.replyCode));
+    EXPECT_EQ(queue_.at(0).bytes(), Reply(notice, kind.replyCode));
+    EXPECT_EQ(queue_.at(1).bytes(), Reply(notice, kind.replyCode));
     const std::string again =
         std::string(kind.table) + " notice already stored : " + kind.code + " 000005";
     int againLines = 0;
@@ -420,7 +420,7 @@ TEST_F(NoticeHandlersTest, ReRequestsOfABankFirmAndKindAreBoundedADayInAll) {
     EXPECT_TRUE((notices_.*step.handler)(Notice(step.code, step.number, step.bank)));
     ASSERT_EQ(reRequested(), step.reRequests);
     if (step.reRequests > 0) {
-      EXPECT_EQ(queue_.at(1).substr(128, 6), step.first);
+      EXPECT_EQ(queue_.at(1).bytes().substr(128, 6), step.first);
     }
     const int numbers = std::stoi(Rows("SELECT IFNULL(SUM(maxdescno), 0) FROM descalloc")[0]);
     EXPECT_EQ(numbers - numbersBefore, step.reRequests);

@@ -342,10 +342,10 @@ TEST_F(RecvDispatchTest, ServiceOtherThanOursIsDroppedWithItsPacketErrorLines) {
 
 TEST_F(RecvDispatchTest, AHandledVirtualAccountTotalsRequestAppliesTheArmingRule) {
   int armed = 0;
-  sendQueue_.SetArmingRule([&] { ++armed; });
+  QObject::connect(&sendQueue_, &SendQueue::armingRequested, [&] { ++armed; });
   for (const bool handled : {false, true}) {
     dispatcher_.SetHandler("ProcRecv300400", [&](const protocol::Message&) {
-      sendQueue_.Append(std::string(300, ' '));
+      sendQueue_.AppendOwed(protocol::Message());
       return handled;
     });
     Process({Answer("0300400", "000001", "0000").bytes()});

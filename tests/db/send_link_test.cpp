@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -126,7 +125,13 @@ class SendLinkTest : public ::testing::Test {
   }
 
   void send(const std::string& message) {
-    queue_.Append(message);
+    queue_.AppendRequest(*protocol::Message::fromBytes(message));
+    queue_.ApplyArmingRule();
+  }
+
+  // A message a received message owes, as a handler appends it.
+  void owe(const std::string& message) {
+    queue_.AppendOwed(*protocol::Message::fromBytes(message));
     queue_.ApplyArmingRule();
   }
 
@@ -388,8 +393,6 @@ TEST_F(SendLinkTest, FailedWriteDropsTheMessageAndMarksTodaysRow) {
 // it: while the network closes without acknowledging, it goes again after pauses that double,
 // and the lane goes on meanwhile. Only one of a day gone by is given up, logged whole.
 TEST_F(SendLinkTest, AnOwedMessageGoesAgainUntilAcknowledgedUnlessItsDayIsGone) {
-  std::vector<std::uint64_t> settled;
-  queue_.SetSettledRule([&](std::uint64_t record) { settled.push_back(record); });
   struct Case {
     const char* label;
     const char* date;
@@ -416,16 +419,12 @@ TEST_F(SendLinkTest, AnOwedMessageGoesAgainUntilAcknowledgedUnlessItsDayIsGone) 
     };
     peer_.setAckBehaviour(behaviour);
     const std::size_t receivedBefore = peer_.received().size();
-    settled.clear();
     log_.clear();
 
-    queue_.SetOwing(true);
-    queue_.Append(reply);
-    queue_.Append(other);
-    queue_.NumberNewOwed(40 + 2 * seqNo);
-    queue_.SetOwing(false);
-    queue_.ApplyArmingRule();
-    ASSERT_TRUE(waitUntil([&] { return settled.size() == 2; }, 10000));
+    owe(reply);
+    owe(other);
+    // Both settled: the ledger forgets them.
+    ASSERT_TRUE(waitUntil([&] { return queue_.owed().size() == 0; }, 10000));
     ASSERT_TRUE(waitForQuiet());
 
     std::vector<qint64> sentAt;
@@ -442,9 +441,6 @@ TEST_F(SendLinkTest, AnOwedMessageGoesAgainUntilAcknowledgedUnlessItsDayIsGone) 
       SCOPED_TRACE(i);
       EXPECT_GE(sentAt[i] - sentAt[i - 1], (qint64{kIntervalMs} << i) * 1'000'000);
     }
-    EXPECT_EQ(
-        std::set<std::uint64_t>(settled.begin(), settled.end()),
-        (std::set<std::uint64_t>{std::uint64_t(40 + 2 * seqNo), std::uint64_t(41 + 2 * seqNo)}));
     EXPECT_EQ(
         countLines("Owed message not acknowledged, sent again later : " + reply.substr(0, 120)),
         c.givenUp ? 0 : c.unacknowledged);
@@ -579,8 +575,6 @@ TEST_F(SendLinkTest, AcknowledgementValuesCannotChangeTheStatement) {
 // An acknowledgement that names another message than the one written on its connection (its
 // code, number or date) marks no row and settles nothing.
 TEST_F(SendLinkTest, AnAcknowledgementCountsOnlyForTheMessageSentOnItsConnection) {
-  std::vector<std::uint64_t> settled;
-  queue_.SetSettledRule([&](std::uint64_t record) { settled.push_back(record); });
   insertRow("GICHE", 1, kToday);
   insertRow("GICHE", 1, kYesterday);
   insertRow("GICHE", 77, kToday);
@@ -606,15 +600,10 @@ TEST_F(SendLinkTest, AnAcknowledgementCountsOnlyForTheMessageSentOnItsConnection
     };
     peer_.setAckBehaviour(behaviour);
     log_.clear();
-    settled.clear();
     std::string ack = peers::BuildAcknowledgement(c.sent);
     ack.replace(c.offset, c.value.size(), c.value);
     if (c.owed) {
-      queue_.SetOwing(true);
-      queue_.Append(c.sent);
-      queue_.NumberNewOwed(9);
-      queue_.SetOwing(false);
-      queue_.ApplyArmingRule();
+      owe(c.sent);
     } else {
       send(c.sent);
     }
@@ -624,7 +613,7 @@ TEST_F(SendLinkTest, AnAcknowledgementCountsOnlyForTheMessageSentOnItsConnection
                         " : sent " + c.sent.substr(58, 7) + " : " + c.sent.substr(65, 6) + ":" +
                         kToday));
     EXPECT_EQ(countLines("ACK 메세지 처리 성공"_cp949), 0);
-    EXPECT_TRUE(settled.empty());
+    EXPECT_EQ(queue_.owed().size(), c.owed ? 1u : 0u);  // not settled
     EXPECT_EQ(srFlag("GICHE", 1, kToday), "1");
     EXPECT_EQ(srFlag("GICHE", 1, kYesterday), "1");
     EXPECT_EQ(srFlag("GICHE", 77, kToday), "1");

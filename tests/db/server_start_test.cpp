@@ -180,7 +180,7 @@ TEST_F(ServerStartTest, FullStartRunsEveryStepInOrder) {
   EXPECT_EQ(core.clientLink().serverPort(), clientPort_);
   // 18 and 20: the bank's open message waits, and the send timer is armed for it.
   ASSERT_EQ(core.sendQueue().size(), 1u);
-  EXPECT_EQ(core.sendQueue().at(0).substr(56, 9), "200800100");
+  EXPECT_EQ(core.sendQueue().at(0).bytes().substr(56, 9), "200800100");
   EXPECT_TRUE(core.sendLink().SendTimerActive());
   // 17: CLIENT_NOTI_TIME 0, so notices go at the end of each batch; no SR_MODE row, no check.
   EXPECT_FALSE(core.clientLink().ClientMsgTimer().isActive());

@@ -186,8 +186,8 @@ TEST_F(TransferRoadTest, ObjectCallsWorkOnTheRunningServerOnly) {
   EXPECT_EQ(work.BankOpenState("20", "FIRM0003"), std::nullopt);
   work.OpenBank("20", "FIRM0002");
   ASSERT_EQ(core.sendQueue().size(), 1u);
-  EXPECT_EQ(core.sendQueue().at(0).substr(26, 10), "RECV000021");
-  EXPECT_EQ(core.sendQueue().at(0).substr(56, 9), "200800100");
+  EXPECT_EQ(core.sendQueue().at(0).bytes().substr(26, 10), "RECV000021");
+  EXPECT_EQ(core.sendQueue().at(0).bytes().substr(56, 9), "200800100");
   work.OpenAllBanks();
   EXPECT_EQ(core.sendQueue().size(), 3u);
   core.settings().gbCommMsg = "NOTICE";

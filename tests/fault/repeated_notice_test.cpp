@@ -61,7 +61,7 @@ class RepeatedNoticeTest : public RoadFixture {
   int Queued(const std::string& code, ServerCore& core) const {
     int queued = 0;
     for (std::size_t i = 0; i < core.sendQueue().size(); ++i)
-      queued += core.sendQueue().at(i).substr(58, 7) == code;
+      queued += core.sendQueue().at(i).bytes().substr(58, 7) == code;
     return queued;
   }
 };

@@ -76,13 +76,16 @@ std::string Answer(std::string_view seqNo, std::string_view response = "0000") {
 class LinkJournals {
  public:
   LinkJournals(ReceiveLink& link, RecordingProcessor& processor, Log& log, int replies)
-      : received(folder, log), owed(folder, log, queue, false), link_(link), processor_(processor) {
+      : received(folder, log),
+        owed(folder, log, queue, &received, false),
+        link_(link),
+        processor_(processor) {
     received.Open();
     owed.Recover();
     link.SetJournal(&received);
     link.SetSendJournal(&owed);
     processor.handler = [this, replies](const protocol::Message& message) {
-      for (int i = 0; i < replies; ++i) queue.Append(protocol::MakeReply(message).bytes());
+      for (int i = 0; i < replies; ++i) queue.AppendOwed(protocol::MakeReply(message));
     };
   }
   ~LinkJournals() {
@@ -383,15 +386,15 @@ TEST_F(ReceiveLinkTest, AMessageIsDoneOnlyOnceWhatItOwesIsKept) {
   EXPECT_EQ(queue.requestCount(), 0u);
   {
     SendQueue afterACrash;
-    EXPECT_EQ(SendJournal(journalFolder, log_, afterACrash, false).Recover(), 2u);
+    EXPECT_EQ(SendJournal(journalFolder, log_, afterACrash, nullptr, false).Recover(), 2u);
   }
 
   // Never opened: a send journal that cannot write.
   SendQueue otherQueue;
-  SendJournal broken(journalFolder + "2", log_, otherQueue, false);
+  SendJournal broken(journalFolder + "2", log_, otherQueue, &journal, false);
   link_.SetSendJournal(&broken);
   processor_.handler = [&](const protocol::Message& message) {
-    otherQueue.Append(protocol::MakeReply(message).bytes());
+    otherQueue.AppendOwed(protocol::MakeReply(message));
   };
   UpstreamDelivery later;
   Deliver(later, {{Answer("000003")}});
@@ -419,7 +422,7 @@ TEST_F(ReceiveLinkTest, OneFailedSendJournalWriteHoldsTheDoneMarkOnlyUntilTheNex
 
   EXPECT_TRUE(ReceiveJournal(journals.folder, log_).Open().empty());
   SendQueue afterACrash;
-  EXPECT_EQ(SendJournal(journals.folder, log_, afterACrash, false).Recover(), 6u);
+  EXPECT_EQ(SendJournal(journals.folder, log_, afterACrash, nullptr, false).Recover(), 6u);
 }
 
 TEST_F(ReceiveLinkTest, APortInUseCannotBeOpened) {

@@ -20,25 +20,26 @@ namespace {
 
 constexpr const char* kToday = "20240305";
 
-std::string Numbered(int code, int seqNo, const char* date = kToday) {
+protocol::Message Numbered(int code, int seqNo, const char* date = kToday) {
   protocol::Message message;
   message.setService("QX2");
   message.setMessageCode(code);
   message.setSeqNo(std::to_string(seqNo));
   message.setSendDate(date);
-  return message.bytes();
+  return message;
 }
 
-std::string Reply(int seqNo, const char* date = kToday) { return Numbered(210300, seqNo, date); }
-std::string Request(int seqNo) { return Numbered(100100, seqNo); }
+protocol::Message Reply(int seqNo, const char* date = kToday) {
+  return Numbered(210300, seqNo, date);
+}
+protocol::Message Request(int seqNo) { return Numbered(100100, seqNo); }
 
 // Takes everything waiting, in the order the send link would.
-std::vector<std::string> TakeAll(SendQueue& queue) {
-  std::vector<std::string> taken;
+std::vector<protocol::Message> TakeAll(SendQueue& queue) {
+  std::vector<protocol::Message> taken;
   while (!queue.empty()) {
-    EXPECT_EQ(queue.First(), queue.First());
-    const std::string first = queue.First();
-    EXPECT_EQ(queue.TakeFirst().bytes, first);
+    const protocol::Message first = queue.First();
+    EXPECT_EQ(queue.TakeFirst().message, first);
     taken.push_back(first);
   }
   return taken;
@@ -46,26 +47,24 @@ std::vector<std::string> TakeAll(SendQueue& queue) {
 
 TEST(SendQueueTest, RequestsAndOwedMessagesTakeTurnsRequestsFirst) {
   SendQueue queue;
-  queue.Append(Request(1));
-  queue.SetOwing(true);
-  for (int seqNo = 1; seqNo <= 1000; ++seqNo) queue.Append(Reply(seqNo));
-  queue.SetOwing(false);
-  queue.Append(Request(2));
-  queue.Append(Request(3));
+  queue.AppendRequest(Request(1));
+  for (int seqNo = 1; seqNo <= 1000; ++seqNo) queue.AppendOwed(Reply(seqNo));
+  queue.AppendRequest(Request(2));
+  queue.AppendRequest(Request(3));
   ASSERT_EQ(queue.size(), 1003u);
   ASSERT_EQ(queue.requestCount(), 3u);
 
-  const std::vector<std::string> taken = TakeAll(queue);
+  const std::vector<protocol::Message> taken = TakeAll(queue);
   // A request queued behind a thousand owed messages goes within two sends.
-  const std::vector<std::string> head(taken.begin(), taken.begin() + 7);
-  EXPECT_EQ(head, (std::vector<std::string>{Request(1), Reply(1), Request(2), Reply(2), Request(3),
-                                            Reply(3), Reply(4)}));
+  const std::vector<protocol::Message> head(taken.begin(), taken.begin() + 7);
+  EXPECT_EQ(head, (std::vector<protocol::Message>{Request(1), Reply(1), Request(2), Reply(2),
+                                                  Request(3), Reply(3), Reply(4)}));
   EXPECT_EQ(taken.back(), Reply(1000));
 
   // Alone, either lane goes in order.
-  queue.Append(Request(4));
-  queue.Append(Request(5));
-  EXPECT_EQ(TakeAll(queue), (std::vector<std::string>{Request(4), Request(5)}));
+  queue.AppendRequest(Request(4));
+  queue.AppendRequest(Request(5));
+  EXPECT_EQ(TakeAll(queue), (std::vector<protocol::Message>{Request(4), Request(5)}));
 }
 
 // Replies go ahead of re-requests, and within each the banks take turns, however the batch
@@ -78,46 +77,38 @@ TEST(SendQueueTest, RepliesGoFirstAndTheBanksTakeTurns) {
     message.setBankId(bank);
     message.setMessageCode(code);
     message.setSeqNo(std::to_string(seqNo));
-    return message.bytes();
+    return message;
   };
   SendQueue queue;
-  queue.SetOwing(true);
   for (int seqNo = 1; seqNo <= 3; ++seqNo) {
-    queue.Append(owed(210300, "20", seqNo));
-    queue.Append(owed(200640, "20", seqNo));
+    queue.AppendOwed(owed(210300, "20", seqNo));
+    queue.AppendOwed(owed(200640, "20", seqNo));
   }
-  queue.Append(owed(200640, "26", 4));
-  queue.Append(owed(210300, "26", 4));
-  queue.NumberNewOwed(1);
-  queue.SetOwing(false);
+  queue.AppendOwed(owed(200640, "26", 4));
+  queue.AppendOwed(owed(210300, "26", 4));
 
-  EXPECT_EQ(TakeAll(queue), (std::vector<std::string>{
+  EXPECT_EQ(TakeAll(queue), (std::vector<protocol::Message>{
                                 owed(210300, "20", 1), owed(210300, "26", 4), owed(210300, "20", 2),
                                 owed(210300, "20", 3), owed(200640, "20", 1), owed(200640, "26", 4),
                                 owed(200640, "20", 2), owed(200640, "20", 3)}));
 }
 
-TEST(SendQueueTest, OwedMessagesAreNumberedOnceAndOneSentAgainGoesBeforeNewOnes) {
+// An owed message keeps its ledger entry wherever it goes: taken, sent again at the end of its
+// bank's messages, and gone only once settled.
+TEST(SendQueueTest, AnOwedMessageKeepsItsEntryUntilSettled) {
   SendQueue queue;
-  queue.SetOwing(true);
-  queue.Append(Reply(1));
-  queue.Append(Reply(2));
-  EXPECT_EQ(queue.NewOwed(), (std::vector<std::string>{Reply(1), Reply(2)}));
-  queue.NumberNewOwed(7);
-  EXPECT_TRUE(queue.NewOwed().empty());
-  queue.Append(Reply(3));
-  // One to be sent again is not among the new ones to journal.
+  queue.AppendOwed(Reply(1));
+  queue.AppendOwed(Reply(2));
   QueuedMessage first = queue.TakeFirst();
-  EXPECT_EQ(first.record, 7u);
-  EXPECT_TRUE(first.owed);
-  queue.AppendOwed(first);
-  EXPECT_EQ(queue.NewOwed(), std::vector<std::string>{Reply(3)});
-  queue.NumberNewOwed(9);
-  queue.SetOwing(false);
-
-  std::vector<std::uint64_t> records;
-  while (!queue.empty()) records.push_back(queue.TakeFirst().record);
-  EXPECT_EQ(records, (std::vector<std::uint64_t>{8, 7, 9}));
+  ASSERT_NE(queue.owed().Find(first.owed), nullptr);
+  EXPECT_EQ(queue.owed().Find(first.owed)->message, Reply(1));
+  const OwedMessages::Id id = first.owed;
+  queue.Requeue(std::move(first));
+  EXPECT_EQ(TakeAll(queue), (std::vector<protocol::Message>{Reply(2), Reply(1)}));
+  EXPECT_EQ(queue.owed().size(), 2u);
+  queue.owed().Settle(id);
+  EXPECT_EQ(queue.owed().Find(id), nullptr);
+  EXPECT_EQ(queue.owed().size(), 1u);
 }
 
 class SendJournalTest : public ::testing::Test {
@@ -126,29 +117,24 @@ class SendJournalTest : public ::testing::Test {
   std::size_t Restart() {
     journal_.reset();
     queue_ = std::make_unique<SendQueue>();
-    journal_ =
-        std::make_unique<SendJournal>(dir_.path().toStdString() + "/Journal", log_, *queue_, false);
+    journal_ = std::make_unique<SendJournal>(dir_.path().toStdString() + "/Journal", log_, *queue_,
+                                             nullptr, false);
     return journal_->Recover();
   }
 
   // What a batch of received messages owed: `count` replies from `from` on, kept.
   void Owe(int from, int count) {
-    journal_->BeginBatch();
-    for (int seqNo = from; seqNo < from + count; ++seqNo) queue_->Append(Reply(seqNo));
+    for (int seqNo = from; seqNo < from + count; ++seqNo) queue_->AppendOwed(Reply(seqNo));
     EXPECT_TRUE(journal_->Keep());
-    journal_->EndBatch();
   }
 
   // The network acknowledges the next `count` messages.
   void Acknowledge(int count) {
-    for (int i = 0; i < count; ++i) {
-      const QueuedMessage message = queue_->TakeFirst();
-      queue_->Settled(message.record);
-    }
+    for (int i = 0; i < count; ++i) journal_->Settled(queue_->TakeFirst().owed);
   }
 
-  std::vector<std::string> Waiting() const {
-    std::vector<std::string> messages;
+  std::vector<protocol::Message> Waiting() const {
+    std::vector<protocol::Message> messages;
     for (std::size_t i = 0; i < queue_->size(); ++i) messages.push_back(queue_->at(i));
     return messages;
   }
@@ -169,7 +155,7 @@ TEST_F(SendJournalTest, WhatTheNetworkDidNotAcknowledgeGoesAgainAfterACrashOnce)
 
   // A crash: nothing more than the objects going away.
   ASSERT_EQ(Restart(), 600u);
-  std::vector<std::string> expected;
+  std::vector<protocol::Message> expected;
   for (int seqNo = 401; seqNo <= 1000; ++seqNo) expected.push_back(Reply(seqNo));
   EXPECT_EQ(Waiting(), expected);
   EXPECT_EQ(queue_->requestCount(), 0u);
@@ -178,8 +164,7 @@ TEST_F(SendJournalTest, WhatTheNetworkDidNotAcknowledgeGoesAgainAfterACrashOnce)
 
   // Acknowledged out of order (one sent again after a failure): the one before stays owed, and
   // what follows it may go again, never missing.
-  const QueuedMessage failed = queue_->TakeFirst();
-  queue_->AppendOwed(failed);
+  queue_->Requeue(queue_->TakeFirst());
   Acknowledge(599);
   EXPECT_EQ(journal_->outstanding(), 1u);
   const std::size_t again = Restart();
@@ -195,13 +180,11 @@ TEST_F(SendJournalTest, WhatTheNetworkDidNotAcknowledgeGoesAgainAfterACrashOnce)
 TEST_F(SendJournalTest, OwedMessagesTheJournalCannotKeepStillGo) {
   queue_ = std::make_unique<SendQueue>();
   // Never opened: as a journal that cannot write.
-  journal_ =
-      std::make_unique<SendJournal>(dir_.path().toStdString() + "/Journal", log_, *queue_, false);
-  journal_->BeginBatch();
-  queue_->Append(Reply(1));
+  journal_ = std::make_unique<SendJournal>(dir_.path().toStdString() + "/Journal", log_, *queue_,
+                                           nullptr, false);
+  queue_->AppendOwed(Reply(1));
   EXPECT_FALSE(journal_->Keep());
-  journal_->EndBatch();
-  EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(1)});
+  EXPECT_EQ(Waiting(), std::vector<protocol::Message>{Reply(1)});
   EXPECT_EQ(journal_->outstanding(), 0u);
   ASSERT_FALSE(log_.lines().empty());
   EXPECT_EQ(log_.lines().front(),
@@ -214,12 +197,12 @@ TEST_F(SendJournalTest, OwedMessagesTheJournalCannotKeepStillGo) {
 TEST_F(SendJournalTest, AfterACrashOnlyWhatWasNotAcknowledgedGoesAgain) {
   Restart();
   Owe(1, 150);
-  queue_->AppendOwed(queue_->TakeFirst());
+  queue_->Requeue(queue_->TakeFirst());
   Acknowledge(99);
   EXPECT_EQ(journal_->outstanding(), 51u);
 
   ASSERT_EQ(Restart(), 51u);
-  std::vector<std::string> expected{Reply(1)};
+  std::vector<protocol::Message> expected{Reply(1)};
   for (int seqNo = 101; seqNo <= 150; ++seqNo) expected.push_back(Reply(seqNo));
   EXPECT_EQ(Waiting(), expected);
   EXPECT_EQ(journal_->outstanding(), 51u);
@@ -229,20 +212,20 @@ TEST_F(SendJournalTest, AfterACrashOnlyWhatWasNotAcknowledgedGoesAgain) {
 // goes out as stored.
 TEST_F(SendJournalTest, WhatAnEarlierDayOwedIsGivenUpAtTheStart) {
   Restart();
-  journal_->BeginBatch();
-  queue_->Append(Reply(1, "20240304"));
-  queue_->Append(Reply(2));
-  journal_->EndBatch();
+  queue_->AppendOwed(Reply(1, "20240304"));
+  queue_->AppendOwed(Reply(2));
+  journal_->Keep();
   log_.clear();
 
   ASSERT_EQ(Restart(), 1u);
-  EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(2)});
+  EXPECT_EQ(Waiting(), std::vector<protocol::Message>{Reply(2)});
   EXPECT_EQ(log_.lines(),
             (std::vector<std::string>{
-                "Send journal : owed message of an earlier day given up : " + Reply(1, "20240304"),
+                "Send journal : owed message of an earlier day given up : " +
+                    Reply(1, "20240304").bytes(),
                 "Send journal : 1 message(s) owed to the network before, queued again"}));
   EXPECT_EQ(Restart(), 1u);
-  EXPECT_EQ(Waiting(), std::vector<std::string>{Reply(2)});
+  EXPECT_EQ(Waiting(), std::vector<protocol::Message>{Reply(2)});
 }
 
 }  // namespace

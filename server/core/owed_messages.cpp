@@ -1,0 +1,67 @@
+#include "server/core/owed_messages.h"
+
+#include <algorithm>
+
+namespace kovo {
+
+void OwedMessages::SetAnswering(std::uint64_t sequence) { answering_ = sequence; }
+
+OwedMessages::Id OwedMessages::Add(const protocol::Message& message) {
+  const Id id = nextId_++;
+  entries_.emplace(id, Entry{message, answering_, 0, false});
+  unkept_.insert(id);
+  return id;
+}
+
+OwedMessages::Id OwedMessages::AddKept(const protocol::Message& message, std::uint64_t record) {
+  const Id id = nextId_++;
+  entries_.emplace(id, Entry{message, 0, record, false});
+  return id;
+}
+
+const OwedMessages::Entry* OwedMessages::Find(Id id) const {
+  const auto found = entries_.find(id);
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+void OwedMessages::SetKept(Id id, std::uint64_t record) {
+  const auto found = entries_.find(id);
+  if (found == entries_.end()) return;
+  found->second.record = record;
+  unkept_.erase(id);
+}
+
+void OwedMessages::Settle(Id id) {
+  const auto found = entries_.find(id);
+  if (found == entries_.end() || found->second.settled) return;
+  found->second.settled = true;
+  // Nothing of it is in the send journal: nothing is left to mark.
+  if (found->second.record == 0) Remove(found);
+}
+
+void OwedMessages::Forget(Id id) {
+  const auto found = entries_.find(id);
+  if (found != entries_.end()) Remove(found);
+}
+
+std::uint64_t OwedMessages::DoneThrough(std::uint64_t processed) const {
+  std::uint64_t through = processed;
+  for (const Id id : unkept_) {
+    const std::uint64_t answers = entries_.at(id).answers;
+    if (answers != 0) through = std::min(through, answers - 1);
+  }
+  return through;
+}
+
+void OwedMessages::Clear() {
+  entries_.clear();
+  unkept_.clear();
+  answering_ = 0;
+}
+
+void OwedMessages::Remove(std::map<Id, Entry>::iterator entry) {
+  unkept_.erase(entry->first);
+  entries_.erase(entry);
+}
+
+}  // namespace kovo
