@@ -89,14 +89,17 @@ void SendLink::Close() {
   ClientSocket.abort();
 }
 
-void SendLink::Enable_SendTimer() { SendTimer.start(settings_.gbSEND_SOCK_TIME); }
+void SendLink::Enable_SendTimer() {
+  // Starting it again would push a due send back by a full interval.
+  if (!SendTimer.isActive()) SendTimer.start(settings_.gbSEND_SOCK_TIME);
+}
 
 void SendLink::ArmIfIdle() {
   if (!SendQueue_.empty() && !HasOpenConnection()) Enable_SendTimer();
 }
 
 void SendLink::RearmAfterConnection() {
-  if (!SendQueue_.empty()) Enable_SendTimer();
+  if (!SendQueue_.empty()) SendTimer.start(settings_.gbSEND_SOCK_TIME);
 }
 
 bool SendLink::HasOpenConnection() const {

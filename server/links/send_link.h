@@ -18,8 +18,10 @@
 // meanwhile. It is given up, logged whole, only once its date is no longer today: the network
 // takes no reply of a day gone by.
 //
-// Two armings start SendTimer: a producer's (the queue's arming rule) and the link's own when a
-// connection ends. Used on the main thread only. Its counters, the last message written and its
+// Two armings start SendTimer. A producer's (the queue's arming rule, ArmIfIdle) never puts off
+// a countdown under way, so steady arrivals cannot hold back a send that is due; the link's own
+// when a connection ends waits one full interval, which bounds the send rate. Used on the main
+// thread only. Its counters, the last message written and its
 // socket events are signals carrying data, for a window to show.
 
 #include <QByteArray>
@@ -60,7 +62,8 @@ class SendLink : public QObject {
            ServerConfig& config, QObject* parent = nullptr);
   ~SendLink() override;
 
-  // (Re)starts the one-shot SendTimer with interval gbSEND_SOCK_TIME: a full interval from now.
+  // Starts the one-shot SendTimer with interval gbSEND_SOCK_TIME, unless it is counting down
+  // already: a call while it runs leaves it running.
   void Enable_SendTimer();
 
   // A producer's arming (the queue's arming rule): arms the timer when messages wait and no

@@ -221,6 +221,37 @@ TEST_F(SendLinkTest, SendsQueuedMessagesOnePerConnectionInOrder) {
   EXPECT_EQ(statusTexts_.back().toStdString(), "정상송신"_cp949);
 }
 
+// Notices arriving one by one every half interval each owe a reply and arm the link again: a
+// countdown under way is never put off, so messages leave about one an interval meanwhile, and a
+// client's transfer asked for among them leaves within two intervals.
+TEST_F(SendLinkTest, SteadyArmingNeverPutsOffADueSend) {
+  constexpr int kInterval = 200;
+  constexpr int kArmings = 20;  // ten intervals
+  settings_.gbSEND_SOCK_TIME = kInterval;
+  const std::string transfer = makeMessage("0100100", 1, kToday);
+  int armings = 0;
+  qint64 askedNs = -1;
+  QTimer notices;
+  notices.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&notices, &QTimer::timeout, [&] {
+    owe(makeMessage("0210300", ++armings, kToday));
+    if (armings == 4) {
+      send(transfer);
+      askedNs = peer_.elapsedNs();
+    }
+    if (armings == kArmings) notices.stop();
+  });
+  notices.start(kInterval / 2);
+  ASSERT_TRUE(waitUntil([&] { return !notices.isActive(); }, 3 * kArmings * kInterval));
+
+  // One connection an interval, ten intervals, less the first one's wait.
+  EXPECT_GE(peer_.received().size(), 6u);
+  const auto sent = std::find_if(peer_.received().begin(), peer_.received().end(),
+                                 [&](const auto& message) { return message.bytes == transfer; });
+  ASSERT_NE(sent, peer_.received().end());
+  EXPECT_LT(sent->receivedNs - askedNs, 2LL * kInterval * 1'000'000);
+}
+
 TEST_F(SendLinkTest, AssemblesTheAcknowledgementHoweverItArrives) {
   struct Case {
     const char* label;
