@@ -4,24 +4,35 @@
 
 namespace kovo {
 
-void OwedMessages::SetAnswering(std::uint64_t sequence) { answering_ = sequence; }
+void OwedMessages::SetAnswering(std::uint64_t sequence, bool recovered) {
+  answering_ = sequence;
+  recovered_ = recovered;
+}
 
-OwedMessages::Id OwedMessages::Add(const protocol::Message& message) {
+std::optional<OwedMessages::Id> OwedMessages::Add(const protocol::Message& message) {
+  // Its reply or re-request was kept before the crash, and goes from the send journal.
+  if (recovered_ && IsOutstanding(message)) return std::nullopt;
   const Id id = nextId_++;
   entries_.emplace(id, Entry{message, answering_, 0, false});
   unkept_.insert(id);
+  CountOutstanding(message, +1);
   return id;
 }
 
 OwedMessages::Id OwedMessages::AddKept(const protocol::Message& message, std::uint64_t record) {
   const Id id = nextId_++;
   entries_.emplace(id, Entry{message, 0, record, false});
+  CountOutstanding(message, +1);
   return id;
 }
 
 const OwedMessages::Entry* OwedMessages::Find(Id id) const {
   const auto found = entries_.find(id);
   return found == entries_.end() ? nullptr : &found->second;
+}
+
+bool OwedMessages::IsOutstanding(const protocol::Message& message) const {
+  return outstanding_.contains(message.bytes());
 }
 
 void OwedMessages::SetKept(Id id, std::uint64_t record) {
@@ -35,13 +46,16 @@ void OwedMessages::Settle(Id id) {
   const auto found = entries_.find(id);
   if (found == entries_.end() || found->second.settled) return;
   found->second.settled = true;
+  CountOutstanding(found->second.message, -1);
   // Nothing of it is in the send journal: nothing is left to mark.
   if (found->second.record == 0) Remove(found);
 }
 
 void OwedMessages::Forget(Id id) {
   const auto found = entries_.find(id);
-  if (found != entries_.end()) Remove(found);
+  if (found == entries_.end()) return;
+  if (!found->second.settled) CountOutstanding(found->second.message, -1);
+  Remove(found);
 }
 
 std::uint64_t OwedMessages::DoneThrough(std::uint64_t processed) const {
@@ -56,12 +70,20 @@ std::uint64_t OwedMessages::DoneThrough(std::uint64_t processed) const {
 void OwedMessages::Clear() {
   entries_.clear();
   unkept_.clear();
+  outstanding_.clear();
   answering_ = 0;
+  recovered_ = false;
 }
 
 void OwedMessages::Remove(std::map<Id, Entry>::iterator entry) {
   unkept_.erase(entry->first);
   entries_.erase(entry);
+}
+
+void OwedMessages::CountOutstanding(const protocol::Message& message, int change) {
+  const auto found = outstanding_.try_emplace(message.bytes(), 0).first;
+  found->second += change;
+  if (found->second <= 0) outstanding_.erase(found);
 }
 
 }  // namespace kovo

@@ -6,13 +6,17 @@
 // stays until its settle mark is written (the send journal forgets it then), so the journal's
 // count of what a start would queue again holds it until then.
 //
-// Whether a received message may count as done (nothing owed by it or before it waits to be
-// kept) is a look-up here. Main thread only.
+// Whether a message is already outstanding (made and not settled: queued, on its way or waiting
+// to go again) and whether a received message may count as done (nothing owed by it or before
+// it waits to be kept) are look-ups here. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/protocol/message.h"
@@ -30,16 +34,19 @@ class OwedMessages {
     bool settled = false;
   };
 
-  // What is owed from now on answers received message `sequence` (0: none).
-  void SetAnswering(std::uint64_t sequence);
+  // What is owed from now on answers received message `sequence` (0: none). `recovered`: that
+  // message is processed again after a restart, and may owe again what it owed the first time.
+  void SetAnswering(std::uint64_t sequence, bool recovered);
 
-  // A new owed message's entry.
-  Id Add(const protocol::Message& message);
+  // A new owed message's entry. Nullopt, and no entry, when a recovered message owes again one
+  // that is still outstanding: the network gets that one once.
+  std::optional<Id> Add(const protocol::Message& message);
   // The entry of a message kept in the send journal as `record` by an earlier run.
   Id AddKept(const protocol::Message& message, std::uint64_t record);
 
   // The entry of `id`; nullptr when there is none (settled and forgotten, or cleared).
   const Entry* Find(Id id) const;
+  bool IsOutstanding(const protocol::Message& message) const;
 
   // Entries not kept and not settled, oldest first.
   std::vector<Id> Unkept() const { return {unkept_.begin(), unkept_.end()}; }
@@ -58,11 +65,15 @@ class OwedMessages {
 
  private:
   void Remove(std::map<Id, Entry>::iterator entry);
+  void CountOutstanding(const protocol::Message& message, int change);
 
   std::map<Id, Entry> entries_;
   std::set<Id> unkept_;
+  // Unsettled entries by their bytes.
+  std::unordered_map<std::string, int> outstanding_;
   Id nextId_ = 1;
   std::uint64_t answering_ = 0;
+  bool recovered_ = false;
 };
 
 }  // namespace kovo

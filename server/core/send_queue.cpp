@@ -1,5 +1,6 @@
 #include "server/core/send_queue.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "server/protocol/message.h"
@@ -51,8 +52,10 @@ void SendQueue::BankTurns::Clear() {
 
 void SendQueue::AppendRequest(const protocol::Message& message) { requests_.push_back({message}); }
 
-void SendQueue::AppendOwed(const protocol::Message& message) {
-  Requeue({message, owed_.Add(message)});
+bool SendQueue::AppendOwed(const protocol::Message& message) {
+  const std::optional<OwedMessages::Id> id = owed_.Add(message);
+  if (id) Requeue({message, *id});
+  return id.has_value();
 }
 
 const QueuedMessage& SendQueue::Next() const {

@@ -39,8 +39,9 @@ class SendQueue : public QObject {
  public:
   // A request of a client or of the server's own.
   void AppendRequest(const protocol::Message& message);
-  // A message a received message owes the network; it gets its entry in owed().
-  void AppendOwed(const protocol::Message& message);
+  // A message a received message owes the network; it gets its entry in owed(). False, and
+  // nothing queued, when owed() refuses it as a repeat of one still outstanding.
+  bool AppendOwed(const protocol::Message& message);
   // Puts an owed message that has its entry (one of an earlier run, or one to be sent again) at
   // the end of its bank's messages.
   void Requeue(QueuedMessage message);

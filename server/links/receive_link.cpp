@@ -71,6 +71,7 @@ void ReceiveLink::RecoverJournal() {
   log_.AddLog("Receive journal : " + std::to_string(pending.size()) +
               " message(s) received and not processed before, processing now");
   for (const ReceiveJournal::Entry& entry : pending) Append(entry.sequence, entry.message);
+  recoveredThrough_ = pending.back().sequence;
 }
 
 bool ReceiveLink::ProcessPending() {
@@ -95,7 +96,7 @@ bool ReceiveLink::ProcessBatch() {
   if (sendJournal_ != nullptr) {
     // What a message left waiting queued before it stopped.
     sendJournal_->Keep();
-    sendJournal_->Answering(0);
+    sendJournal_->Answering(0, false);
   }
   if (RecvList_.empty()) return true;
   retryTimer_.start();
@@ -103,7 +104,9 @@ bool ReceiveLink::ProcessBatch() {
 }
 
 void ReceiveLink::AnswerFirst() {
-  if (sendJournal_ != nullptr) sendJournal_->Answering(sequences_.empty() ? 0 : sequences_.front());
+  if (sendJournal_ == nullptr) return;
+  const std::uint64_t sequence = sequences_.empty() ? 0 : sequences_.front();
+  sendJournal_->Answering(sequence, sequence != 0 && sequence <= recoveredThrough_);
 }
 
 void ReceiveLink::ServerSocketAccept(qintptr descriptor) {

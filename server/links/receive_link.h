@@ -180,6 +180,8 @@ class ReceiveLink : public QObject {
   ReceivedMessages RecvList_;
   // The journal sequence of each RecvList entry (0 without a journal).
   std::deque<std::uint64_t> sequences_;
+  // The last message the journal held at the start, not processed before it.
+  std::uint64_t recoveredThrough_ = 0;
   QTimer retryTimer_;
   int RecvCount_ = 0;
 };

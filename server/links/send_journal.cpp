@@ -46,7 +46,9 @@ std::size_t SendJournal::Recover() {
   return queued;
 }
 
-void SendJournal::Answering(std::uint64_t sequence) { queue_.owed().SetAnswering(sequence); }
+void SendJournal::Answering(std::uint64_t sequence, bool recovered) {
+  queue_.owed().SetAnswering(sequence, recovered);
+}
 
 void SendJournal::Processed(std::uint64_t sequence) {
   Keep();

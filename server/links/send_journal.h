@@ -55,7 +55,9 @@ class SendJournal {
   std::size_t Recover();
 
   // Received message `sequence` is being processed (0: none): what is owed meanwhile answers it.
-  void Answering(std::uint64_t sequence);
+  // `recovered`: it is processed again after a restart; what it owes that is still outstanding
+  // (kept here before the restart) is not queued a second time.
+  void Answering(std::uint64_t sequence, bool recovered);
   // Received message `sequence` is processed: keeps what it owed, and marks it done in the
   // receive journal once nothing owed by it or by a message before it waits to be kept.
   void Processed(std::uint64_t sequence);
