@@ -403,6 +403,8 @@ void ServerCore::ShutDown() {
   FinishReceivedBatch();
   ResetBankDayAtClose();  // today's STARTCMS rows 'N' again
   DropLists();
+  // What a full disk kept out of the journals before, now that there may be room.
+  if (sendJournal_) sendJournal_->Flush();
   LogDroppedSendQueue();
   // Written to the daily file before AddLog returns.
   log_.AddLog(logging::kEndBanner);

@@ -57,6 +57,7 @@ void SendJournal::Processed(std::uint64_t sequence) {
 }
 
 bool SendJournal::Keep() {
+  WriteMarks();
   OwedMessages& owed = queue_.owed();
   const std::vector<OwedMessages::Id> unkept = owed.Unkept();
   if (unkept.empty()) return true;
@@ -81,22 +82,43 @@ bool SendJournal::Keep() {
 }
 
 void SendJournal::Settled(OwedMessages::Id id) {
+  // One never kept is forgotten at once: the messages that owed it may be done now.
+  queue_.owed().Settle(id);
+  WriteMarks();
+  MarkReceivedDone();
+}
+
+void SendJournal::Flush() {
+  Keep();
+  MarkReceivedDone();
+}
+
+void SendJournal::WriteMarks() {
   OwedMessages& owed = queue_.owed();
-  const OwedMessages::Entry* entry = owed.Find(id);
-  if (entry == nullptr) return;
-  const std::uint64_t record = entry->record;
-  owed.Settle(id);
-  const auto found = kept_.find(record);
-  if (found == kept_.end()) return;
-  const bool oldest = found == kept_.begin();
-  kept_.erase(found);
-  owed.Forget(id);
-  // A mark not written is logged; the message then goes again after a restart.
-  if (oldest) {
-    static_cast<void>(
-        file_.MarkDone(kept_.empty() ? file_.lastSequence() : kept_.begin()->first - 1));
-  } else {
-    static_cast<void>(file_.MarkSettled(record));
+  const auto settled = [&owed](const std::pair<const std::uint64_t, OwedMessages::Id>& kept) {
+    const OwedMessages::Entry* entry = owed.Find(kept.second);
+    return entry != nullptr && entry->settled;
+  };
+  // The oldest ones settled: one done mark covers them and those marked on their own before.
+  const auto unsettled = std::find_if_not(kept_.begin(), kept_.end(), settled);
+  if (unsettled != kept_.begin()) {
+    // A mark not written is logged, and tried again with the next write.
+    if (!file_.MarkDone(unsettled == kept_.end() ? file_.lastSequence() : unsettled->first - 1)) {
+      return;
+    }
+    for (auto kept = kept_.begin(); kept != unsettled; kept = kept_.erase(kept)) {
+      owed.Forget(kept->second);
+    }
+  }
+  // Any other settled one, out of order, gets a mark of its own.
+  for (auto kept = unsettled; kept != kept_.end();) {
+    if (!settled(*kept)) {
+      ++kept;
+      continue;
+    }
+    if (!file_.MarkSettled(kept->first)) return;
+    owed.Forget(kept->second);
+    kept = kept_.erase(kept);
   }
 }
 

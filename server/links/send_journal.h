@@ -13,7 +13,10 @@
 // The owed messages themselves are the queue's ledger (SendQueue::owed()): this journal writes
 // those not kept yet, marks those the send link settles, and tells the receive journal which
 // received messages are done. Owed messages that cannot be kept (a full disk) still go; every
-// later Keep writes them first, until they are kept or acknowledged.
+// later Keep writes them first, until they are kept or acknowledged, and the received messages
+// that owe them are marked done once none of them is left unkept. A settle mark that cannot be
+// written is tried again with the next write; until it is written its message counts as
+// outstanding, as the next start would queue it.
 //
 // Main thread only.
 
@@ -66,19 +69,25 @@ class SendJournal {
   bool Keep();
   // The network acknowledged owed message `id`, or the send link gave it up.
   void Settled(OwedMessages::Id id);
+  // Shut-down: writes what earlier writes could not (owed messages, settle marks, the received
+  // messages' done marks), now that there may be room.
+  void Flush();
 
-  // Owed messages kept and not yet acknowledged (queued or on their way): what the next start
-  // queues.
+  // Owed messages kept whose settle mark is not written (queued, on their way, or acknowledged
+  // while the mark could not be written): what the next start queues.
   std::size_t outstanding() const { return kept_.size(); }
 
  private:
+  // Writes the settle marks of the kept messages that are settled; stops at the first that
+  // cannot be written.
+  void WriteMarks();
   void MarkReceivedDone();
 
   JournalFile file_;
   Log& log_;
   SendQueue& queue_;
   ReceiveJournal* answered_;
-  // Kept entries by record, until they are settled.
+  // Kept entries by record, until their settle marks are written.
   std::map<std::uint64_t, OwedMessages::Id> kept_;
   std::uint64_t processed_ = 0;  // the last received message processed
 };

@@ -13,8 +13,12 @@
 
 #include "server/app/headless_screen.h"
 #include "server/app/server_core.h"
+#include "server/links/journal_file.h"
+#include "server/links/send_journal.h"
 #include "tests/db/road_fixture.h"
 #include "tests/peers/upstream_delivery.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/recording_log.h"
 #include "tests/support/wait_for.h"
 
 namespace kovo::app {
@@ -53,13 +57,20 @@ class OwedRepliesTest : public RoadFixture {
     core.reset();
   }
 
-  void DeliverNotices() {
+  void DeliverNotices(int count = kNotices) {
     std::vector<std::string> notices;
-    for (int number = 1; number <= kNotices; ++number) notices.push_back(DepositNotice(number));
+    for (int number = 1; number <= count; ++number) notices.push_back(DepositNotice(number));
     peers::UpstreamDelivery delivery;
     delivery.Deliver("127.0.0.1", recvPort_, {notices});
     ASSERT_TRUE(WaitFor([&] { return delivery.done(); }, kWaitMs));
-    ASSERT_EQ(delivery.replies(), std::vector<std::string>(kNotices, "1111"));
+    ASSERT_EQ(delivery.replies(), std::vector<std::string>(count, "1111"));
+  }
+
+  std::string JournalPath(const char* file) const { return folder_.path() + "/Journal/" + file; }
+
+  std::string LogText() const {
+    std::ifstream in(folder_.path() + "/Log/Log" + kToday + ".Txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // How often the network received each reply since `from_`, by message number.
@@ -78,8 +89,8 @@ class OwedRepliesTest : public RoadFixture {
   }
 
   // The journal without its done and settled marks, as a power cut can leave it.
-  void DropMarks(const std::string& file) const {
-    const std::string path = folder_.path() + "/Journal/" + file;
+  void DropMarks(const char* file) const {
+    const std::string path = JournalPath(file);
     std::string journal;
     {
       std::ifstream in(path, std::ios::binary);
@@ -142,6 +153,55 @@ TEST_F(OwedRepliesTest, ANoticeProcessedAgainAfterACrashDoesNotSendItsOwedReplyA
               std::vector<std::string>{std::to_string(kNotices)});
     Stop(core);
   }
+}
+
+// send.jnl cannot grow while a batch of notices is processed: the first replies are kept, the
+// rest are not, and then the settle marks of the kept ones cannot be written either. The network
+// acknowledges every reply, there is room again, the server is stopped and started: nothing goes
+// again, and the count the stop logs is what the start queues (none).
+TEST_F(OwedRepliesTest, RepliesAcknowledgedWhileTheSendJournalCouldNotWriteDoNotGoAgain) {
+  constexpr int kBatch = 6;
+  constexpr int kKept = 2;
+  // An earlier day's records, all settled, make send.jnl the larger journal, so that a size limit
+  // can stop it while receive.jnl still takes the batch.
+  {
+    RecordingLog log;
+    links::JournalFile earlier(folder_.path() + "/Journal", links::kSendJournalName, log,
+                               links::kNoJournalSync);
+    earlier.Open();
+    for (int number = 1; number <= 12; ++number) {
+      earlier.AppendAll({*protocol::Message::fromBytes(DepositNotice(number))});
+    }
+    ASSERT_TRUE(earlier.MarkDone(12));
+  }
+  const auto sendJournalBytes = std::filesystem::file_size(JournalPath("send.jnl"));
+
+  auto core = Start();
+  {
+    // Room for the replies of the first notices, not for the marks after them.
+    FileSizeLimit full(static_cast<rlim_t>(sendJournalBytes + kKept * 313 + 5));
+    DeliverNotices(kBatch);
+    ASSERT_TRUE(WaitFor([&] { return core->receiveLink().RecvList().empty(); }, kWaitMs));
+    ASSERT_EQ(std::filesystem::file_size(JournalPath("send.jnl")), sendJournalBytes + kKept * 313);
+    ASSERT_TRUE(WaitFor([&] { return Replies().size() == kBatch && Quiet(*core); }, kWaitMs))
+        << Replies().size();
+  }
+  Stop(core);
+  const std::string leftAtClose = "owed to the network left in the send journal";
+  const std::string queuedAgain = "owed to the network before, queued again";
+  EXPECT_NE(LogText().find("owed message(s) not kept"), std::string::npos);
+  EXPECT_NE(LogText().find("Send journal : done mark not written"), std::string::npos);
+  EXPECT_EQ(LogText().find(leftAtClose), std::string::npos) << LogText();
+
+  core = Start();
+  ASSERT_TRUE(WaitFor([&] { return Quiet(*core); }, kWaitMs));
+  QTest::qWait(3 * std::stoi(kSendInterval));
+  EXPECT_EQ(LogText().find(queuedAgain), std::string::npos);
+  EXPECT_EQ(LogText().find("received and not processed before"), std::string::npos);
+  for (const auto& [number, received] : Replies()) EXPECT_EQ(received, 1) << number;
+  EXPECT_EQ(QueryRows(database_.connection(), "SELECT COUNT(*) FROM deposit"),
+            std::vector<std::string>{std::to_string(kBatch)});
+  Stop(core);
 }
 
 }  // namespace
