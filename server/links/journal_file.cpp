@@ -91,6 +91,43 @@ std::size_t NextWholeRecord(std::string_view content, std::size_t from) {
   return std::string_view::npos;
 }
 
+// The records a damaged stretch of the file spans, and where those whose 300-byte message is
+// still there start. A record whose kind byte and length fit counts whatever its check, and so
+// do bytes left that are exactly a message record's (its kind byte damaged) and a last record cut
+// short. Bytes where no kind byte fits, up to the next place from which records of fitting kind
+// and length lead to the stretch's end, count as the message records they could hold.
+struct DamagedRecords {
+  std::size_t count = 0;
+  std::vector<std::size_t> messages;
+};
+
+DamagedRecords ReadDamaged(std::string_view content, std::size_t from, std::size_t end) {
+  std::vector<bool> leadsToEnd(end - from + 1, false);
+  leadsToEnd[end - from] = true;
+  for (std::size_t at = end; at-- > from;) {
+    const std::size_t bytes = RecordBytes(content[at]);
+    leadsToEnd[at - from] = bytes != 0 && at + bytes <= end && leadsToEnd[at + bytes - from];
+  }
+  DamagedRecords records;
+  for (std::size_t at = from; at < end;) {
+    std::size_t bytes = RecordBytes(content[at]);
+    if (bytes == 0 && end - at == kMessageRecordBytes) bytes = kMessageRecordBytes;
+    if (bytes != 0) {
+      ++records.count;
+      if (bytes == kMessageRecordBytes && end - at >= kMessageRecordBytes - kCrcBytes) {
+        records.messages.push_back(at);
+      }
+      at += std::min(bytes, end - at);
+      continue;
+    }
+    std::size_t next = at + 1;
+    while (!leadsToEnd[next - from]) ++next;
+    records.count += (next - at + kMessageRecordBytes - 1) / kMessageRecordBytes;
+    at = next;
+  }
+  return records;
+}
+
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -156,29 +193,19 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
   std::uint64_t done = 0;
   std::string whole;  // the whole records, once something is set aside
   std::string damaged;
+  std::vector<std::string> lines;  // naming what is set aside
   const std::string_view view(content);
   std::size_t offset = 0;
   while (offset < view.size()) {
     const std::string_view rest = view.substr(offset);
     const std::size_t bytes = WholeRecord(rest);
     if (bytes == 0) {
+      // A last record cut short by a crash is set aside too: its message may have been answered.
       const std::size_t next = NextWholeRecord(view, offset);
-      // What follows the last whole record and is shorter than a message record is one whose
-      // write a crash cut short: no reply went out for it.
-      if (next == std::string_view::npos && rest.size() < kMessageRecordBytes) break;
       const std::size_t end = next == std::string_view::npos ? view.size() : next;
-      const std::string_view bad = view.substr(offset, end - offset);
-      std::string line = label_ + " : damaged record set aside in " + fileName_ +
-                         ".damaged : byte " + std::to_string(offset) + ", " +
-                         std::to_string(bad.size()) + " bytes";
-      if (bad.size() == kMessageRecordBytes) {
-        std::string message(bad.substr(1 + kSequenceBytes, protocol::Message::kSize));
-        std::replace(message.begin(), message.end(), '\0', ' ');
-        line += " : " + message;
-      }
-      log_.AddLog(line);
+      DamagedLines(view, offset, end, lines);
       if (damaged.empty()) whole.assign(view.substr(0, offset));
-      damaged.append(bad);
+      damaged.append(view.substr(offset, end - offset));
       offset = end;
       continue;
     }
@@ -199,20 +226,10 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
     offset += bytes;
   }
 
-  if (offset < content.size()) {
-    log_.AddLog(label_ + " : damaged record ignored at byte " + std::to_string(offset) + " (" +
-                std::to_string(content.size() - offset) + " bytes cut)");
-  }
+  for (const std::string& line : lines) log_.AddLog(line);
   if (!damaged.empty()) {
     SetAside(damaged);
     Rewrite(whole);
-  } else if (offset < content.size()) {
-    if (::ftruncate(fd_, static_cast<off_t>(offset)) != 0) {
-      const std::string reason = SystemError(label_ + " cut");
-      Close();
-      throw std::runtime_error(reason);
-    }
-    size_ = offset;
   } else {
     size_ = offset;
   }
@@ -223,6 +240,28 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
   entries.reserve(pending.size());
   for (auto& [sequence, message] : pending) entries.push_back({sequence, std::move(message)});
   return entries;
+}
+
+void JournalFile::DamagedLines(std::string_view content, std::size_t from, std::size_t end,
+                               std::vector<std::string>& lines) const {
+  const DamagedRecords records = ReadDamaged(content, from, end);
+  const auto message = [content](std::size_t at) {
+    std::string bytes(content.substr(at + 1 + kSequenceBytes, protocol::Message::kSize));
+    std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    return bytes;
+  };
+  std::string line = label_ + " : damaged record set aside in " + fileName_ + ".damaged : byte " +
+                     std::to_string(from) + ", " + std::to_string(end - from) + " bytes";
+  if (records.count == 1) {
+    if (!records.messages.empty()) line += " : " + message(records.messages.front());
+    lines.push_back(line);
+    return;
+  }
+  lines.push_back(line + ", " + std::to_string(records.count) + " records");
+  for (const std::size_t at : records.messages) {
+    lines.push_back(label_ + " : damaged record at byte " + std::to_string(at) + " : " +
+                    message(at));
+  }
 }
 
 void JournalFile::SetAside(const std::string& bytes) {

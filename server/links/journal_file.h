@@ -9,10 +9,10 @@
 //   'S' sequence (8) crc32 (4)                 this one message is done (out of order)
 // The crc (zlib's crc32) covers the type, the sequence and the payload. A message may have been
 // answered or sent once its record was durable, so a damaged record is never simply dropped:
-// bytes whose check fails are set aside whole in <folder>/<name>.damaged, named in the log (with
-// the message, when they have a message record's size), and reading goes on with the next whole
-// record; the file is then written again without them. Only a record cut short at the end of
-// the file (a crash in the middle of its write) is cut off, with a log line.
+// bytes whose check fails, a last record cut short among them, are set aside whole in
+// <folder>/<name>.damaged and named in the log with the number of records they span and every
+// message still whole in them; reading goes on with the next whole record, and the file is then
+// written again without them.
 //
 // Past `maxBytes` the file rotates once everything in it is done: it is kept as <name>.1
 // (replacing an older one) and a new one starts, holding the last sequence.
@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/protocol/message.h"
@@ -88,6 +89,10 @@ class JournalFile {
   bool WriteRecord(const std::string& record, bool sync);
   // Writes a done or settled mark, logging a failure.
   bool WriteMark(char type, std::uint64_t sequence);
+  // The log lines that name the damaged bytes of `content` from `from` to `end`: their place, size
+  // and number of records, and every message still whole in them.
+  void DamagedLines(std::string_view content, std::size_t from, std::size_t end,
+                    std::vector<std::string>& lines) const;
   // Keeps `bytes` whole in the file of damaged records, synced.
   void SetAside(const std::string& bytes);
   // Replaces the file by `records`, synced, and opens it.

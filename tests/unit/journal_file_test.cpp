@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -89,24 +90,19 @@ TEST_F(JournalFileTest, RecordsKeepTheirBytes) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
 }
 
-// A record cut short by a crash was never answered: it is cut off. A whole last record whose
-// check fails was: it is set aside.
-TEST_F(JournalFileTest, ATornLastRecordIsCutAndADamagedOneSetAside) {
+// A last record cut short by a crash, or whole with a failed check, is set aside: its message
+// may have been answered. The line names it, with its message when its 300 bytes are there.
+TEST_F(JournalFileTest, ADamagedOrCutLastRecordIsSetAside) {
   struct Case {
     const char* name;
     int cutBytes;   // taken off the end of the file
     int flipAtEnd;  // a byte changed this far before the end (0: none)
-    const char* line;
-    std::uintmax_t setAside;
+    bool withMessage;
   } cases[] = {
-      {"cut short", 10, 0, "Receive journal : damaged record ignored at byte 313 (303 bytes cut)",
-       0},
-      {"crc wrong", 0, 1,
-       "Receive journal : damaged record set aside in receive.jnl.damaged : byte 313, 313 bytes : ",
-       313},
-      {"payload wrong", 0, 100,
-       "Receive journal : damaged record set aside in receive.jnl.damaged : byte 313, 313 bytes : ",
-       313},
+      {"cut short", 10, 0, false},
+      {"cut short, its message whole", 2, 0, true},
+      {"crc wrong", 0, 1, true},
+      {"payload wrong", 0, 100, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,13 +121,23 @@ TEST_F(JournalFileTest, ATornLastRecordIsCutAndADamagedOneSetAside) {
       stream.seekp(static_cast<std::streamoff>(size) - c.flipAtEnd);
       stream.put('#');
     }
+    std::string bytes;
+    {
+      std::ifstream in(file(), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string last = bytes.substr(313);
 
     ReceiveJournal journal(folder(), log_);
     EXPECT_EQ(Sequences(journal.Open()), std::vector<std::uint64_t>{1});
-    ASSERT_EQ(log_.lines().size(), 1u);
-    EXPECT_TRUE(log_.lines()[0].starts_with(c.line)) << log_.lines()[0];
+    EXPECT_EQ(log_.lines(),
+              std::vector<std::string>{
+                  "Receive journal : damaged record set aside in receive.jnl.damaged : byte 313, " +
+                  std::to_string(last.size()) + " bytes" +
+                  (c.withMessage ? " : " + last.substr(9, 300) : "")});
     EXPECT_EQ(fs::file_size(file()), 313u);
-    EXPECT_EQ(fs::exists(file() + ".damaged") ? fs::file_size(file() + ".damaged") : 0, c.setAside);
+    std::ifstream aside(file() + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), last);
     // A new record follows the whole one, and both come back.
     EXPECT_EQ(journal.Append(Numbered(3)), 2u);
     ReceiveJournal reopened(folder(), log_);
@@ -200,6 +206,110 @@ TEST_F(JournalFileTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}),
               bytes.substr(kTenth, kRecord));
     EXPECT_EQ(fs::file_size(path), 100 * kRecord);
+  }
+}
+
+// Damage that spans more than one record (the checks of two records side by side, a damaged
+// record before a cut tail, a zeroed page): the line counts the records it spans, and every
+// message still whole in it is logged; the records around it count.
+TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
+  constexpr std::size_t kRecord = 313;
+  const auto flip = [](std::string& bytes, std::size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+  };
+  struct Case {
+    const char* name;
+    JournalName file;
+    int records;
+    std::function<void(std::string&)> damage;
+    std::size_t from;  // the damaged stretch
+    std::size_t bytes;
+    int spans;
+    std::vector<std::size_t> logged;  // the records whose messages are named
+  } cases[] = {
+      {"checks of two records side by side",
+       kSendJournalName,
+       20,
+       [&](std::string& b) {
+         flip(b, 10 * kRecord - 1);
+         flip(b, 11 * kRecord - 1);
+       },
+       9 * kRecord,
+       2 * kRecord,
+       2,
+       {9, 10}},
+      {"two damaged records side by side",
+       kReceiveJournalName,
+       20,
+       [&](std::string& b) {
+         flip(b, 9 * kRecord + 150);
+         flip(b, 10 * kRecord + 150);
+       },
+       9 * kRecord,
+       2 * kRecord,
+       2,
+       {9, 10}},
+      {"a damaged record before a cut tail",
+       kReceiveJournalName,
+       20,
+       [&](std::string& b) {
+         flip(b, 18 * kRecord + 150);
+         b.resize(b.size() - 10);
+       },
+       18 * kRecord,
+       2 * kRecord - 10,
+       2,
+       {18}},
+      // Records 14 to 25 are zeros; of record 13 the head is left, of record 26 the tail.
+      {"a zeroed 4 KB page",
+       kSendJournalName,
+       40,
+       [](std::string& b) { std::fill(b.begin() + 4096, b.begin() + 8192, '\0'); },
+       13 * kRecord,
+       14 * kRecord,
+       14,
+       {13}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    log_.clear();
+    const std::string path = folder() + "/" + c.file.file;
+    {
+      JournalFile journal(folder(), c.file, log_, kNoJournalSync);
+      journal.Open();
+      for (int i = 1; i <= c.records; ++i) journal.AppendAll({Numbered(i)});
+    }
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    c.damage(bytes);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    JournalFile journal(folder(), c.file, log_, kNoJournalSync);
+    const auto pending = journal.Open();
+    std::vector<std::uint64_t> expected;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(c.records); ++i) {
+      if (i * kRecord < c.from || i * kRecord >= c.from + c.bytes) expected.push_back(i + 1);
+    }
+    EXPECT_EQ(Sequences(pending), expected);
+    const std::string label = c.file.label;
+    std::vector<std::string> lines{label + " : damaged record set aside in " + c.file.file +
+                                   ".damaged : byte " + std::to_string(c.from) + ", " +
+                                   std::to_string(c.bytes) + " bytes, " + std::to_string(c.spans) +
+                                   " records"};
+    for (const std::size_t record : c.logged) {
+      std::string message = bytes.substr(record * kRecord + 9, 300);
+      std::replace(message.begin(), message.end(), '\0', ' ');
+      lines.push_back(label + " : damaged record at byte " + std::to_string(record * kRecord) +
+                      " : " + message);
+    }
+    EXPECT_EQ(log_.lines(), lines);
+    std::ifstream aside(path + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}),
+              bytes.substr(c.from, c.bytes));
   }
 }
 
