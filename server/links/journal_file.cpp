@@ -170,8 +170,16 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
   Close();
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  const int fd = ::open(path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Not blocking: a FIFO in its place must not hold the start (a regular file ignores the flag).
+  const int fd = ::open(path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) throw std::runtime_error(SystemError(label_ + " " + path()));
+  // Only a regular file ends: a device would be read until memory runs out.
+  struct stat status {};
+  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular) {
+    ::close(fd);
+    throw std::runtime_error(label_ + " " + path() + ": not a regular file");
+  }
 
   std::string content;
   std::array<char, 65536> chunk;
@@ -210,6 +218,15 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
       continue;
     }
     const std::uint64_t sequence = ReadLittleEndian(rest.substr(1), kSequenceBytes);
+    // A done mark beyond every message read would count messages done that never were; only a
+    // rotated file starts with one.
+    if (rest[0] == kDoneRecord && sequence > last && offset > 0) {
+      DamagedLines(view, offset, offset + bytes, lines);
+      if (damaged.empty()) whole.assign(view.substr(0, offset));
+      damaged.append(rest.substr(0, bytes));
+      offset += bytes;
+      continue;
+    }
     if (rest[0] == kMessageRecord) {
       if (sequence > done) {
         pending.insert_or_assign(sequence, *protocol::Message::fromBytes(rest.substr(
@@ -226,9 +243,16 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
     offset += bytes;
   }
 
-  for (const std::string& line : lines) log_.AddLog(line);
   if (!damaged.empty()) {
-    SetAside(damaged);
+    // A stop between setting them aside and writing the file again left them in both.
+    if (EndsTheDamagedFile(damaged)) {
+      log_.AddLog(label_ +
+                  " : written again without the damaged bytes set aside at the start "
+                  "before");
+    } else {
+      for (const std::string& line : lines) log_.AddLog(line);
+      SetAside(damaged);
+    }
     Rewrite(whole);
   } else {
     size_ = offset;
@@ -262,6 +286,22 @@ void JournalFile::DamagedLines(std::string_view content, std::size_t from, std::
     lines.push_back(label_ + " : damaged record at byte " + std::to_string(at) + " : " +
                     message(at));
   }
+}
+
+bool JournalFile::EndsTheDamagedFile(const std::string& bytes) const {
+  const int fd = ::open((path() + ".damaged").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat status {};
+  std::string tail(bytes.size(), '\0');
+  const bool ends =
+      ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uint64_t>(status.st_size) >= bytes.size() &&
+      ::pread(fd, tail.data(), tail.size(),
+              static_cast<off_t>(status.st_size) - static_cast<off_t>(bytes.size())) ==
+          static_cast<ssize_t>(bytes.size()) &&
+      tail == bytes;
+  ::close(fd);
+  return ends;
 }
 
 void JournalFile::SetAside(const std::string& bytes) {

@@ -9,10 +9,12 @@
 //   'S' sequence (8) crc32 (4)                 this one message is done (out of order)
 // The crc (zlib's crc32) covers the type, the sequence and the payload. A message may have been
 // answered or sent once its record was durable, so a damaged record is never simply dropped:
-// bytes whose check fails, a last record cut short among them, are set aside whole in
+// bytes whose check fails, a last record cut short among them, and a done mark beyond every
+// message read (only a rotated file starts with one) are set aside whole in
 // <folder>/<name>.damaged and named in the log with the number of records they span and every
 // message still whole in them; reading goes on with the next whole record, and the file is then
-// written again without them.
+// written again without them. Bytes a stop left both set aside and in the file are not set
+// aside again.
 //
 // Past `maxBytes` the file rotates once everything in it is done: it is kept as <name>.1
 // (replacing an older one) and a new one starts, holding the last sequence.
@@ -63,8 +65,8 @@ class JournalFile {
   JournalFile& operator=(const JournalFile&) = delete;
 
   // Opens the file, creating the folder and the file when missing, and returns the messages
-  // not yet done, oldest first. Throws std::runtime_error when the file cannot be opened, read,
-  // or written again without its damaged records.
+  // not yet done, oldest first. Throws std::runtime_error when the file cannot be opened, is not
+  // a regular file, cannot be read, or cannot be written again without its damaged records.
   std::vector<Entry> Open();
   bool isOpen() const { return fd_ >= 0; }
   void Close();
@@ -93,6 +95,8 @@ class JournalFile {
   // and number of records, and every message still whole in them.
   void DamagedLines(std::string_view content, std::size_t from, std::size_t end,
                     std::vector<std::string>& lines) const;
+  // Whether the file of damaged records ends with `bytes`: they were set aside before.
+  bool EndsTheDamagedFile(const std::string& bytes) const;
   // Keeps `bytes` whole in the file of damaged records, synced.
   void SetAside(const std::string& bytes);
   // Replaces the file by `records`, synced, and opens it.

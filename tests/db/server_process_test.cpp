@@ -3,16 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,28 +139,50 @@ void CallOnceAndLeave(const ProgramFolder& folder) {
 }
 
 // Without its journals the server could not keep what it acknowledges or owes: a start that
-// cannot open one ends the program, saying why in the log and on standard error.
+// cannot open one ends the program, saying why in the log and on standard error. A FIFO or a
+// device in a journal's place is no journal either.
 TEST_F(ServerProcessTest, AJournalThatCannotBeOpenedEndsTheProgram) {
   struct Case {
     const char* file;
     const char* line;
+    std::function<void(const std::string&)> make;
+    const char* reason;
   } cases[] = {
-      {"receive.jnl", "Start-up ended at step 13, the program ends : Receive journal "},
-      {"send.jnl", "Start-up ended at step 15, the program ends : Send journal "},
+      // A folder where the file should be: it cannot be opened as one.
+      {"receive.jnl", "Start-up ended at step 13, the program ends : Receive journal ",
+       [](const std::string& path) { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path))); },
+       ": Is a directory"},
+      {"send.jnl", "Start-up ended at step 15, the program ends : Send journal ",
+       [](const std::string& path) { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path))); },
+       ": Is a directory"},
+      {"receive.jnl", "Start-up ended at step 13, the program ends : Receive journal ",
+       [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       ": not a regular file"},
+      {"send.jnl", "Start-up ended at step 15, the program ends : Send journal ",
+       [](const std::string& path) {
+         ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(path)).path()));
+         ASSERT_TRUE(QFile::link("/dev/zero", QString::fromStdString(path)));
+       },
+       ": not a regular file"},
+  };
+  // A program that read a device to its end would take the machine's memory with it.
+  const auto boundedMemory = [] {
+    const rlimit limit{rlim_t{4} << 30, rlim_t{4} << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.file) + c.reason);
     const std::vector<quint16> ports = FreePorts(1);
     ASSERT_EQ(ports.size(), 1u);
     ProgramFolder folder(database_.settings(), lock(), ports[0]);
     const std::string journal = folder.path().toStdString() + "/Journal/" + c.file;
-    // A folder where the file should be: it cannot be opened as one.
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(journal)));
-    auto server = folder.start();
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/Journal"));
+    c.make(journal);
+    auto server = folder.start({}, {}, boundedMemory);
     ASSERT_TRUE(server->waitForFinished(kWaitMs)) << folder.logText();
     EXPECT_EQ(server->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server->exitCode(), 1);
-    const std::string line = c.line + journal + ": Is a directory";
+    const std::string line = c.line + journal + c.reason;
     EXPECT_EQ(folder.count(line), 1) << folder.logText();
     EXPECT_TRUE(server->readAllStandardError().toStdString().find(line) != std::string::npos);
   }

@@ -8,6 +8,7 @@
 #include "server/links/send_journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -310,6 +311,84 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
     std::ifstream aside(path + ".damaged", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}),
               bytes.substr(c.from, c.bytes));
+  }
+}
+
+// A FIFO or a device where the journal should be is no journal: opening it ends with the reason,
+// instead of waiting for ever or reading until memory runs out.
+TEST_F(JournalFileTest, WhatIsNotARegularFileIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }},
+      {"/dev/zero", [&] { fs::create_symlink("/dev/zero", file()); }},
+      {"/dev/full", [&] { fs::create_symlink("/dev/full", file()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    c.make();
+    ReceiveJournal journal(folder(), log_);
+    try {
+      journal.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), "Receive journal " + file() + ": not a regular file");
+    }
+    EXPECT_FALSE(journal.isOpen());
+  }
+}
+
+// What cannot stand as a record is set aside, never dropped: a file shorter than a message
+// record that holds none, and a done mark beyond every message read before it (it would count
+// the messages after it done). A stop between setting bytes aside and writing the journal again
+// does not set them aside, nor name them, a second time.
+TEST_F(JournalFileTest, WhatIsNoRecordIsSetAsideOnce) {
+  fs::create_directories(folder());
+  const std::string garbage(100, 'x');
+  std::ofstream(file(), std::ios::binary) << garbage;
+  {
+    ReceiveJournal journal(folder(), log_);
+    EXPECT_TRUE(journal.Open().empty());
+  }
+  EXPECT_EQ(fs::file_size(file()), 0u);
+  EXPECT_EQ(fs::file_size(file() + ".damaged"), garbage.size());
+  EXPECT_EQ(log_.lines(), std::vector<std::string>{"Receive journal : damaged record set aside in "
+                                                   "receive.jnl.damaged : byte 0, 100 bytes"});
+
+  fs::remove_all(folder());
+  log_.clear();
+  {
+    ReceiveJournal journal(folder(), log_);
+    journal.Open();
+    journal.Append(Numbered(1));
+    journal.Append(Numbered(2));
+    journal.MarkDone(99);
+    journal.Append(Numbered(3));
+  }
+  std::string bytes;
+  {
+    std::ifstream in(file(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    // The second start finds the journal as a stop right after the set-aside left it.
+    std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+    log_.clear();
+    ReceiveJournal journal(folder(), log_);
+    EXPECT_EQ(Sequences(journal.Open()), (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(fs::file_size(file()), 3 * 313u);
+    std::ifstream aside(file() + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), bytes.substr(626, 13));
+    EXPECT_EQ(log_.lines(),
+              std::vector<std::string>{
+                  start == 0 ? "Receive journal : damaged record set aside in receive.jnl.damaged "
+                               ": byte 626, 13 bytes"
+                             : "Receive journal : written again without the damaged bytes set "
+                               "aside at the start before"});
   }
 }
 
