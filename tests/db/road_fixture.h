@@ -56,6 +56,14 @@ inline protocol::Message FromNetwork(const std::string& code, const std::string&
   return message;
 }
 
+// Deposit notice `number` of today for bank 20, with a message number of the network's own.
+inline std::string DepositNotice(int number) {
+  protocol::Message message = FromNetwork("0200300", "20", "QX2", std::to_string(600000 + number));
+  message.writeText(120, 8, kToday);
+  message.writeNumber(128, 6, std::to_string(number));
+  return message.bytes();
+}
+
 // The network's answer to a general transfer of bank 20 ("20": a collection from 11122233344)
 // with the fields the transfer answer takes into its row.
 inline std::string TransferAnswer(const std::string& seqNo, const std::string& response,

@@ -27,13 +27,6 @@ namespace {
 
 constexpr std::uintmax_t kFullLogBytes = 256 * 1024;
 
-std::string DepositNotice(int number) {
-  protocol::Message message = FromNetwork("0200300", "20", "QX2", std::to_string(600000 + number));
-  message.writeText(120, 8, kToday);
-  message.writeNumber(128, 6, std::to_string(number));
-  return message.bytes();
-}
-
 class DiskFullTest : public RoadFixture {
  protected:
   std::string LogPath() const { return folder_.path() + "/Log/Log" + kToday + ".Txt"; }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +16,7 @@
 #include "tests/db/road_fixture.h"
 #include "tests/peers/upstream_delivery.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/journal_bytes.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/wait_for.h"
 
@@ -26,13 +25,6 @@ namespace {
 
 constexpr const char* kSendInterval = "300";
 constexpr int kNotices = 3;
-
-std::string DepositNotice(int number) {
-  protocol::Message message = FromNetwork("0200300", "20", "QX2", std::to_string(600000 + number));
-  message.writeText(120, 8, kToday);
-  message.writeNumber(128, 6, std::to_string(number));
-  return message.bytes();
-}
 
 class OwedRepliesTest : public RoadFixture {
  protected:
@@ -68,10 +60,7 @@ class OwedRepliesTest : public RoadFixture {
 
   std::string JournalPath(const char* file) const { return folder_.path() + "/Journal/" + file; }
 
-  std::string LogText() const {
-    std::ifstream in(folder_.path() + "/Log/Log" + kToday + ".Txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string LogText() const { return FileBytes(folder_.path() + "/Log/Log" + kToday + ".Txt"); }
 
   // How often the network received each reply since `from_`, by message number.
   std::map<std::string, int> Replies() const {
@@ -90,20 +79,7 @@ class OwedRepliesTest : public RoadFixture {
 
   // The journal without its done and settled marks, as a power cut can leave it.
   void DropMarks(const char* file) const {
-    const std::string path = JournalPath(file);
-    std::string journal;
-    {
-      std::ifstream in(path, std::ios::binary);
-      journal.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    constexpr std::size_t kMessageRecord = 1 + 8 + 300 + 4, kMarkRecord = 1 + 8 + 4;
-    std::string messages;
-    for (std::size_t at = 0; at < journal.size();) {
-      const std::size_t size = journal[at] == 'M' ? kMessageRecord : kMarkRecord;
-      if (journal[at] == 'M') messages += journal.substr(at, size);
-      at += size;
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << messages;
+    WriteFileBytes(JournalPath(file), MessageRecordsOnly(FileBytes(JournalPath(file))));
   }
 
   std::unique_ptr<HeadlessScreen> screen_;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "server/object/client/object_client.h"
 #include "tests/fault/program_fixture.h"
 #include "tests/peers/upstream_delivery.h"
+#include "tests/support/journal_bytes.h"
 
 namespace kovo {
 namespace {
@@ -161,20 +161,9 @@ TEST_F(ServerKillTest, NoticesRunAgainForALostDoneMarkAreNotStoredTwice) {
 
   // Only the message records stay.
   const std::string path = folder_.path().toStdString() + "/Journal/receive.jnl";
-  std::string journal;
-  {
-    std::ifstream in(path, std::ios::binary);
-    journal.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  constexpr std::size_t kMessageRecord = 1 + 8 + 300 + 4, kDoneRecord = 1 + 8 + 4;
-  std::string messagesOnly;
-  for (std::size_t at = 0; at < journal.size();) {
-    const std::size_t size = journal[at] == 'M' ? kMessageRecord : kDoneRecord;
-    if (journal[at] == 'M') messagesOnly += journal.substr(at, size);
-    at += size;
-  }
-  ASSERT_EQ(messagesOnly.size(), 21 * kMessageRecord);  // the open's answer too
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << messagesOnly;
+  const std::string messagesOnly = MessageRecordsOnly(FileBytes(path));
+  ASSERT_EQ(messagesOnly.size(), 21 * 313u);  // the open's answer too
+  WriteFileBytes(path, messagesOnly);
 
   auto restarted = folder_.start();
   ASSERT_TRUE(folder_.waitForCount("DEPOSIT notice already stored", 20)) << folder_.logText();
@@ -202,15 +191,11 @@ TEST_F(ServerKillTest, ADamagedJournalRecordCostsOnlyItselfAndIsLoggedWhole) {
   held.Close();
 
   const std::string path = folder_.path().toStdString() + "/Journal/receive.jnl";
-  std::string journal;
-  {
-    std::ifstream in(path, std::ios::binary);
-    journal.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string journal = FileBytes(path);
   const std::size_t tenth = journal.find(Notice(10));
   ASSERT_NE(tenth, std::string::npos);
   journal[tenth + 150] = static_cast<char>(journal[tenth + 150] ^ 0x10);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << journal;
+  WriteFileBytes(path, journal);
 
   auto restarted = folder_.start();
   ASSERT_TRUE(WaitFor([&] { return Count("SELECT COUNT(*) FROM deposit") == "99"; }, kWaitMs))
@@ -226,9 +211,7 @@ TEST_F(ServerKillTest, ADamagedJournalRecordCostsOnlyItselfAndIsLoggedWhole) {
   // journal.
   EXPECT_EQ(folder_.count("Receive journal : damaged record set aside in receive.jnl.damaged"), 1);
   EXPECT_EQ(folder_.count(journal.substr(tenth, 300)), 1) << folder_.logText();
-  std::ifstream aside(path + ".damaged", std::ios::binary);
-  EXPECT_NE(std::string(std::istreambuf_iterator<char>(aside), {}).find(journal.substr(tenth, 300)),
-            std::string::npos);
+  EXPECT_NE(FileBytes(path + ".damaged").find(journal.substr(tenth, 300)), std::string::npos);
 }
 
 // Replies still queued when the server is killed or closed go out after the next start, each

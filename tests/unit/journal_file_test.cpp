@@ -13,13 +13,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/journal_bytes.h"
 #include "tests/support/recording_log.h"
 
 namespace kovo::links {
@@ -46,6 +45,18 @@ class JournalFileTest : public ::testing::Test {
  protected:
   std::string folder() const { return dir_.path().toStdString() + "/Journal"; }
   std::string file() const { return folder() + "/receive.jnl"; }
+
+  // A new journal `name` holding messages 1 to `count`; its bytes.
+  std::string Written(const JournalName& name, int count) {
+    fs::remove_all(folder());
+    log_.clear();
+    {
+      JournalFile journal(folder(), name, log_, kNoJournalSync);
+      journal.Open();
+      for (int i = 1; i <= count; ++i) journal.AppendAll({Numbered(i)});
+    }
+    return FileBytes(folder() + "/" + name.file);
+  }
 
   QTemporaryDir dir_;
   RecordingLog log_;
@@ -87,8 +98,7 @@ TEST_F(JournalFileTest, RecordsKeepTheirBytes) {
   const std::string expected = "M" + littleEndian(1, 8) + Numbered(1).bytes() +
                                littleEndian(0x589760a3, 4) + "D" + littleEndian(1, 8) +
                                littleEndian(0xa9dd463b, 4);
-  std::ifstream in(file(), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+  EXPECT_EQ(FileBytes(file()), expected);
 }
 
 // A last record cut short by a crash, or whole with a failed check, is set aside: its message
@@ -107,26 +117,10 @@ TEST_F(JournalFileTest, ADamagedOrCutLastRecordIsSetAside) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder());
-    log_.clear();
-    {
-      ReceiveJournal journal(folder(), log_);
-      journal.Open();
-      journal.Append(Numbered(1));
-      journal.Append(Numbered(2));
-    }
-    const auto size = fs::file_size(file());
-    if (c.cutBytes > 0) fs::resize_file(file(), size - static_cast<std::uintmax_t>(c.cutBytes));
-    if (c.flipAtEnd > 0) {
-      std::fstream stream(file(), std::ios::in | std::ios::out | std::ios::binary);
-      stream.seekp(static_cast<std::streamoff>(size) - c.flipAtEnd);
-      stream.put('#');
-    }
-    std::string bytes;
-    {
-      std::ifstream in(file(), std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = Written(kReceiveJournalName, 2);
+    if (c.flipAtEnd > 0) bytes[bytes.size() - static_cast<std::size_t>(c.flipAtEnd)] = '#';
+    bytes.resize(bytes.size() - static_cast<std::size_t>(c.cutBytes));
+    WriteFileBytes(file(), bytes);
     const std::string last = bytes.substr(313);
 
     ReceiveJournal journal(folder(), log_);
@@ -137,8 +131,7 @@ TEST_F(JournalFileTest, ADamagedOrCutLastRecordIsSetAside) {
                   std::to_string(last.size()) + " bytes" +
                   (c.withMessage ? " : " + last.substr(9, 300) : "")});
     EXPECT_EQ(fs::file_size(file()), 313u);
-    std::ifstream aside(file() + ".damaged", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), last);
+    EXPECT_EQ(FileBytes(file() + ".damaged"), last);
     // A new record follows the whole one, and both come back.
     EXPECT_EQ(journal.Append(Numbered(3)), 2u);
     ReceiveJournal reopened(folder(), log_);
@@ -164,21 +157,10 @@ TEST_F(JournalFileTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder());
-    log_.clear();
     const std::string path = folder() + "/" + c.file.file;
-    {
-      JournalFile journal(folder(), c.file, log_, kNoJournalSync);
-      journal.Open();
-      for (int i = 1; i <= 100; ++i) journal.AppendAll({Numbered(i)});
-    }
-    std::string bytes;
-    {
-      std::ifstream in(path, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = Written(c.file, 100);
     bytes[c.flipAt] = static_cast<char>(bytes[c.flipAt] ^ 0x04);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    WriteFileBytes(path, bytes);
 
     std::vector<std::uint64_t> expected;
     for (std::uint64_t i = 1; i <= 100; ++i) {
@@ -203,9 +185,7 @@ TEST_F(JournalFileTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
                                        ".damaged : byte 2817, 313 "
                                        "bytes : " +
                                        message});
-    std::ifstream aside(path + ".damaged", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}),
-              bytes.substr(kTenth, kRecord));
+    EXPECT_EQ(FileBytes(path + ".damaged"), bytes.substr(kTenth, kRecord));
     EXPECT_EQ(fs::file_size(path), 100 * kRecord);
   }
 }
@@ -273,21 +253,10 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder());
-    log_.clear();
     const std::string path = folder() + "/" + c.file.file;
-    {
-      JournalFile journal(folder(), c.file, log_, kNoJournalSync);
-      journal.Open();
-      for (int i = 1; i <= c.records; ++i) journal.AppendAll({Numbered(i)});
-    }
-    std::string bytes;
-    {
-      std::ifstream in(path, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = Written(c.file, c.records);
     c.damage(bytes);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    WriteFileBytes(path, bytes);
 
     JournalFile journal(folder(), c.file, log_, kNoJournalSync);
     const auto pending = journal.Open();
@@ -308,9 +277,7 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
                       " : " + message);
     }
     EXPECT_EQ(log_.lines(), lines);
-    std::ifstream aside(path + ".damaged", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}),
-              bytes.substr(c.from, c.bytes));
+    EXPECT_EQ(FileBytes(path + ".damaged"), bytes.substr(c.from, c.bytes));
   }
 }
 
@@ -348,7 +315,7 @@ TEST_F(JournalFileTest, WhatIsNotARegularFileIsRefused) {
 TEST_F(JournalFileTest, WhatIsNoRecordIsSetAsideOnce) {
   fs::create_directories(folder());
   const std::string garbage(100, 'x');
-  std::ofstream(file(), std::ios::binary) << garbage;
+  WriteFileBytes(file(), garbage);
   {
     ReceiveJournal journal(folder(), log_);
     EXPECT_TRUE(journal.Open().empty());
@@ -368,21 +335,16 @@ TEST_F(JournalFileTest, WhatIsNoRecordIsSetAsideOnce) {
     journal.MarkDone(99);
     journal.Append(Numbered(3));
   }
-  std::string bytes;
-  {
-    std::ifstream in(file(), std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string bytes = FileBytes(file());
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
     // The second start finds the journal as a stop right after the set-aside left it.
-    std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+    WriteFileBytes(file(), bytes);
     log_.clear();
     ReceiveJournal journal(folder(), log_);
     EXPECT_EQ(Sequences(journal.Open()), (std::vector<std::uint64_t>{1, 2, 3}));
     EXPECT_EQ(fs::file_size(file()), 3 * 313u);
-    std::ifstream aside(file() + ".damaged", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), bytes.substr(626, 13));
+    EXPECT_EQ(FileBytes(file() + ".damaged"), bytes.substr(626, 13));
     EXPECT_EQ(log_.lines(),
               std::vector<std::string>{
                   start == 0 ? "Receive journal : damaged record set aside in receive.jnl.damaged "
