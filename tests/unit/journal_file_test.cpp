@@ -309,48 +309,78 @@ TEST_F(JournalFileTest, WhatIsNotARegularFileIsRefused) {
 }
 
 // What cannot stand as a record is set aside, never dropped: a file shorter than a message
-// record that holds none, and a done mark beyond every message read before it (it would count
-// the messages after it done). A stop between setting bytes aside and writing the journal again
-// does not set them aside, nor name them, a second time.
+// record that holds none, a done mark beyond every message read before it (it would count the
+// messages after it done), a damaged record. A stop between setting bytes aside and writing the
+// journal again leaves them in both: the next start neither sets them aside nor names them again.
 TEST_F(JournalFileTest, WhatIsNoRecordIsSetAsideOnce) {
-  fs::create_directories(folder());
-  const std::string garbage(100, 'x');
-  WriteFileBytes(file(), garbage);
-  {
-    ReceiveJournal journal(folder(), log_);
-    EXPECT_TRUE(journal.Open().empty());
-  }
-  EXPECT_EQ(fs::file_size(file()), 0u);
-  EXPECT_EQ(fs::file_size(file() + ".damaged"), garbage.size());
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{"Receive journal : damaged record set aside in "
-                                                   "receive.jnl.damaged : byte 0, 100 bytes"});
-
-  fs::remove_all(folder());
-  log_.clear();
-  {
-    ReceiveJournal journal(folder(), log_);
-    journal.Open();
-    journal.Append(Numbered(1));
-    journal.Append(Numbered(2));
-    journal.MarkDone(99);
-    journal.Append(Numbered(3));
-  }
-  const std::string bytes = FileBytes(file());
-  for (int start = 0; start < 2; ++start) {
-    SCOPED_TRACE(start);
-    // The second start finds the journal as a stop right after the set-aside left it.
-    WriteFileBytes(file(), bytes);
-    log_.clear();
-    ReceiveJournal journal(folder(), log_);
-    EXPECT_EQ(Sequences(journal.Open()), (std::vector<std::uint64_t>{1, 2, 3}));
-    EXPECT_EQ(fs::file_size(file()), 3 * 313u);
-    EXPECT_EQ(FileBytes(file() + ".damaged"), bytes.substr(626, 13));
-    EXPECT_EQ(log_.lines(),
-              std::vector<std::string>{
-                  start == 0 ? "Receive journal : damaged record set aside in receive.jnl.damaged "
-                               ": byte 626, 13 bytes"
-                             : "Receive journal : written again without the damaged bytes set "
-                               "aside at the start before"});
+  struct Case {
+    const char* name;
+    std::function<void(ReceiveJournal&)> write;  // into an opened journal
+    std::function<void(std::string&)> damage;
+    std::vector<std::uint64_t> pending;
+    std::size_t from, bytes;  // set aside
+    bool named;               // the line carries the message
+  } cases[] = {
+      {"a short file without a record",
+       [](ReceiveJournal&) {},
+       [](std::string& b) { b.assign(100, 'x'); },
+       {},
+       0,
+       100,
+       false},
+      {"a done mark beyond every message",
+       [](ReceiveJournal& journal) {
+         journal.Append(Numbered(1));
+         journal.Append(Numbered(2));
+         journal.MarkDone(99);
+         journal.Append(Numbered(3));
+       },
+       [](std::string&) {},
+       {1, 2, 3},
+       626,
+       13,
+       false},
+      {"a damaged record",
+       [](ReceiveJournal& journal) {
+         for (int i = 1; i <= 3; ++i) journal.Append(Numbered(i));
+       },
+       [](std::string& b) { b[313 + 150] = '#'; },
+       {1, 3},
+       313,
+       313,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    {
+      ReceiveJournal journal(folder(), log_);
+      journal.Open();
+      c.write(journal);
+    }
+    std::string bytes = FileBytes(file());
+    c.damage(bytes);
+    const std::string aside = bytes.substr(c.from, c.bytes);
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start);
+      // The second start finds the journal as a stop right after the set-aside left it.
+      WriteFileBytes(file(), bytes);
+      log_.clear();
+      ReceiveJournal journal(folder(), log_);
+      EXPECT_EQ(Sequences(journal.Open()), c.pending);
+      EXPECT_EQ(fs::file_size(file()), bytes.size() - c.bytes);
+      EXPECT_EQ(FileBytes(file() + ".damaged"), aside);
+      const std::string named =
+          "Receive journal : damaged record set aside in "
+          "receive.jnl.damaged : byte " +
+          std::to_string(c.from) + ", " + std::to_string(c.bytes) + " bytes" +
+          (c.named ? " : " + aside.substr(9, 300) : "");
+      EXPECT_EQ(log_.lines(),
+                std::vector<std::string>{start == 0 ? named
+                                                    : "Receive journal : written again without "
+                                                      "the damaged bytes set aside at the start "
+                                                      "before"});
+    }
   }
 }
 
