@@ -181,20 +181,8 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
     throw std::runtime_error(label_ + " " + path() + ": not a regular file");
   }
 
-  std::string content;
-  std::array<char, 65536> chunk;
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const std::string reason = SystemError(label_ + " read");
-      ::close(fd);
-      throw std::runtime_error(reason);
-    }
-    if (got == 0) break;
-    content.append(chunk.data(), static_cast<std::size_t>(got));
-  }
   fd_ = fd;
+  const std::string content = ReadWhole();
 
   std::map<std::uint64_t, protocol::Message> pending;
   std::uint64_t last = 0;
@@ -204,27 +192,26 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
   std::vector<std::string> lines;  // naming what is set aside
   const std::string_view view(content);
   std::size_t offset = 0;
+  const auto setAside = [&](std::size_t end) {
+    DamagedLines(view, offset, end, lines);
+    if (damaged.empty()) whole.assign(view.substr(0, offset));
+    damaged.append(view.substr(offset, end - offset));
+    offset = end;
+  };
   while (offset < view.size()) {
     const std::string_view rest = view.substr(offset);
     const std::size_t bytes = WholeRecord(rest);
     if (bytes == 0) {
       // A last record cut short by a crash is set aside too: its message may have been answered.
       const std::size_t next = NextWholeRecord(view, offset);
-      const std::size_t end = next == std::string_view::npos ? view.size() : next;
-      DamagedLines(view, offset, end, lines);
-      if (damaged.empty()) whole.assign(view.substr(0, offset));
-      damaged.append(view.substr(offset, end - offset));
-      offset = end;
+      setAside(next == std::string_view::npos ? view.size() : next);
       continue;
     }
     const std::uint64_t sequence = ReadLittleEndian(rest.substr(1), kSequenceBytes);
     // A done mark beyond every message read would count messages done that never were; only a
     // rotated file starts with one.
     if (rest[0] == kDoneRecord && sequence > last && offset > 0) {
-      DamagedLines(view, offset, offset + bytes, lines);
-      if (damaged.empty()) whole.assign(view.substr(0, offset));
-      damaged.append(rest.substr(0, bytes));
-      offset += bytes;
+      setAside(offset + bytes);
       continue;
     }
     if (rest[0] == kMessageRecord) {
@@ -264,6 +251,22 @@ std::vector<JournalFile::Entry> JournalFile::Open() {
   entries.reserve(pending.size());
   for (auto& [sequence, message] : pending) entries.push_back({sequence, std::move(message)});
   return entries;
+}
+
+std::string JournalFile::ReadWhole() {
+  std::string content;
+  std::array<char, 65536> chunk;
+  for (;;) {
+    const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const std::string reason = SystemError(label_ + " read");
+      Close();
+      throw std::runtime_error(reason);
+    }
+    if (got == 0) return content;
+    content.append(chunk.data(), static_cast<std::size_t>(got));
+  }
 }
 
 void JournalFile::DamagedLines(std::string_view content, std::size_t from, std::size_t end,

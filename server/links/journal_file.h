@@ -91,6 +91,9 @@ class JournalFile {
   bool WriteRecord(const std::string& record, bool sync);
   // Writes a done or settled mark, logging a failure.
   bool WriteMark(char type, std::uint64_t sequence);
+  // The whole file, from where it is open; closes it and throws std::runtime_error when it
+  // cannot be read.
+  std::string ReadWhole();
   // The log lines that name the damaged bytes of `content` from `from` to `end`: their place, size
   // and number of records, and every message still whole in them.
   void DamagedLines(std::string_view content, std::size_t from, std::size_t end,
