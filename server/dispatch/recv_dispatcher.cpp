@@ -147,7 +147,7 @@ bool RecvDispatcher::RunHandler(const DispatchRule& rule, const protocol::Messag
     return found->second(message);
   } catch (const std::exception& error) {
     log_.AddLog(message.messageCode() + " handler error, message not handled : " +
-                std::string(rule.handler) + " : " + error.what());
+                std::string(rule.handler) + " : " + db::describe(error));
   } catch (...) {
     log_.AddLog(message.messageCode() + " handler error, message not handled : " +
                 std::string(rule.handler) + " : unknown exception");
@@ -213,7 +213,7 @@ void RecvDispatcher::AddPendingClientAlerts() {
         }
       } catch (const std::exception& error) {
         log_.AddLog("Client Alert owner look-up error : " + std::string(table) + " : " +
-                    error.what());
+                    db::describe(error));
         log_.AddLog(sql);
         group.failed.insert(first, last);
       }
@@ -251,7 +251,8 @@ bool RecvDispatcher::Commit(std::string_view where) {
     database_.ExecUpdateSql("Commit");
     return true;
   } catch (const std::exception& error) {
-    log_.AddLog("ProcessRecvList Commit Error (" + std::string(where) + ") : " + error.what());
+    log_.AddLog("ProcessRecvList Commit Error (" + std::string(where) +
+                ") : " + db::describe(error));
     return false;
   }
 }

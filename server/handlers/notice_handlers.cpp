@@ -141,7 +141,7 @@ bool NoticeHandlers::HandleNotice(const protocol::Message& message, const Notice
   switch (stored) {
     case StoreResult::kFailed:
       if (kind.commitAfterFailure) database.CommitAfterError();
-      log.AddLog(Line(kind.failureLine, message));
+      log.AddLog(WithDatabaseError(Line(kind.failureLine, message), database));
       log.AddLog(insert.LoggedText());
       return false;
     case StoreResult::kAlreadyStored:

@@ -189,7 +189,7 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
   const StoreResult stored = StoreNotice(database, insert.Text());
   if (stored == StoreResult::kFailed) {
     database.CommitAfterError();
-    log.AddLog(FailureText(kind.insertFailure, message));
+    log.AddLog(WithDatabaseError(FailureText(kind.insertFailure, message), database));
     // Where no statement is logged, the notice itself is, so what was answered "1111" is kept.
     log.AddLog(kind.insertFailureShowsStatement
                    ? insert.LoggedText()
@@ -212,7 +212,7 @@ bool ReRequestAnswerHandlers::CompleteOrderRow(const protocol::Message& message,
   update.SetColumns(message, columns).MarkAnswered(clock().now()).Where(WhereTodaysRow(message));
   if (database.TryExecUpdateSql(update.Text())) return true;
   database.CommitAfterError();
-  services_.log.AddLog(FailureText(kind.updateFailure, message));
+  services_.log.AddLog(WithDatabaseError(FailureText(kind.updateFailure, message), database));
   if (kind.updateFailureShowsStatement) services_.log.AddLog(update.LoggedText());
   return false;
 }
