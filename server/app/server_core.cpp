@@ -424,7 +424,7 @@ void ServerCore::ShutDown() {
 void ServerCore::FinishReceivedBatch() {
   const std::size_t waiting = receiveLink_.RecvList().size();
   if (waiting == 0) return;
-  if (receiveLink_.ProcessPending()) {
+  if (receiveLink_.ProcessAllPending()) {
     log_.AddLog("Shut-down : " + std::to_string(waiting) + " received message(s) processed");
   } else {
     log_.AddLog("Shut-down : " + std::to_string(receiveLink_.RecvList().size()) +
