@@ -404,7 +404,10 @@ void Connection::reconnect() {
 
 void Connection::fail(MYSQL* handle) {
   const Error error = errorOf(handle);
-  if (isConnectionLoss(error.number())) markLost(error);
+  if (isConnectionLoss(error.number())) {
+    markLost(error);
+    if (timedOut(statementStart_)) holdOff();
+  }
   noteFailure(error);
   throw error;
 }
@@ -418,19 +421,44 @@ void Connection::noteFailure(const Error& error) {
 MYSQL* Connection::usable() {
   if (lost_) {
     if (!reconnect_) throw Error("the database session was lost", 2013);  // as CR_SERVER_LOST
-    reconnect();
+    // A server that has just failed to answer or to take a session is not asked again at once.
+    if (std::chrono::steady_clock::now() < reconnectAfter_) throw lastError_;
+    reconnectOrHoldOff();
   }
   MYSQL* mysql = requireOpen();
-  const bool check =
-      std::chrono::steady_clock::now() - lastUse_ >= kIdleCheck || PeerHasSpoken(mysql);
+  const auto start = std::chrono::steady_clock::now();
+  const bool check = start - lastUse_ >= kIdleCheck || PeerHasSpoken(mysql);
   if (check && mysql_ping(mysql) != 0) {
     const Error error = errorOf(mysql);
     markLost(error);
     if (!reconnect_) throw error;
-    reconnect();
+    // Silent for the whole bound: frozen rather than gone, and a new session would wait too.
+    if (timedOut(start)) {
+      holdOff();
+      throw error;
+    }
+    reconnectOrHoldOff();
     mysql = handle_.get();
   }
   return mysql;
+}
+
+void Connection::reconnectOrHoldOff() {
+  try {
+    reconnect();
+  } catch (const Error&) {
+    holdOff();
+    throw;
+  }
+}
+
+void Connection::holdOff() { reconnectAfter_ = std::chrono::steady_clock::now() + kReconnectPause; }
+
+bool Connection::timedOut(std::chrono::steady_clock::time_point start) const {
+  // The client library's own timer ends the wait; a little early by our clock is still it.
+  return bounds_.readWriteSeconds > 0 &&
+         std::chrono::steady_clock::now() - start >=
+             std::chrono::seconds(bounds_.readWriteSeconds) - std::chrono::milliseconds(100);
 }
 
 bool Connection::alive() {
@@ -464,6 +492,7 @@ void Connection::send(std::string_view sql) {
     noteFailure(error);
     throw;
   }
+  statementStart_ = std::chrono::steady_clock::now();
   if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) fail(mysql);
   lastUse_ = std::chrono::steady_clock::now();
 }

@@ -184,6 +184,11 @@ class Result {
 // COMMIT would report success for writes the server has already rolled back. Such a connection
 // stays lost; every statement throws an error of the loss until connect() is called.
 //
+// A server that does not answer within the bounds' read/write time-out is taken for frozen: its
+// session counts as lost and is not replaced in the same call. After that, or after a failed
+// reconnection, none is tried for kReconnectPause: statements meanwhile fail at once with the
+// last error, so a frozen or unreachable server costs a caller one bound, not one per statement.
+//
 // Every statement that fails is counted, with its error kept (lastError); so are those whose
 // error is passing (isPassing), which a caller may try again later. A statement that cannot
 // reach the server (lost, and not connected again) fails with the error of that attempt.
@@ -237,6 +242,7 @@ class Connection {
   const Error& lastError() const { return lastError_; }
 
   static constexpr std::chrono::milliseconds kIdleCheck{500};
+  static constexpr std::chrono::milliseconds kReconnectPause{1000};
 
   // Runs one statement and returns the number of rows it changed (for an UPDATE, the rows whose
   // values really changed). A result set the statement returns is read and dropped.
@@ -268,6 +274,11 @@ class Connection {
   void applySessionBounds(st_mysql* handle) const;
   void markLost(const Error& error);
   void reconnect();
+  // reconnect(), and no other try for kReconnectPause when it fails.
+  void reconnectOrHoldOff();
+  void holdOff();
+  // Whether a wait that began at `start` ran for the whole read/write time-out.
+  bool timedOut(std::chrono::steady_clock::time_point start) const;
   void report(const std::string& line) const;
 
   Settings settings_;
@@ -280,6 +291,8 @@ class Connection {
   std::uint64_t passingFailures_ = 0;
   Error lastError_{""};
   std::chrono::steady_clock::time_point lastUse_{};
+  std::chrono::steady_clock::time_point statementStart_{};
+  std::chrono::steady_clock::time_point reconnectAfter_{};
   std::function<void(const std::string&)> eventLog_;
 };
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/session_cutting_relay.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::db {
@@ -345,6 +346,11 @@ TEST_F(DbConnectionTest, BoundsEndStatementsThatWaitForALockOrASilentServer) {
     EXPECT_TRUE(isPassing(c.number));
     holder.disconnect();
 
+    if (*c.holder == '\0') {
+      // Lost to the time-out: not asked again at once.
+      EXPECT_THROW(bounded.exec("SELECT 1"), Error);
+      std::this_thread::sleep_for(Connection::kReconnectPause);
+    }
     // The next statement runs, in a session with the same bounds; the lock gone, so does the
     // statement.
     EXPECT_EQ(QueryRows(bounded, "SELECT @@innodb_lock_wait_timeout, @@lock_wait_timeout"),
@@ -352,6 +358,40 @@ TEST_F(DbConnectionTest, BoundsEndStatementsThatWaitForALockOrASilentServer) {
     if (*c.holder != '\0') {
       EXPECT_NO_THROW(bounded.exec(c.sql));
     }
+  }
+}
+
+// The database's process stops while its host runs. A bounded connection gives up after its
+// read/write time-out, whether a statement was under way or the connection was idle (then
+// without waiting for a new session as well), and the statements that follow fail at once rather
+// than each waiting again; a pause later it connects again.
+TEST_F(DbConnectionTest, AFrozenServerCostsOneTimeOutNotOnePerStatement) {
+  using Clock = std::chrono::steady_clock;
+  for (const bool idleFirst : {false, true}) {
+    SCOPED_TRACE(idleFirst ? "after a quiet spell" : "a statement under way");
+    SessionCuttingRelay relay(db_.settings(), "");
+    Connection connection(relay.settings());
+    connection.setBounds({.lockWaitSeconds = 1, .readWriteSeconds = 2});
+    connection.connect();
+    connection.exec("SELECT 1");
+    if (idleFirst) std::this_thread::sleep_for(Connection::kIdleCheck * 2);
+    relay.Freeze(true);
+
+    auto start = Clock::now();
+    EXPECT_THROW(connection.exec("SELECT 1"), Error);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1800));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000));
+    EXPECT_TRUE(connection.lost());
+    EXPECT_TRUE(isConnectionLoss(connection.lastError().number()));
+
+    start = Clock::now();
+    EXPECT_THROW(connection.exec("SELECT 1"), Error);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(connection.passingFailures(), 2u);
+
+    relay.Freeze(false);
+    std::this_thread::sleep_for(Connection::kReconnectPause);
+    EXPECT_NO_THROW(connection.exec("SELECT 1"));
   }
 }
 
