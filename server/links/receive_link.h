@@ -103,7 +103,8 @@ class ReceiveLink : public QObject {
   // start-up has what their handlers need. Throws std::runtime_error when the journal cannot be
   // opened.
   void RecoverJournal();
-  // Hands what waits in RecvList to the processor now; true when nothing is left waiting.
+  // Hands what waits in RecvList to the processor now, unless a later go is already due; true
+  // when nothing is left waiting.
   bool ProcessPending();
   // Shut-down: the same, turn after turn until nothing is left or the database cannot take the
   // first message; true when nothing is left.
