@@ -4,8 +4,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <utility>
+
+#include "platform/text.h"
 
 namespace kovo::db {
 
@@ -46,6 +49,22 @@ bool PeerHasSpoken(MYSQL* mysql) {
   return ::poll(&waiting, 1, 0) > 0 && waiting.revents != 0;
 }
 
+// Text for one log line: control bytes as \xNN, at most kDescribedBytes of whole characters.
+std::string LineSafe(std::string_view text) {
+  std::string safe;
+  for (const char c : text::cp949Head(text, kDescribedBytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      safe += escaped;
+    } else {
+      safe += c;
+    }
+  }
+  return safe;
+}
+
 }  // namespace
 
 Error::Error(const std::string& message, unsigned int number)
@@ -63,6 +82,46 @@ bool isConnectionLoss(unsigned int number) {
     default:
       return false;
   }
+}
+
+bool isPassing(unsigned int number) {
+  if (isConnectionLoss(number)) return true;
+  switch (number) {
+    case 1021:  // disk full
+    case 1037:  // out of memory
+    case 1038:  // out of sort memory
+    case 1040:  // too many connections
+    case 1041:  // out of resources
+    case 1114:  // the table is full
+    case 1158:  // network read error
+    case 1159:  // network read interrupted
+    case 1160:  // network write error
+    case 1161:  // network write interrupted
+    case 1203:  // too many connections of the user
+    case 1205:  // lock wait timeout
+    case 1213:  // deadlock
+    case 1290:  // the server runs with an option that forbids the statement (read-only)
+    case 1317:  // query interrupted
+    case 1836:  // read-only mode
+    case 1969:  // max_statement_time exceeded
+    case 2001:  // no socket
+    case 2002:  // no connection through the socket
+    case 2003:  // server not reached
+    case 2008:  // client out of memory
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string describe(const Error& error) {
+  const std::string text = LineSafe(error.what());
+  return error.number() == 0 ? text : std::to_string(error.number()) + " " + text;
+}
+
+std::string describe(const std::exception& error) {
+  if (const auto* database = dynamic_cast<const Error*>(&error)) return describe(*database);
+  return LineSafe(error.what());
 }
 
 bool isDigits(std::string_view value) {
@@ -267,6 +326,11 @@ void Connection::connect() {
   mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeoutSeconds);
   mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+  if (bounds_.readWriteSeconds > 0) {
+    const unsigned int readWrite = static_cast<unsigned int>(bounds_.readWriteSeconds);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &readWrite);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readWrite);
+  }
   // latin1 passes every byte through, so cp949 text is stored exactly as written.
   mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "latin1");
 
@@ -277,9 +341,34 @@ void Connection::connect() {
                          settings_.password.c_str(), database, port, nullptr, 0) == nullptr) {
     throw errorOf(mysql);
   }
+  applySessionBounds(mysql);
   handle_ = std::move(handle);
   lost_ = false;
   lastUse_ = std::chrono::steady_clock::now();
+}
+
+void Connection::applySessionBounds(MYSQL* mysql) const {
+  if (bounds_.lockWaitSeconds <= 0) return;
+  const std::string seconds = std::to_string(bounds_.lockWaitSeconds);
+  const std::string sql =
+      "SET SESSION innodb_lock_wait_timeout = " + seconds + ", lock_wait_timeout = " + seconds;
+  if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+    throw errorOf(mysql);
+  }
+}
+
+void Connection::setBounds(const Bounds& bounds) {
+  if (bounds == bounds_) return;
+  bounds_ = bounds;
+  if (handle_ == nullptr) return;
+  handle_.reset();
+  try {
+    connect();
+  } catch (const Error&) {
+    // The next statement tries again (or, without reconnection, reports the loss).
+    lost_ = true;
+    throw;
+  }
 }
 
 void Connection::disconnect() {
@@ -315,26 +404,61 @@ void Connection::reconnect() {
 
 void Connection::fail(MYSQL* handle) {
   const Error error = errorOf(handle);
-  if (isConnectionLoss(error.number())) markLost(error);
+  if (isConnectionLoss(error.number())) {
+    markLost(error);
+    if (timedOut(statementStart_)) holdOff();
+  }
+  noteFailure(error);
   throw error;
+}
+
+void Connection::noteFailure(const Error& error) {
+  ++failures_;
+  if (isPassing(error.number())) ++passingFailures_;
+  lastError_ = error;
 }
 
 MYSQL* Connection::usable() {
   if (lost_) {
     if (!reconnect_) throw Error("the database session was lost", 2013);  // as CR_SERVER_LOST
-    reconnect();
+    // A server that has just failed to answer or to take a session is not asked again at once.
+    if (std::chrono::steady_clock::now() < reconnectAfter_) throw lastError_;
+    reconnectOrHoldOff();
   }
   MYSQL* mysql = requireOpen();
-  const bool check =
-      std::chrono::steady_clock::now() - lastUse_ >= kIdleCheck || PeerHasSpoken(mysql);
+  const auto start = std::chrono::steady_clock::now();
+  const bool check = start - lastUse_ >= kIdleCheck || PeerHasSpoken(mysql);
   if (check && mysql_ping(mysql) != 0) {
     const Error error = errorOf(mysql);
     markLost(error);
     if (!reconnect_) throw error;
-    reconnect();
+    // Silent for the whole bound: frozen rather than gone, and a new session would wait too.
+    if (timedOut(start)) {
+      holdOff();
+      throw error;
+    }
+    reconnectOrHoldOff();
     mysql = handle_.get();
   }
   return mysql;
+}
+
+void Connection::reconnectOrHoldOff() {
+  try {
+    reconnect();
+  } catch (const Error&) {
+    holdOff();
+    throw;
+  }
+}
+
+void Connection::holdOff() { reconnectAfter_ = std::chrono::steady_clock::now() + kReconnectPause; }
+
+bool Connection::timedOut(std::chrono::steady_clock::time_point start) const {
+  // The client library's own timer ends the wait; a little early by our clock is still it.
+  return bounds_.readWriteSeconds > 0 &&
+         std::chrono::steady_clock::now() - start >=
+             std::chrono::seconds(bounds_.readWriteSeconds) - std::chrono::milliseconds(100);
 }
 
 bool Connection::alive() {
@@ -361,7 +485,14 @@ MYSQL* Connection::requireOpen() const {
 }
 
 void Connection::send(std::string_view sql) {
-  MYSQL* mysql = usable();
+  MYSQL* mysql = nullptr;
+  try {
+    mysql = usable();
+  } catch (const Error& error) {
+    noteFailure(error);
+    throw;
+  }
+  statementStart_ = std::chrono::steady_clock::now();
   if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) fail(mysql);
   lastUse_ = std::chrono::steady_clock::now();
 }

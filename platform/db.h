@@ -32,6 +32,20 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// How long a statement of a session may take, so that a locked, slow or frozen database cannot
+// hold the caller for ever; 0 leaves a bound to the client library and the server (no read or
+// write time-out, the server's lock waits of up to a day).
+struct Bounds {
+  // The session's innodb_lock_wait_timeout and lock_wait_timeout: a statement waiting this long
+  // for a row or table another session holds fails with 1205.
+  int lockWaitSeconds = 0;
+  // The connection's read and write time-outs: a server that sends nothing this long (frozen, or
+  // its host gone) counts as lost (2013).
+  int readWriteSeconds = 0;
+
+  bool operator==(const Bounds&) const = default;
+};
+
 // The one exception of this layer. message() is the server's (or the client library's) text,
 // number() its error number (for example 1146 for a missing table); errors found by this layer
 // itself (no connection, unknown column, ...) have number 0.
@@ -45,8 +59,25 @@ class Error : public std::runtime_error {
 };
 
 // True for the error numbers that mean the session is gone (a kill, a restart, the server's idle
-// timeout) rather than that the statement was wrong.
+// timeout, a read or write time-out) rather than that the statement was wrong.
 bool isConnectionLoss(unsigned int number);
+
+// True for the error numbers that say the database cannot run statements now, not that the
+// statement is wrong: a lost or unreachable server (isConnectionLoss among them), a lock wait
+// that ran out or a deadlock, a full table or disk, a read-only server, no connection or memory
+// left, a statement interrupted. The same statement may succeed when tried again later. Any
+// other error comes from the statement itself (its syntax, a trigger's refusal, a duplicate key,
+// data too long, ...) and would fail again.
+bool isPassing(unsigned int number);
+
+// The error for a log line: its number, a blank and its text ("1205 Lock wait timeout
+// exceeded; try restarting transaction"), the text alone for number 0. The text may echo a
+// statement's values, so control bytes are shown as \xNN and it is cut to kDescribedBytes
+// (whole cp949 characters).
+inline constexpr std::size_t kDescribedBytes = 300;
+std::string describe(const Error& error);
+// The same for an Error; the text alone, made safe the same way, for any other exception.
+std::string describe(const std::exception& error);
 
 // True when value is one or more ASCII digits and nothing else. A value written into a
 // statement without quotes must pass this first.
@@ -133,7 +164,8 @@ class Result {
 
 // A connection to one database. Settings are only stored until connect(), which opens the
 // connection over TCP ("localhost" in any letter case means 127.0.0.1 on the given port),
-// with character set latin1 and a 5-second connect timeout. connect() on an open connection
+// with character set latin1, a 5-second connect timeout and the connection's Bounds (set on
+// every session it opens, reconnections included). connect() on an open connection
 // does nothing; disconnect() on a closed one does nothing. Statements on a connection that was
 // never opened, or was disconnected, throw Error. Every call that talks to the server throws
 // Error on failure.
@@ -151,6 +183,15 @@ class Result {
 // (setReconnect(false)): a new session would run the rest outside the transaction, and its
 // COMMIT would report success for writes the server has already rolled back. Such a connection
 // stays lost; every statement throws an error of the loss until connect() is called.
+//
+// A server that does not answer within the bounds' read/write time-out is taken for frozen: its
+// session counts as lost and is not replaced in the same call. After that, or after a failed
+// reconnection, none is tried for kReconnectPause: statements meanwhile fail at once with the
+// last error, so a frozen or unreachable server costs a caller one bound, not one per statement.
+//
+// Every statement that fails is counted, with its error kept (lastError); so are those whose
+// error is passing (isPassing), which a caller may try again later. A statement that cannot
+// reach the server (lost, and not connected again) fails with the error of that attempt.
 class Connection {
  public:
   Connection();
@@ -178,15 +219,30 @@ class Connection {
   bool alive();
   void disconnect();
   // Closes this connection and takes over `other`'s settings and session, open or not; `other`
-  // is left closed. The event log, the reconnection switch and the loss count stay this
-  // connection's own.
+  // is left closed. The event log, the reconnection switch, the bounds and the counts stay this
+  // connection's own: `other` must have opened its session with the same bounds.
   void adopt(Connection&& other);
   // Whether a lost session is replaced behind the caller's back (the default) or stays lost.
   void setReconnect(bool reconnect) { reconnect_ = reconnect; }
   // Where losses and reconnections are reported (one line each, no password).
   void setEventLog(std::function<void(const std::string&)> log) { eventLog_ = std::move(log); }
 
+  const Bounds& bounds() const { return bounds_; }
+  // The bounds of the sessions opened from now on. An open session whose bounds differ is
+  // replaced at once, since a time-out is fixed when a session opens: a caller may lift them
+  // around long work (and set them again after). Throws Error when the new session cannot be
+  // opened; the connection then counts as lost and connects again at its next statement.
+  void setBounds(const Bounds& bounds);
+
+  // Statements that failed so far, and of them those whose error is passing. Compared before and
+  // after some statements, they tell whether one of those failed and whether it may do later.
+  std::uint64_t failures() const { return failures_; }
+  std::uint64_t passingFailures() const { return passingFailures_; }
+  // The error of the last statement that failed (number 0 and no text before the first).
+  const Error& lastError() const { return lastError_; }
+
   static constexpr std::chrono::milliseconds kIdleCheck{500};
+  static constexpr std::chrono::milliseconds kReconnectPause{1000};
 
   // Runs one statement and returns the number of rows it changed (for an UPDATE, the rows whose
   // values really changed). A result set the statement returns is read and dropped.
@@ -212,8 +268,17 @@ class Connection {
   void send(std::string_view sql);
   // Throws the handle's last error, marking the connection lost when the error says so.
   [[noreturn]] void fail(st_mysql* handle);
+  // Counts a failed statement and keeps its error.
+  void noteFailure(const Error& error);
+  // The session settings of bounds_ on a newly opened handle.
+  void applySessionBounds(st_mysql* handle) const;
   void markLost(const Error& error);
   void reconnect();
+  // reconnect(), and no other try for kReconnectPause when it fails.
+  void reconnectOrHoldOff();
+  void holdOff();
+  // Whether a wait that began at `start` ran for the whole read/write time-out.
+  bool timedOut(std::chrono::steady_clock::time_point start) const;
   void report(const std::string& line) const;
 
   Settings settings_;
@@ -221,7 +286,13 @@ class Connection {
   bool lost_ = false;
   std::uint64_t losses_ = 0;
   bool reconnect_ = true;
+  Bounds bounds_;
+  std::uint64_t failures_ = 0;
+  std::uint64_t passingFailures_ = 0;
+  Error lastError_{""};
   std::chrono::steady_clock::time_point lastUse_{};
+  std::chrono::steady_clock::time_point statementStart_{};
+  std::chrono::steady_clock::time_point reconnectAfter_{};
   std::function<void(const std::string&)> eventLog_;
 };
 

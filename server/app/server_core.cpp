@@ -199,8 +199,13 @@ void ServerCore::Start(ServerScreen& screen) {
 void ServerCore::ComputeSettingsFilePath() { settingsFilePath_ = configIniPath(); }
 
 bool ServerCore::ConnectDatabase(ServerScreen& screen) {
-  const std::string portProblem = database::DatabasePortProblem(IniFile(settingsFilePath_));
+  const IniFile config(settingsFilePath_);
+  const std::string portProblem = database::DatabasePortProblem(config);
   if (!portProblem.empty()) settingsLog_.AddLog(portProblem);
+  // Every statement of these connections runs on the links' thread: none may hold it long.
+  const db::Bounds bounds = DatabaseBounds(ReadLinkLimits(config, settingsLog_));
+  database_.Mydb1().setBounds(bounds);
+  database_.MybackupDB().setBounds(bounds);
   if (database::ConnectDB(database_.Mydb1(), "")) return true;
   if (screen.RunDatabaseSettings()) return true;
   dialogs().message(
@@ -423,7 +428,7 @@ void ServerCore::ShutDown() {
 void ServerCore::FinishReceivedBatch() {
   const std::size_t waiting = receiveLink_.RecvList().size();
   if (waiting == 0) return;
-  if (receiveLink_.ProcessPending()) {
+  if (receiveLink_.ProcessAllPending()) {
     log_.AddLog("Shut-down : " + std::to_string(waiting) + " received message(s) processed");
   } else {
     log_.AddLog("Shut-down : " + std::to_string(receiveLink_.RecvList().size()) +

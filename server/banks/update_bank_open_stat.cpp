@@ -30,12 +30,12 @@ void WriteOpenStat(BankServices& services, const TConfig& bank, char openStat) {
   if (!database.OpenSelectSql(SelectStartCmsRow(connection, bank, today)).empty()) {
     if (!database.TryExecUpdateSql(UpdateStartCmsOpenStat(connection, bank, openStat, today, now),
                                    "commit")) {
-      services.log.AddLog("개시테이블 UPDATE FAILED"_cp949);
+      services.log.AddLog("개시테이블 UPDATE FAILED"_cp949 + " : " + database.DatabaseError());
     }
   } else if (!database.TryExecUpdateSql(
                  InsertStartCmsRow(connection, bank, services.config.NorvaID, openStat, today, now),
                  "commit")) {
-    services.log.AddLog("개시테이블 INSERT FAILED"_cp949);
+    services.log.AddLog("개시테이블 INSERT FAILED"_cp949 + " : " + database.DatabaseError());
   }
 }
 

@@ -69,8 +69,8 @@ void DayEndJobs::WriteVirtualAccountTotals(const banks::TConfig& bank) {
     services_.database.ExecUpdateSql(insertSql);
     services_.database.ExecUpdateSql("commit");
     sends_.SendDataRetry({"0300400", "", number, number, sendTime});
-  } catch (const std::exception&) {
-    services_.log.AddLog("0300400 가상계좌전문 DB error"_cp949);
+  } catch (const std::exception& error) {
+    services_.log.AddLog("0300400 가상계좌전문 DB error"_cp949 + " : " + db::describe(error));
   }
 }
 

@@ -31,6 +31,7 @@ constexpr NumericKey kNumericKeys[] = {
     {"RECV_MAX_CONNECTIONS",   &LinkLimits::recvMaxConnections,   {1, 10000}},
     {"CLIENT_MAX_CONNECTIONS", &LinkLimits::clientMaxConnections, {1, 10000}},
     {"LOGIN_TIME",             &LinkLimits::loginSeconds,         {1, 300}},
+    {"DB_LOCK_WAIT_TIME",      &LinkLimits::dbLockWaitSeconds,    {1, 10}},
 };
 // clang-format on
 
@@ -46,6 +47,11 @@ LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
   std::stringstream allowed(config.readString("LIMITS", "RECV_ALLOW", ""));
   for (std::string entry; std::getline(allowed, entry, ',');) limits.recvAllow.push_back(entry);
   return limits;
+}
+
+db::Bounds DatabaseBounds(const LinkLimits& limits) {
+  return {.lockWaitSeconds = limits.dbLockWaitSeconds,
+          .readWriteSeconds = limits.dbLockWaitSeconds + kStatementSeconds};
 }
 
 }  // namespace kovo

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db.h"
 #include "platform/ini.h"
 
 namespace kovo {
@@ -47,7 +48,18 @@ struct LinkLimits {
   // its port's cap above (COM_MAX_CONNECTIONS, CLIENT_MAX_CONNECTIONS) but against one of the
   // same number of its own.
   int loginSeconds = 10;  // LOGIN_TIME
+  // A statement of the server's own database connections waits this long for a row or table
+  // another session holds; then it fails (1205) and its work is tried again later.
+  int dbLockWaitSeconds = 2;  // DB_LOCK_WAIT_TIME
 };
+
+// What a statement of the server's own connections may take beyond its lock waits before the
+// database counts as gone (a frozen host, say).
+inline constexpr int kStatementSeconds = 5;
+
+// The bounds of the server's own connections (Mydb1, MybackupDB), which serve the links' thread:
+// lock waits of DB_LOCK_WAIT_TIME, the database's answer within that and kStatementSeconds.
+db::Bounds DatabaseBounds(const LinkLimits& limits);
 
 // Reads section LIMITS; every bad value is logged and replaced by its default. The server reads
 // the section more than once: give it a log that passes each line on once (OnceOnlyLog).

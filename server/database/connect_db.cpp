@@ -19,7 +19,7 @@ RangedInteger ReadPort(const IniFile& config) {
 
 }  // namespace
 
-bool ConnectDB(db::Connection& Db, const std::string& Kind) {
+bool ConnectDB(db::Connection& Db, const std::string& Kind, std::optional<db::Error>* refusal) {
   const IniFile config(configIniPath());
   if (UsesDatabaseSection(config)) {
     db::Settings settings;
@@ -37,7 +37,11 @@ bool ConnectDB(db::Connection& Db, const std::string& Kind) {
   }
   try {
     Db.connect();
-  } catch (const std::exception&) {
+  } catch (const db::Error& error) {
+    if (refusal != nullptr) *refusal = error;
+    return false;
+  } catch (const std::exception& error) {
+    if (refusal != nullptr) *refusal = db::Error(error.what());
     return false;
   }
   return true;

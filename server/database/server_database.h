@@ -37,6 +37,10 @@ class ServerDatabase {
 
   db::Result& MySelectQry() { return selectQuery_; }
 
+  // The error of the last statement that failed on Mydb1, for the end of a failure line
+  // ("1205 Lock wait timeout exceeded; try restarting transaction").
+  std::string DatabaseError() const { return db::describe(mydb1_.lastError()); }
+
  private:
   db::Connection mydb1_;
   db::Connection mybackupDb_;

@@ -70,15 +70,19 @@ std::vector<std::string_view> RecvDispatcher::UnboundHandlers() const {
 
 void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
                                      const std::function<void()>& entryRemoved) {
+  yielded_ = false;
+  const auto turnEnds = std::chrono::steady_clock::now() + kTurn;
   const std::size_t count = recvList.size();
   // A database that cannot commit cannot take the answers either; they wait for the next try.
   // A connection found lost by the first "Commit" connects again for the second.
   if (!Commit("before batch") && !(database_.Mydb1().lost() && Commit("before batch"))) return;
   for (std::size_t i = 0; i < count && !recvList.empty(); ++i) {
     if (!ProcessMessage(recvList.front())) {
-      log_.AddLog("ProcessRecvList stopped, database connection lost during " +
-                  recvList.front().messageCode() + " " + recvList.front().seqNo() + " : " +
-                  std::to_string(recvList.size()) + " message(s) wait, that one again");
+      log_.AddLog("ProcessRecvList stopped, " +
+                  std::string(stoppedByLoss_ ? "database connection lost" : "database error") +
+                  " during " + recvList.front().messageCode() + " " + recvList.front().seqNo() +
+                  " : " + stopError_ + " : " + std::to_string(recvList.size()) +
+                  " message(s) wait, that one again");
       return;
     }
     cutTries_ = 0;
@@ -88,6 +92,11 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
     if (database_.Mydb1().lost() && !recvList.empty()) {
       log_.AddLog("ProcessRecvList stopped, database connection lost : " +
                   std::to_string(recvList.size()) + " message(s) wait");
+      return;
+    }
+    // The links' events wait while a batch is processed: they get their turn now and then.
+    if (!recvList.empty() && std::chrono::steady_clock::now() >= turnEnds) {
+      yielded_ = true;
       return;
     }
   }
@@ -123,10 +132,18 @@ bool RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
     if (rule->save == SaveRule::kWhenHandled && settings_.gbSR_MODE == 1) Save(code, message);
     return true;
   }
-  const std::uint64_t losses = database_.Mydb1().losses();
+  const db::Connection& connection = database_.Mydb1();
+  const std::uint64_t failures = connection.failures();
+  const std::uint64_t passing = connection.passingFailures();
+  const std::uint64_t losses = connection.losses();
   if (!RunHandler(*rule, message)) {
-    if (database_.Mydb1().losses() != losses && ++cutTries_ < kMaxCutTries) return false;
-    LogNotHandled(message);
+    const bool failed = connection.failures() != failures;
+    if (connection.passingFailures() != passing) {
+      stoppedByLoss_ = connection.losses() != losses;
+      stopError_ = database_.DatabaseError();
+      if (!stoppedByLoss_ || ++cutTries_ < kMaxCutTries) return false;
+    }
+    LogNotHandled(message, failed ? database_.DatabaseError() : std::string());
     return true;
   }
   if (rule->armSendQueue) sendQueue_.ApplyArmingRule();
@@ -135,9 +152,11 @@ bool RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
   return true;
 }
 
-void RecvDispatcher::LogNotHandled(const protocol::Message& message) {
+void RecvDispatcher::LogNotHandled(const protocol::Message& message,
+                                   const std::string& databaseError) {
   // The network was answered "1111" for it: what is not stored stays whole in the log.
-  log_.AddLog(message.messageCode() + " not handled, message : " + message.bytes());
+  const std::string cause = databaseError.empty() ? "" : databaseError + ", ";
+  log_.AddLog(message.messageCode() + " not handled, " + cause + "message : " + message.bytes());
 }
 
 bool RecvDispatcher::RunHandler(const DispatchRule& rule, const protocol::Message& message) {
@@ -147,7 +166,7 @@ bool RecvDispatcher::RunHandler(const DispatchRule& rule, const protocol::Messag
     return found->second(message);
   } catch (const std::exception& error) {
     log_.AddLog(message.messageCode() + " handler error, message not handled : " +
-                std::string(rule.handler) + " : " + error.what());
+                std::string(rule.handler) + " : " + db::describe(error));
   } catch (...) {
     log_.AddLog(message.messageCode() + " handler error, message not handled : " +
                 std::string(rule.handler) + " : unknown exception");
@@ -213,7 +232,7 @@ void RecvDispatcher::AddPendingClientAlerts() {
         }
       } catch (const std::exception& error) {
         log_.AddLog("Client Alert owner look-up error : " + std::string(table) + " : " +
-                    error.what());
+                    db::describe(error));
         log_.AddLog(sql);
         group.failed.insert(first, last);
       }
@@ -251,7 +270,8 @@ bool RecvDispatcher::Commit(std::string_view where) {
     database_.ExecUpdateSql("Commit");
     return true;
   } catch (const std::exception& error) {
-    log_.AddLog("ProcessRecvList Commit Error (" + std::string(where) + ") : " + error.what());
+    log_.AddLog("ProcessRecvList Commit Error (" + std::string(where) +
+                ") : " + db::describe(error));
     return false;
   }
 }

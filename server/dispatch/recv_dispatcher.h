@@ -19,15 +19,26 @@
 // notice; its date is escaped. A look-up that fails is logged with its statement and its answers
 // get no notice; a file error is logged; the batch goes on either way. If the opening "Commit"
 // fails the batch is left in the list for the next try; if the closing one fails it is logged and
-// the notices wait. When the database connection is lost during a message and its handler could not
-// store it, the message stays first in the list (not done in the journal) and the batch waits for
-// the next try, which runs it again: handlers store in ways a repeat cannot double (unique notice
-// keys, answers that UPDATE) and queue what goes out only once stored. A message cut so
-// kMaxCutTries times in a row is logged whole and dropped, so one message that breaks the
-// connection cannot hold the batch for ever. A message stored before the loss is done.
+// the notices wait.
+//
+// When a handler could not store its message because the database met a passing error
+// (db::isPassing: a lost connection, a lock wait that ran out, a deadlock, a full table, a
+// read-only server, no connection left, ...), the message stays first in the list (not done in
+// the journal), the batch stops with a line naming the error, and the next try runs it again:
+// handlers store in ways a repeat cannot double (unique notice keys, answers that UPDATE) and
+// queue what goes out only once stored. A message whose statements are cut by the loss of the
+// connection kMaxCutTries times in a row is logged whole and dropped, so one message that breaks
+// the connection cannot hold the batch for ever. A message stored before the error is done. An
+// error of the statement itself (its syntax, a trigger's refusal, ...) ends the message's turn
+// not handled, logged whole with the error.
+//
+// One call works for at most kTurn (and the message it is at): what is left then waits for the
+// events that came meanwhile (Yielded()), so a slow database holds the links only a moment at a
+// time.
 //
 // Main thread only; every reference must outlive the object.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -71,20 +82,23 @@ class RecvDispatcher final : public links::BatchProcessor {
 
   void ProcessRecvList(links::ReceivedMessages& recvList,
                        const std::function<void()>& entryRemoved) override;
+  bool Yielded() const override { return yielded_; }
 
   static constexpr int kMaxCutTries = 5;
+  static constexpr std::chrono::milliseconds kTurn{250};
 
   // One message of a batch (header logged, service checked, dispatched, saved). False when a
-  // loss of the database connection kept its handler from storing it (not logged as not
-  // handled: it is to run again).
+  // passing error of the database kept its handler from storing it (not logged as not handled:
+  // it is to run again).
   bool ProcessMessage(const protocol::Message& message);
 
  private:
   bool Dispatch(const protocol::Message& message, int code);
   // The bound handler's answer; false, logged, when it throws.
   bool RunHandler(const DispatchRule& rule, const protocol::Message& message);
-  // The whole message in the log, for one that ends its turn without being stored.
-  void LogNotHandled(const protocol::Message& message);
+  // The whole message in the log, for one that ends its turn without being stored; with the
+  // database's error when a statement of its handler failed.
+  void LogNotHandled(const protocol::Message& message, const std::string& databaseError = "");
   // Keeps the notice a handled message is due, to be added at the end of the batch.
   void NoteClients(const DispatchRule& rule, const protocol::Message& message);
   // Looks up the owners of the kept notices and adds them to the client alert list in order.
@@ -100,6 +114,10 @@ class RecvDispatcher final : public links::BatchProcessor {
   SendQueue& sendQueue_;
   std::map<std::string, handlers::MessageHandler, std::less<>> handlers_;
   int cutTries_ = 0;  // of the first message of the list, cut by connection losses
+  bool yielded_ = false;
+  // The error that kept the last message from being stored, and whether it lost the connection.
+  std::string stopError_;
+  bool stoppedByLoss_ = false;
 
   struct PendingNotice {
     const DispatchRule* rule;

@@ -66,6 +66,10 @@ bool BareColumnsAreDigits(Log& log, const protocol::Message& message, std::strin
   return true;
 }
 
+std::string WithDatabaseError(const std::string& line, const database::ServerDatabase& database) {
+  return line + " : " + database.DatabaseError();
+}
+
 bool RunAnswerStatement(database::ServerDatabase& database, const std::string& sql,
                         bool commitAfter) {
   if (database.TryExecUpdateSql(sql, commitAfter ? "commit" : "")) return true;

@@ -54,6 +54,10 @@ bool MessageNumberIsDigits(Log& log, const protocol::Message& message, std::stri
 bool BareColumnsAreDigits(Log& log, const protocol::Message& message, std::string_view handler,
                           std::span<const AnswerColumn> columns);
 
+// A failure line of a handler with the database's own word at its end: `line` + " : " + the
+// number and text of the last error on Mydb1 ("1205 Lock wait timeout exceeded; ...").
+std::string WithDatabaseError(const std::string& line, const database::ServerDatabase& database);
+
 // Runs a handler's statement on Mydb1 (and "commit" after it when asked). After a database
 // error sends "commit" and returns false; the caller logs what failed.
 bool RunAnswerStatement(database::ServerDatabase& database, const std::string& sql,

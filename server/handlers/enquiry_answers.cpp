@@ -175,10 +175,10 @@ bool EnquiryAnswerHandlers::CompleteRow(const protocol::Message& message,
     const std::string error =
         text::toCp949(kind.errorPrefix) + message.messageCode() + message.seqNo();
     if (kind.statementOnOwnLine) {
-      log_.AddLog(error);
+      log_.AddLog(WithDatabaseError(error, database_));
       log_.AddLog(update.LoggedText());
     } else {
-      log_.AddLog(error + "][" + update.LoggedText() + "]");
+      log_.AddLog(WithDatabaseError(error + "][" + update.LoggedText() + "]", database_));
     }
     return false;
   }

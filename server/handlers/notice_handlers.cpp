@@ -130,10 +130,11 @@ bool NoticeHandlers::HandleNotice(const protocol::Message& message, const Notice
 
   const QDateTime moment = clock().now();
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, table, moment);
-  const std::uint64_t losses = database.Mydb1().losses();
+  const std::uint64_t passing = database.Mydb1().passingFailures();
   const StoreResult stored = StoreNotice(database, insert.Text());
-  // A notice a lost connection kept out runs again once it is back; it is replied to then, once.
-  const bool cut = stored == StoreResult::kFailed && database.Mydb1().losses() != losses;
+  // A notice a passing error of the database kept out runs again later; it is replied to then,
+  // once.
+  const bool cut = stored == StoreResult::kFailed && database.Mydb1().passingFailures() != passing;
   if (reply && !cut) {
     services_.sendQueue.AppendOwed(*reply);
     services_.sendQueue.ApplyArmingRule();
@@ -141,7 +142,7 @@ bool NoticeHandlers::HandleNotice(const protocol::Message& message, const Notice
   switch (stored) {
     case StoreResult::kFailed:
       if (kind.commitAfterFailure) database.CommitAfterError();
-      log.AddLog(Line(kind.failureLine, message));
+      log.AddLog(WithDatabaseError(Line(kind.failureLine, message), database));
       log.AddLog(insert.LoggedText());
       return false;
     case StoreResult::kAlreadyStored:

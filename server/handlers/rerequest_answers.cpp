@@ -177,26 +177,29 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
   }
   if (!NoticeNumbersAreDigits(log, message, *kind.notices, kind.handler)) return false;
 
+  // A passing error of the database ends the answer: it runs again later, whole, and its
+  // statements repeat harmlessly (the order row's UPDATE, the notice's unique key).
+  const std::uint64_t passing = database.Mydb1().passingFailures();
+  const auto passingError = [&] { return database.Mydb1().passingFailures() != passing; };
   const char reRequestKind = message.missingNoticeKind();
   if (reRequestKind == banks::kReRequestByClient && !CompleteOrderRow(message, kind) &&
-      kind.updateFailureEnds) {
+      (kind.updateFailureEnds || passingError())) {
     return false;
   }
 
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, *kind.notices,
                                               clock().now(), kind.insertReplaced, kind.insertLeft);
-  const std::uint64_t losses = database.Mydb1().losses();
   const StoreResult stored = StoreNotice(database, insert.Text());
   if (stored == StoreResult::kFailed) {
     database.CommitAfterError();
-    log.AddLog(FailureText(kind.insertFailure, message));
+    log.AddLog(WithDatabaseError(FailureText(kind.insertFailure, message), database));
     // Where no statement is logged, the notice itself is, so what was answered "1111" is kept.
     log.AddLog(kind.insertFailureShowsStatement
                    ? insert.LoggedText()
                    : std::string(kind.handler) +
                          " notice not stored, message : " + LoggedMessage(message, *kind.notices));
-    // A lost connection kept it out: the batch runs it again, and the walk goes on then, once.
-    if (database.Mydb1().losses() != losses) return false;
+    // The batch runs it again, and the walk goes on then, once.
+    if (passingError()) return false;
   }
 
   if (reRequestKind == banks::kReRequestOfPrevDay) QueueNextOfWalk(message, kind);
@@ -212,7 +215,7 @@ bool ReRequestAnswerHandlers::CompleteOrderRow(const protocol::Message& message,
   update.SetColumns(message, columns).MarkAnswered(clock().now()).Where(WhereTodaysRow(message));
   if (database.TryExecUpdateSql(update.Text())) return true;
   database.CommitAfterError();
-  services_.log.AddLog(FailureText(kind.updateFailure, message));
+  services_.log.AddLog(WithDatabaseError(FailureText(kind.updateFailure, message), database));
   if (kind.updateFailureShowsStatement) services_.log.AddLog(update.LoggedText());
   return false;
 }

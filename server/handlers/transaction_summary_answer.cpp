@@ -50,7 +50,7 @@ bool ReRequestAnswerHandlers::ProcRecv710100(const protocol::Message& message) {
       .Where("WHERE SeqNo = " + message.seqNo() + " and SendDate ='" + todayText() + "'");
   if (!database.TryExecUpdateSql(update.Text())) {
     database.CommitAfterError();
-    log.AddLog(" Error   : " + code + message.seqNo());
+    log.AddLog(WithDatabaseError(" Error   : " + code + message.seqNo(), database));
     return false;
   }
   log.AddLog("거래집계 요구 응답전문 수신 : "_cp949 + code + message.seqNo());

@@ -181,8 +181,9 @@ bool TransferAnswerHandlers::HandleTransferAnswer(const protocol::Message& messa
       AnsweredRowUpdate(database_.Mydb1(), message, kind.table, kind.columns).Text();
 
   if (!Execute(sql, kind.commitAfterUpdate)) {
-    log_.AddLog(text::toCp949(kind.errorLine) + message.messageCode() + message.seqNo() + "][" +
-                sql + "]");
+    log_.AddLog(WithDatabaseError(
+        text::toCp949(kind.errorLine) + message.messageCode() + message.seqNo() + "][" + sql + "]",
+        database_));
     return false;
   }
   log_.AddLog(text::toCp949(kind.successLine) + message.messageCode() + "]-[" + message.seqNo() +

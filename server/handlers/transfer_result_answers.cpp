@@ -129,8 +129,9 @@ bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
   const std::string inquirySql =
       AnsweredRowUpdate(database_.Mydb1(), message, "ICHERESULT", kGeneralInquiryColumns).Text();
   if (!Execute(inquirySql)) {
-    log_.AddLog(" 일반이체처리 결과조회 업데이트 에러 : ["_cp949 + code + "]-[" + number + "][" +
-                inquirySql);
+    log_.AddLog(WithDatabaseError(" 일반이체처리 결과조회 업데이트 에러 : ["_cp949 + code + "]-[" +
+                                      number + "][" + inquirySql,
+                                  database_));
     return false;
   }
   log_.AddLog("일반이체처리 결과조회 업데이트: ["_cp949 + inquirySql + "]");
@@ -156,8 +157,9 @@ bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
   }
   log_.AddLog("GICHE TABLE UPDATE \"수행->TRUE\" SQL:["_cp949 + transferSql + "]");
   if (!Execute(transferSql)) {
-    log_.AddLog("일반 이체테이블 업데이트 에러<이체처리결과조회수신>: ["_cp949 + code + number +
-                "][" + transferSql + "]");
+    log_.AddLog(WithDatabaseError("일반 이체테이블 업데이트 에러<이체처리결과조회수신>: ["_cp949 +
+                                      code + number + "][" + transferSql + "]",
+                                  database_));
     return false;
   }
   log_.AddLog("GICHE TABLE 업데이트 성공<이체처리결과조회수신> : "_cp949 + message.responseCode() +
@@ -183,8 +185,9 @@ bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message
       AnsweredRowUpdate(database_.Mydb1(), message, kind.inquiryTable, kind.inquiryColumns);
   if (!Execute(inquiry.Text())) {
     // The statement carries the resident number, which stays out of the log.
-    log_.AddLog(text::toCp949(kind.inquiryErrorLine) + code + number + "][" + inquiry.LoggedText() +
-                "]");
+    log_.AddLog(WithDatabaseError(
+        text::toCp949(kind.inquiryErrorLine) + code + number + "][" + inquiry.LoggedText() + "]",
+        database_));
     return false;
   }
 
@@ -205,7 +208,9 @@ bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message
                " and SendDate ='" + today + "'");
     const std::string transferSql = transfer.Text();
     if (!Execute(transferSql)) {
-      log_.AddLog(text::toCp949(kind.transferErrorLine) + code + number + "][" + transferSql + "]");
+      log_.AddLog(WithDatabaseError(
+          text::toCp949(kind.transferErrorLine) + code + number + "][" + transferSql + "]",
+          database_));
       return false;
     }
   }

@@ -21,6 +21,11 @@ class BatchProcessor {
   // next batch). Must not throw.
   virtual void ProcessRecvList(ReceivedMessages& recvList,
                                const std::function<void()>& entryRemoved) = 0;
+
+  // Whether the last ProcessRecvList that left entries behind only gave the event loop its turn
+  // (its time for one go ran out): the rest goes on at once, after the events waiting.
+  // Otherwise the first entry waits for the database and is tried again after a pause.
+  virtual bool Yielded() const { return false; }
 };
 
 }  // namespace kovo::links

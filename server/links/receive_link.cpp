@@ -34,7 +34,6 @@ ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& p
           [this](const std::string& line) { log_.AddLog(line); }, this),
       refusals_(log) {
   retryTimer_.setSingleShot(true);
-  retryTimer_.setInterval(kRetryMs);
   connect(&retryTimer_, &QTimer::timeout, this, [this] { ProcessPending(); });
 }
 
@@ -79,7 +78,18 @@ bool ReceiveLink::ProcessPending() {
   return ProcessBatch();
 }
 
+bool ReceiveLink::ProcessAllPending() {
+  while (!ProcessPending()) {
+    if (!processor_.Yielded()) return false;
+    retryTimer_.stop();
+  }
+  return true;
+}
+
 bool ReceiveLink::ProcessBatch() {
+  if (retryTimer_.isActive()) return false;
+  const std::size_t waiting = RecvList_.size();
+  const RetryPause::Clock::time_point start = RetryPause::Clock::now();
   AnswerFirst();
   processor_.ProcessRecvList(RecvList_, [this] {
     const std::uint64_t sequence = sequences_.front();
@@ -98,8 +108,17 @@ bool ReceiveLink::ProcessBatch() {
     sendJournal_->Keep();
     sendJournal_->Answering(0, false);
   }
-  if (RecvList_.empty()) return true;
-  retryTimer_.start();
+  if (RecvList_.empty()) {
+    retryPause_.Reset();
+    return true;
+  }
+  if (processor_.Yielded()) {
+    retryPause_.Reset();
+    retryTimer_.start(0);
+    return false;
+  }
+  const RetryPause::Clock::time_point end = RetryPause::Clock::now();
+  retryTimer_.start(retryPause_.AfterStop(end, end - start, RecvList_.size() < waiting));
   return false;
 }
 

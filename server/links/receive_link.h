@@ -13,8 +13,9 @@
 // cannot keep is not answered: it is logged whole and its connection is closed, so the network
 // delivers it again later.
 //
-// Messages the processor leaves in RecvList (the database could not take them) are tried again
-// every kRetryMs and at the next close, until they are processed.
+// Messages the processor leaves in RecvList are processed later, never inside an event that
+// comes meanwhile (a close, a full batch): at once after the events waiting when it only gave
+// them their turn; after a pause (RetryPause) when the database could not take the first one.
 //
 // Bounds (LinkLimits): past RECV_MAX_CONNECTIONS a new connection is closed at once; a
 // connection silent for the idle time is closed, which processes its
@@ -49,6 +50,7 @@
 #include "server/links/receive_batch.h"
 #include "server/links/receive_journal.h"
 #include "server/links/receive_peers.h"
+#include "server/links/retry_pause.h"
 #include "server/links/send_journal.h"
 #include "server/links/socket_event.h"
 
@@ -64,7 +66,6 @@ class ReceiveLink : public QObject {
 
  public:
   static constexpr int kMessageSize = 300;
-  static constexpr int kRetryMs = 5000;
 
   // `config` is read when the link opens (its RecvPort). `processor` gets every batch.
   ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& processor,
@@ -102,8 +103,12 @@ class ReceiveLink : public QObject {
   // start-up has what their handlers need. Throws std::runtime_error when the journal cannot be
   // opened.
   void RecoverJournal();
-  // Hands what waits in RecvList to the processor now; true when nothing is left waiting.
+  // Hands what waits in RecvList to the processor now, unless a later go is already due; true
+  // when nothing is left waiting.
   bool ProcessPending();
+  // Shut-down: the same, turn after turn until nothing is left or the database cannot take the
+  // first message; true when nothing is left.
+  bool ProcessAllPending();
 
   // What a socket timeout on a connection starts: the send link's Enable_SendTimer.
   void SetSendTimerStarter(std::function<void()> starter) {
@@ -158,7 +163,8 @@ class ReceiveLink : public QObject {
   // Forgets what the link keeps about `socket`, logging the rejected messages not logged.
   void ForgetPeer(QTcpSocket* socket);
   void Append(std::uint64_t sequence, const protocol::Message& message);
-  // The batch processing of a close (also of an empty list); true when nothing is left.
+  // The batch processing of a close (also of an empty list); true when nothing is left. While
+  // a later go is due (retryTimer_), it waits for that.
   bool ProcessBatch();
   // What is owed from now on answers the first message of RecvList.
   void AnswerFirst();
@@ -183,6 +189,7 @@ class ReceiveLink : public QObject {
   // The last message the journal held at the start, not processed before it.
   std::uint64_t recoveredThrough_ = 0;
   QTimer retryTimer_;
+  RetryPause retryPause_;
   int RecvCount_ = 0;
 };
 

@@ -188,7 +188,8 @@ void SendLink::ClientSocketConnect() {
   const std::string sql = statement->Text(seqNo, database_.Mydb1().escape(today));
   if (!database_.TryExecUpdateSql(sql)) {
     database_.CommitAfterError();
-    log_.AddLog("송신오류건 Update 실패 : "_cp949 + code + " : " + seqNo);
+    log_.AddLog("송신오류건 Update 실패 : "_cp949 + code + " : " + seqNo + " : " +
+                database_.DatabaseError());
     log_.AddLog(sql);
   }
 }
@@ -246,7 +247,8 @@ bool SendLink::ProcessAcknowledgement() {
       log_.AddLog("ACK 메세지 처리 성공 : "_cp949 + code + " : " + seqNo);
     } else {
       database_.CommitAfterError();
-      log_.AddLog("ACK메세지 처리 실패 : "_cp949 + code + " : " + seqNo);
+      log_.AddLog("ACK메세지 처리 실패 : "_cp949 + code + " : " + seqNo + " : " +
+                  database_.DatabaseError());
     }
     return true;
   }

@@ -60,7 +60,7 @@ int MessageNumbering::GetNextDescNo(int /*Count*/) {
     }
     connection_.exec("commit");
   } catch (const db::Error& error) {
-    log_.AddLog("Message number counter not read: " + std::string(error.what()));
+    log_.AddLog("Message number counter not read: " + db::describe(error));
     return -1;
   }
 
@@ -75,7 +75,7 @@ int MessageNumbering::GetNextDescNo(int /*Count*/) {
     } catch (const db::Error&) {
       // The update failed already; the answer stays -1 either way.
     }
-    log_.AddLog("Message number counter not moved: " + std::string(error.what()));
+    log_.AddLog("Message number counter not moved: " + db::describe(error));
     return -1;
   }
   // No row changed: another writer moved the counter since the read.
@@ -84,7 +84,7 @@ int MessageNumbering::GetNextDescNo(int /*Count*/) {
   try {
     connection_.exec("commit");
   } catch (const db::Error& error) {
-    log_.AddLog("Message number counter not committed: " + std::string(error.what()));
+    log_.AddLog("Message number counter not committed: " + db::describe(error));
     return -1;
   }
   return static_cast<int>(n + 1);

@@ -43,10 +43,23 @@ db::Connection& TKVSERVER::Database() {
   return Mydb_;
 }
 
+db::Connection& TKVSERVER::StatementDatabase() {
+  db::Connection& connection = Database();
+  // The client learns why, in the database's words, rather than that there is no connection.
+  if (!connection.connected() && !connection.lost() && refusal_) {
+    throw db::Error(db::describe(*refusal_), refusal_->number());
+  }
+  return connection;
+}
+
 bool TKVSERVER::RemoteDataModuleCreate() {
-  if (database::ConnectDB(Mydb_, "")) return true;
+  if (database::ConnectDB(Mydb_, "", &refusal_)) {
+    refusal_.reset();
+    return true;
+  }
   const std::string message =
-      "데이타 베이스와 접속할수 없습니다.\r\n데이타베이스 환경설정을 확인하세요!"_cp949;
+      "데이타 베이스와 접속할수 없습니다.\r\n데이타베이스 환경설정을 확인하세요!"_cp949 +
+      (refusal_ ? "\r\n" + db::describe(*refusal_) : std::string());
   handover_->AddLog(message);
   // One box per object: a client calling on does not pile them up before the operator.
   if (!refusalShown_) handover_->ShowMessage(message);
@@ -54,13 +67,15 @@ bool TKVSERVER::RemoteDataModuleCreate() {
   return false;
 }
 
-db::Result TKVSERVER::cms_select1(const std::string& ssql) { return Database().stream(ssql); }
+db::Result TKVSERVER::cms_select1(const std::string& ssql) {
+  return StatementDatabase().stream(ssql);
+}
 
 db::Result TKVSERVER::cms_select2(const std::string& ssql) { return cms_select1(ssql); }
 
-void TKVSERVER::cms_insert1(const std::string& ssql) { Database().exec(ssql); }
+void TKVSERVER::cms_insert1(const std::string& ssql) { StatementDatabase().exec(ssql); }
 
-void TKVSERVER::cms_insert2(const std::string& ssql) { Database().exec(ssql); }
+void TKVSERVER::cms_insert2(const std::string& ssql) { StatementDatabase().exec(ssql); }
 
 std::string TKVSERVER::cms_time() {
   const QDateTime now = clock().now();
@@ -88,7 +103,7 @@ int TKVSERVER::cms_senddesc(const std::string& upcode, const std::string& userid
 
 int TKVSERVER::Max_seqno(int rangeseqno) {
   HandoverLog log(*handover_);
-  return numbering::ReserveNumberRange(Database(), rangeseqno, log, gbDescLock);
+  return numbering::ReserveNumberRange(StatementDatabase(), rangeseqno, log, gbDescLock);
 }
 
 std::string TKVSERVER::Get_BankState(const std::string& Bankid, const std::string& Firmid,
@@ -137,7 +152,7 @@ db::Result TKVSERVER::AS_GetRecords(std::string_view ProviderName, const std::st
   if (std::ranges::none_of(AS_GetProviderNames(), sameName))
     throw std::invalid_argument("Provider not found: " + std::string(ProviderName));
   if (CommandText.empty()) throw std::invalid_argument("a statement is needed");
-  return Database().stream(CommandText);
+  return StatementDatabase().stream(CommandText);
 }
 
 }  // namespace kovo::object

@@ -8,6 +8,7 @@
 // Busy and lost-race cases are values, not errors (-1 from cms_senddesc and Max_seqno).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,9 @@ class TKVSERVER {
 
   // Connects Mydb: config.ini [DATABASE] when it names a database, else the object's own
   // settings. A refused connection is logged and shown (with a desktop, once per object) as
-  // "데이타 베이스와 접속할수 없습니다..." and the object lives on without one. Returns whether
-  // it connected. The first call that needs the database runs it.
+  // "데이타 베이스와 접속할수 없습니다..." with the database's error ("1040 Too many
+  // connections") and the object lives on without one; the statement calls then fail with that
+  // error. Returns whether it connected. The first call that needs the database runs it.
   bool RemoteDataModuleCreate();
   db::Connection& Mydb() { return Mydb_; }
 
@@ -58,9 +60,13 @@ class TKVSERVER {
 
  private:
   db::Connection& Database();
+  // Database() for the client's own statements: throws the refusal of the database, when it
+  // refused the connection, as their error.
+  db::Connection& StatementDatabase();
 
   std::shared_ptr<MainThreadHandover> handover_;
   db::Connection Mydb_;
+  std::optional<db::Error> refusal_;
   bool refusalShown_ = false;
 };
 

@@ -47,8 +47,8 @@ bool AutoSmsService::GetTelNo(const std::string& AcctNo, std::string& Name, std:
         PayeePhoneNumber(payee.value("Telno_1"), payee.value("Telno_2"), payee.value("Telno_3"));
     BankName = payee.value("BankName");
     return true;
-  } catch (const db::Error&) {
-    log_.AddLog("GetTelNo Sql Error : [" + sql + "]");
+  } catch (const db::Error& error) {
+    log_.AddLog("GetTelNo Sql Error : [" + sql + "] : " + db::describe(error));
     return false;
   }
 }
@@ -77,9 +77,9 @@ void AutoSmsService::InsertAutoSms(const std::string& SeqNo, const std::string& 
     database_.ExecUpdateSql(sql);
     database_.ExecUpdateSql("Commit");
     builders_.CreatSendData({"0900900", "AUTOSMS", SeqNo, SeqNo, ""});
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     log_.AddLog("SMS Insert Fail : [" + RecvName + "]-[" + RecvTelNo + "]" + "Sql문장["_cp949 +
-                sql + "]");
+                sql + "] : " + db::describe(error));
   }
 }
 

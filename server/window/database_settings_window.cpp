@@ -191,6 +191,8 @@ void Tfrm_databasecfg::btn_saveClick() {
   // The new settings are tried on a connection of their own: a refused one leaves a running
   // server its working connection, which gives way only to one that connected.
   db::Connection trial(Mydb1_.settings());
+  // The session that replaces the working one keeps its bounds.
+  trial.setBounds(Mydb1_.bounds());
   bool connected = false;
   try {
     connected = database::ConnectDB(trial, "");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -103,6 +104,14 @@ class AnswerHandlerTest : public ::testing::Test {
       }
     }
     return dump;
+  }
+
+  // The database's error for a statement on `table` after the test renamed it away, as the
+  // handlers' failure lines end with it.
+  std::string MissingTable(std::string_view table) const {
+    std::string lower(table);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "1146 Table '" + testDb_.name() + "." + lower + "' doesn't exist";
   }
 
   // Statements the handlers' connection has run so far, this query not counted.

@@ -204,7 +204,8 @@ TEST_F(AutoSmsTest, FailuresAreLoggedWithTheStatement) {
   EXPECT_EQ(log_.lines(), Lines{"GetTelNo Sql Error : [ select a.Name, a.Telno_1, a.Telno_2, "
                                 "a.Telno_3, b.BankName from daesang a, allbank b  where "
                                 "a.bankno = '" +
-                                kAccount + "' and a.BankId = b.BankId]"});
+                                kAccount + "' and a.BankId = b.BankId] : 1146 Table '" +
+                                db_.name() + ".daesang' doesn't exist"});
   Exec("ALTER TABLE gone RENAME TO daesang");
 
   log_.clear();
@@ -218,7 +219,8 @@ TEST_F(AutoSmsTest, FailuresAreLoggedWithTheStatement) {
   EXPECT_TRUE(log_.lines()[0].ends_with(
       "VALUES ( '20240305', '143015', 'QX2', 2, 'KOVO000001', 'HELP002', '00', 'AUTOSMS', 1, 2, "
       "'KIM', '001012345678', '000021234567', " +
-      Quote("[코보상사]KIM님우리은행"_cp949 + kCaseText) + ", '', 1, '0900900', '')]"));
+      Quote("[코보상사]KIM님우리은행"_cp949 + kCaseText) +
+      ", '', 1, '0900900', '')] : 1054 Unknown column 'TranSeqNo' in 'INSERT INTO'"));
   EXPECT_TRUE(queue_.empty());
 }
 

@@ -356,8 +356,9 @@ TEST_F(BankRecordsTest, FailedStartCmsWritesAreLoggedAndTheStateStays) {
   UpdateBankOpenStat(services_, banks_, OpenMessage("21", "F21"), 'Y', '0');
   EXPECT_EQ(banks_.at(0).OpenStat, 'Y');
   EXPECT_EQ(banks_.at(1).OpenStat, 'Y');
-  EXPECT_EQ(log_.lines(), (std::vector<std::string>{"개시테이블 INSERT FAILED"_cp949,
-                                                    "개시테이블 UPDATE FAILED"_cp949}));
+  EXPECT_EQ(log_.lines(),
+            (std::vector<std::string>{"개시테이블 INSERT FAILED : 1644 refused"_cp949,
+                                      "개시테이블 UPDATE FAILED : 1644 refused"_cp949}));
 
   // The day reset ignores a failed update and logs a failed insert with its statement.
   log_.clear();

@@ -161,8 +161,9 @@ TEST_F(DayEndJobsTest, FailuresOfTheJob) {
   // A row that cannot be written: logged, the next bank follows, the close goes.
   db_.connection().exec("ALTER TABLE vas_trsum DROP COLUMN Fee_Money");
   commands_.CloseBusinessDay();
-  EXPECT_EQ(log_.lines(),
-            (Lines{"0300400 가상계좌전문 DB error"_cp949, "0300400 가상계좌전문 DB error"_cp949}));
+  const std::string failed =
+      "0300400 가상계좌전문 DB error : 1054 Unknown column 'Fee_Money' in 'INSERT INTO'"_cp949;
+  EXPECT_EQ(log_.lines(), (Lines{failed, failed}));
   EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300", "11:0800300"}));
 
   // Totals that cannot be read end the close before its messages.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/session_cutting_relay.h"
 #include "tests/support/test_database.h"
 
 namespace kovo::db {
@@ -105,6 +106,7 @@ TEST_F(DbConnectionTest, ErrorsCarryTheServerMessage) {
   };
   for (const Case& c : cases) {
     for (bool asQuery : {false, true}) {
+      const std::uint64_t failures = connection().failures();
       try {
         if (asQuery) {
           connection().query(c.sql);
@@ -116,8 +118,13 @@ TEST_F(DbConnectionTest, ErrorsCarryTheServerMessage) {
         EXPECT_EQ(e.number(), c.number) << c.sql;
         EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
       }
+      // Counted and kept, and not taken for one that may pass: the statement itself is wrong.
+      EXPECT_EQ(connection().failures(), failures + 1) << c.sql;
+      EXPECT_EQ(connection().lastError().number(), c.number) << c.sql;
+      EXPECT_FALSE(isPassing(c.number)) << c.sql;
     }
   }
+  EXPECT_EQ(connection().passingFailures(), 0u);
   // The connection stays usable after a failed statement.
   EXPECT_EQ(connection().exec("INSERT INTO scratch VALUES (1, 'a')"), 1u);
 }
@@ -295,6 +302,137 @@ TEST_F(DbConnectionTest, WithoutReconnectionALostSessionStaysLost) {
 
   connection.connect();
   EXPECT_NO_THROW(connection.exec("SELECT 1"));
+}
+
+// Another session holds a row or the whole table, or the server sends nothing back: a bounded
+// statement fails within its bounds (1205, or a read time-out that loses the session), counted as
+// passing, and the connection goes on with the bounds in its next session; an unbounded one
+// would wait for the lock (up to a day for a table) or the server (for ever).
+TEST_F(DbConnectionTest, BoundsEndStatementsThatWaitForALockOrASilentServer) {
+  connection().exec("INSERT INTO scratch VALUES (1, 'a')");
+  struct Case {
+    const char* label;
+    const char* holder;  // what another session holds meanwhile; "" for nothing
+    const char* sql;
+    unsigned int number;
+  };
+  const Case cases[] = {
+      {"a row held", "SELECT * FROM scratch WHERE id = 1 FOR UPDATE",
+       "UPDATE scratch SET txt = 'b' WHERE id = 1", 1205},
+      {"a table locked", "LOCK TABLES scratch WRITE", "SELECT COUNT(*) FROM scratch", 1205},
+      {"a server that takes too long", "", "SELECT SLEEP(5)", 2013},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Connection holder(db_.settings());
+    holder.connect();
+    holder.exec("START TRANSACTION");
+    if (*c.holder != '\0') holder.exec(c.holder);
+
+    Connection bounded(db_.settings());
+    bounded.setBounds({.lockWaitSeconds = 1, .readWriteSeconds = 2});
+    bounded.connect();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      bounded.exec(c.sql);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), c.number) << error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(bounded.failures(), 1u);
+    EXPECT_EQ(bounded.passingFailures(), 1u);
+    EXPECT_EQ(bounded.lastError().number(), c.number);
+    EXPECT_TRUE(isPassing(c.number));
+    holder.disconnect();
+
+    if (*c.holder == '\0') {
+      // Lost to the time-out: not asked again at once.
+      EXPECT_THROW(bounded.exec("SELECT 1"), Error);
+      std::this_thread::sleep_for(Connection::kReconnectPause);
+    }
+    // The next statement runs, in a session with the same bounds; the lock gone, so does the
+    // statement.
+    EXPECT_EQ(QueryRows(bounded, "SELECT @@innodb_lock_wait_timeout, @@lock_wait_timeout"),
+              std::vector<std::string>{"1|1"});
+    if (*c.holder != '\0') {
+      EXPECT_NO_THROW(bounded.exec(c.sql));
+    }
+  }
+}
+
+// The database's process stops while its host runs. A bounded connection gives up after its
+// read/write time-out, whether a statement was under way or the connection was idle (then
+// without waiting for a new session as well), and the statements that follow fail at once rather
+// than each waiting again; a pause later it connects again.
+TEST_F(DbConnectionTest, AFrozenServerCostsOneTimeOutNotOnePerStatement) {
+  using Clock = std::chrono::steady_clock;
+  for (const bool idleFirst : {false, true}) {
+    SCOPED_TRACE(idleFirst ? "after a quiet spell" : "a statement under way");
+    SessionCuttingRelay relay(db_.settings(), "");
+    Connection connection(relay.settings());
+    connection.setBounds({.lockWaitSeconds = 1, .readWriteSeconds = 2});
+    connection.connect();
+    connection.exec("SELECT 1");
+    if (idleFirst) std::this_thread::sleep_for(Connection::kIdleCheck * 2);
+    relay.Freeze(true);
+
+    auto start = Clock::now();
+    EXPECT_THROW(connection.exec("SELECT 1"), Error);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1800));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000));
+    EXPECT_TRUE(connection.lost());
+    EXPECT_TRUE(isConnectionLoss(connection.lastError().number()));
+
+    start = Clock::now();
+    EXPECT_THROW(connection.exec("SELECT 1"), Error);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(connection.passingFailures(), 2u);
+
+    relay.Freeze(false);
+    std::this_thread::sleep_for(Connection::kReconnectPause);
+    EXPECT_NO_THROW(connection.exec("SELECT 1"));
+  }
+}
+
+// Time-outs are fixed when a session opens: new bounds replace an open session at once, so a
+// caller can lift them around long work.
+TEST_F(DbConnectionTest, NewBoundsTakeEffectOnAnOpenConnection) {
+  Connection connection(db_.settings());
+  connection.setBounds({.lockWaitSeconds = 1, .readWriteSeconds = 1});
+  connection.connect();
+  connection.setBounds({});
+  EXPECT_NO_THROW(connection.exec("SELECT SLEEP(2)"));
+  EXPECT_EQ(QueryRows(connection, "SELECT @@innodb_lock_wait_timeout > 1"),
+            std::vector<std::string>{"1"});
+  connection.setBounds({.lockWaitSeconds = 1, .readWriteSeconds = 1});
+  EXPECT_THROW(connection.exec("SELECT SLEEP(2)"), Error);
+  EXPECT_TRUE(connection.lost());
+}
+
+TEST(DbErrors, PassingErrorsAreThoseOfTheDatabaseNotOfTheStatement) {
+  for (const unsigned int number :
+       {1040u, 1114u, 1205u, 1213u, 1290u, 1836u, 2003u, 2006u, 2013u}) {
+    EXPECT_TRUE(isPassing(number)) << number;
+  }
+  // Syntax, unknown table or column, NULL into NOT NULL, duplicate key, data too long, a
+  // trigger's refusal, access denied, unknown database; errors of this layer.
+  for (const unsigned int number :
+       {1064u, 1146u, 1054u, 1048u, 1062u, 1406u, 1644u, 1045u, 1049u, 0u}) {
+    EXPECT_FALSE(isPassing(number)) << number;
+  }
+}
+
+TEST(DbErrors, DescribedErrorsAreOneBoundedLine) {
+  EXPECT_EQ(describe(Error("Lock wait timeout exceeded; try restarting transaction", 1205)),
+            "1205 Lock wait timeout exceeded; try restarting transaction");
+  EXPECT_EQ(describe(Error("not connected to the database")), "not connected to the database");
+  // A value echoed by the server cannot break the line.
+  EXPECT_EQ(describe(Error("Duplicate entry 'a\r\nb\x7F' for key 'PRIMARY'", 1062)),
+            "1062 Duplicate entry 'a\\x0D\\x0Ab\\x7F' for key 'PRIMARY'");
+  // Cut on a character: the last double-byte character would not fit whole.
+  const std::string longText = std::string(kDescribedBytes - 1, 'x') + "\xC7\xD1";
+  EXPECT_EQ(describe(Error(longText, 1644)), "1644 " + std::string(kDescribedBytes - 1, 'x'));
 }
 
 TEST(DbDigits, AcceptsOnlyAsciiDigits) {

@@ -248,9 +248,13 @@ TEST_F(EnquiryAnswersTest, DatabaseErrorIsLoggedWithTheStatementAndCommitted) {
     const std::vector<std::string> lines = LogLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines[0].starts_with(kind.errorLine)) << lines[0];
+    // The failure line ends with the database's word; the statement ends its own line or sits
+    // in brackets before it.
+    EXPECT_TRUE(lines[0].ends_with(" : " + MissingTable(kind.table))) << lines[0];
     const std::string statement = lines.back().substr(lines.back().find("UPDATE "));
-    EXPECT_TRUE(statement.ends_with("WHERE SeqNo = 000123 and SendDate = '20240305'" +
-                                    std::string(lines.size() == 1 ? "]" : "")))
+    EXPECT_TRUE(statement.ends_with(
+        "WHERE SeqNo = 000123 and SendDate = '20240305'" +
+        std::string(lines.size() == 1 ? "] : " + MissingTable(kind.table) : "")))
         << statement;
     Exec(std::string("ALTER TABLE gone RENAME TO ") + kind.table);
   }
@@ -264,7 +268,7 @@ TEST_F(EnquiryAnswersTest, NameAnswerErrorKeepsTheResidentNumberOutOfTheLog) {
 
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{
-                " Error   : 0610600000123",
+                " Error   : 0610600000123 : " + MissingTable("TA_NAME_SEARCH"),
                 "UPDATE TA_NAME_SEARCH SET ErrCode = 'E12', Fee = '0000500', Name = '홍길동', "
                 "RRNOCHECK = '*************', SR_FLAG = '4', ReceiveDate = '20240305', "
                 "ReceiveTime = '143015' WHERE SeqNo = 000123 and SendDate = '20240305'"}));

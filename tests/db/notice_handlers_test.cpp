@@ -339,7 +339,7 @@ TEST_F(NoticeHandlersTest, AFailedInsertIsLoggedWithItsStatementAfterTheReplyWen
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), c.kind.code == std::string("0200300") ? 4u : 2u);
     lines.erase(lines.begin(), lines.end() - 2);
-    EXPECT_EQ(lines[0], c.line);
+    EXPECT_EQ(lines[0], c.line + " : " + MissingTable(c.kind.table));
     EXPECT_TRUE(lines[1].starts_with(std::string("INSERT INTO ") + c.kind.table + " ("))
         << lines[1];
     EXPECT_EQ(lines[1].find("8001011234567"), std::string::npos) << lines[1];

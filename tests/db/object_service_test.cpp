@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
@@ -22,12 +23,14 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -630,37 +633,85 @@ TEST_F(ObjectServiceTest, StopRefusesPendingHandOvers) {
   EXPECT_TRUE(work_.Calls().empty());
 }
 
-TEST(ObjectServiceWithoutDatabaseTest, ObjectLivesOnWithoutAConnection) {
-  TestCoreApplication();
-  TestConfigFolder folder;
-  folder.writeDatabaseSection({{"HOST", "127.0.0.1"}, {"PORT", "1"}, {"NAME", "KOVOMS"}});
-  FakeWork work;
-  RecordingLog log;
-  ObjectService service(work, log);
-  ASSERT_TRUE(service.Start(QHostAddress(QHostAddress::LocalHost), 0));
+// A database with no connection left: it answers every connection at once with error 1040, as
+// MariaDB does.
+class FullDatabase {
+ public:
+  FullDatabase() {
+    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        const QByteArray error = QByteArray("\xFF\x10\x04", 3) + "Too many connections";
+        socket->write(QByteArray(1, static_cast<char>(error.size())) + QByteArray(3, '\0') + error);
+        socket->disconnectFromHost();
+      }
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
 
-  auto calls = std::async(std::launch::async, [&service] {
-    ObjectClient client(kCallTimeoutMs);
-    client.setToken(QString::fromStdString(service.token()));
-    client.Connect("127.0.0.1", service.port());
-    int code = 0;
-    try {
-      client.cms_select1("select 1");
-    } catch (const ObjectCallError& error) {
-      code = error.code();
+ private:
+  QTcpServer server_;
+};
+
+// The database refuses the object's connection: the object lives on without one (its clock
+// still answers), the refusal is logged with the database's error, and the client's calls that
+// need the database fail with that error in the database's own words.
+TEST(ObjectServiceWithoutDatabaseTest, ObjectLivesOnWithoutAConnectionAndTellsWhy) {
+  TestCoreApplication();
+  FullDatabase full;
+  struct Case {
+    const char* label;
+    std::string port;
+    std::string error;  // its beginning
+  };
+  const Case cases[] = {
+      {"nothing listens", "1", "2002 Can't connect to server on '127.0.0.1'"},
+      {"no connection left", std::to_string(full.port()), "1040 Too many connections"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestConfigFolder folder;
+    folder.writeDatabaseSection({{"HOST", "127.0.0.1"}, {"PORT", c.port}, {"NAME", "KOVOMS"}});
+    FakeWork work;
+    RecordingLog log;
+    ObjectService service(work, log);
+    ASSERT_TRUE(service.Start(QHostAddress(QHostAddress::LocalHost), 0));
+
+    auto calls = std::async(std::launch::async, [&service] {
+      ObjectClient client(kCallTimeoutMs);
+      client.setToken(QString::fromStdString(service.token()));
+      client.Connect("127.0.0.1", service.port());
+      std::vector<std::pair<int, std::string>> errors;
+      for (const auto& call : std::vector<std::function<void()>>{
+               [&] { client.cms_select1("select 1"); }, [&] { client.cms_insert1("select 1"); },
+               [&] { client.Max_seqno(1); }}) {
+        try {
+          call();
+          errors.emplace_back(0, "no error");
+        } catch (const ObjectCallError& error) {
+          errors.emplace_back(error.code(), error.what());
+        }
+      }
+      return std::pair(errors, client.cms_time().size());
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return calls.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        30000));
+    const auto [errors, timeSize] = calls.get();
+    for (const auto& [code, message] : errors) {
+      EXPECT_EQ(code, rpc::kCallFailed);
+      EXPECT_TRUE(message.starts_with(c.error)) << message;
     }
-    return std::pair(code, client.cms_time().size());
-  });
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return calls.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
-  const auto [code, timeSize] = calls.get();
-  EXPECT_EQ(code, rpc::kCallFailed);
-  EXPECT_EQ(timeSize, 14);
-  QTest::qWait(20);
-  EXPECT_EQ(log.lines(),
-            std::vector<std::string>{
-                "데이타 베이스와 접속할수 없습니다.\r\n데이타베이스 환경설정을 확인하세요!"_cp949});
-  service.Stop();
+    EXPECT_EQ(timeSize, 14);
+    QTest::qWait(20);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.front().starts_with(
+        "데이타 베이스와 접속할수 없습니다.\r\n데이타베이스 환경설정을 확인하세요!\r\n"_cp949 +
+        c.error))
+        << lines.front();
+    service.Stop();
+  }
 }
 
 // Past the cap a client is told so and closed, at once or when it gives the token, while the

@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -421,10 +422,148 @@ TEST_F(RecvDispatchTest, AMessageCutByALostConnectionRunsAgainAtTheNextTry) {
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(removals, c.removals);
     EXPECT_EQ(stored, c.handled ? 2 : 1);
-    EXPECT_EQ(Logged("0110100 not handled, message : " + first.bytes()), !c.handled);
+    EXPECT_EQ(Logged("0110100 not handled, 1927 Connection was killed, message : " + first.bytes()),
+              !c.handled);
     EXPECT_TRUE(
-        Logged("ProcessRecvList stopped, database connection lost during 0110100 "
-               "000001 : 2 message(s) wait, that one again"));
+        Logged("ProcessRecvList stopped, database connection lost during 0110100 000001 : 1927 "
+               "Connection was killed : 2 message(s) wait, that one again"));
+  }
+}
+
+// A statement that meets a passing error of the database keeps its message first in the list:
+// the batch stops there with the error named, and the next try goes on from that message, in
+// order, storing each once. An error of the statement itself (a trigger's refusal) ends that
+// message's turn not handled, logged whole with the error, and the batch goes on.
+TEST_F(RecvDispatchTest, APassingDatabaseErrorKeepsTheMessageForTheNextTry) {
+  database_.Mydb1().exec("SET SESSION innodb_lock_wait_timeout = 1");
+  // The database's answer to an UPDATE of a row, as a test sets it.
+  Exec("CREATE TABLE refusal (SeqNo INT NOT NULL, number INT NOT NULL, text VARCHAR(200))");
+  Exec(
+      "CREATE TRIGGER giche_refusal BEFORE UPDATE ON giche FOR EACH ROW BEGIN "
+      "DECLARE refused INT DEFAULT (SELECT number FROM refusal WHERE SeqNo = NEW.SeqNo); "
+      "DECLARE why VARCHAR(200) DEFAULT (SELECT text FROM refusal WHERE SeqNo = NEW.SeqNo); "
+      "IF refused IS NOT NULL THEN "
+      "SIGNAL SQLSTATE 'HY000' SET MYSQL_ERRNO = refused, MESSAGE_TEXT = why; END IF; END");
+  Exec("CREATE TABLE answered (id INT AUTO_INCREMENT PRIMARY KEY, SeqNo INT NOT NULL)");
+  Exec(
+      "CREATE TRIGGER giche_answered AFTER UPDATE ON giche FOR EACH ROW "
+      "INSERT INTO answered (SeqNo) VALUES (NEW.SeqNo)");
+
+  struct Case {
+    const char* label;
+    unsigned int number;  // 1205: another session holds the row
+    std::string text;
+    bool passing;
+  };
+  const Case cases[] = {
+      {"a row another session holds", 1205,
+       "Lock wait timeout exceeded; try restarting transaction", true},
+      {"a full table", 1114, "The table 'giche' is full", true},
+      {"a deadlock", 1213, "Deadlock found when trying to get lock; try restarting transaction",
+       true},
+      {"a read-only server", 1290,
+       "The MariaDB server is running with the --read-only option so it cannot execute this "
+       "statement",
+       true},
+      {"a trigger's refusal", 1644, "transfers to this account are refused", false},
+  };
+  const protocol::Message first = Answer("0110100", "000001", "0000");
+  const protocol::Message second = Answer("0110100", "000002", "0000");
+  const auto flags = [&] {
+    return QueryRows(testDb_.connection(),
+                     "SELECT GROUP_CONCAT(SR_Flag ORDER BY SeqNo SEPARATOR '') FROM giche")[0];
+  };
+  const auto answered = [&] {
+    return QueryRows(testDb_.connection(),
+                     "SELECT IFNULL(GROUP_CONCAT(SeqNo ORDER BY id), '') FROM answered")[0];
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Exec("DELETE FROM giche");
+    Exec("DELETE FROM answered");
+    InsertRow("GICHE", kToday, 1);
+    InsertRow("GICHE", kToday, 2);
+    db::Connection holder(testDb_.settings());
+    holder.connect();
+    if (c.number == 1205) {
+      holder.exec("START TRANSACTION");
+      holder.exec("SELECT * FROM giche WHERE SeqNo = 1 FOR UPDATE");
+    } else {
+      Exec("INSERT INTO refusal VALUES (1, " + std::to_string(c.number) + ", " +
+           testDb_.connection().quote(c.text) + ")");
+    }
+    log_.clear();
+    links::ReceivedMessages list{first, second};
+    int removed = 0;
+    dispatcher_.ProcessRecvList(list, [&] { ++removed; });
+
+    const std::string error = std::to_string(c.number) + " " + c.text;
+    const auto lines = LogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with("ProcRecvGIche Update Sql Error : [0110100000001][UPDATE GICHE ") &&
+             line.ends_with("] : " + error);
+    }));
+    const std::string stopped =
+        "ProcessRecvList stopped, database error during 0110100 000001 : " + error +
+        " : 2 message(s) wait, that one again";
+    EXPECT_EQ(Logged(stopped), c.passing);
+    EXPECT_EQ(Logged("0110100 not handled, " + error + ", message : " + first.bytes()), !c.passing);
+    EXPECT_FALSE(dispatcher_.Yielded());
+    if (!c.passing) {
+      // The other message's turn came all the same.
+      EXPECT_TRUE(list.empty());
+      EXPECT_EQ(removed, 2);
+      EXPECT_EQ(flags(), "14");
+      EXPECT_EQ(answered(), "2");
+      Exec("DELETE FROM refusal");
+      continue;
+    }
+    // Nothing done, nothing stored: the second waits behind the first.
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(flags(), "11");
+    EXPECT_EQ(answered(), "");
+
+    holder.disconnect();
+    Exec("DELETE FROM refusal");
+    dispatcher_.ProcessRecvList(list, [&] { ++removed; });
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(flags(), "44");
+    EXPECT_EQ(answered(), "1,2");
+    EXPECT_FALSE(Logged("0110100 not handled, message : " + first.bytes()));
+  }
+}
+
+// A batch of slow messages gives the links their turn now and then: a call ends once it has
+// worked for kTurn, and the next goes on with the message after, in order.
+TEST_F(RecvDispatchTest, ABatchOfSlowMessagesYieldsAfterItsTurn) {
+  std::vector<std::string> handled;
+  dispatcher_.SetHandler("ProcRecvGIche", [&](const protocol::Message& message) {
+    std::this_thread::sleep_for(RecvDispatcher::kTurn / 3 + std::chrono::milliseconds(1));
+    handled.push_back(message.seqNo());
+    return true;
+  });
+  links::ReceivedMessages list;
+  std::vector<std::string> sent;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string number = std::to_string(i);
+    sent.push_back(std::string(6 - number.size(), '0') + number);
+    list.push_back(Answer("0110100", sent.back(), "0000"));
+  }
+  std::vector<int> perCall;
+  while (!list.empty() && perCall.size() < sent.size()) {
+    int removed = 0;
+    dispatcher_.ProcessRecvList(list, [&] { ++removed; });
+    perCall.push_back(removed);
+    EXPECT_EQ(dispatcher_.Yielded(), !list.empty());
+  }
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(handled, sent);
+  ASSERT_GE(perCall.size(), 3u);
+  for (const int removed : perCall) {
+    EXPECT_GE(removed, 1);
+    EXPECT_LE(removed, 3);
   }
 }
 

@@ -172,7 +172,7 @@ TEST_F(ReRequestAnswersTest, AFailedOrderRowUpdateEndsAllButTheDepositAnswer) {
               c.result ? std::vector<std::string>{"000041"} : std::vector<std::string>{});
     const std::vector<std::string> lines = LogLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], c.line);
+    EXPECT_EQ(lines[0], c.line + " : " + MissingTable(c.kind.orderTable));
     const bool statement = lines.size() > 1 && lines[1].starts_with("UPDATE ");
     EXPECT_EQ(statement, c.statementLogged);
     EXPECT_EQ(lines.size(), (c.result ? 2u : 1u) + (c.statementLogged ? 1u : 0u));
@@ -219,7 +219,7 @@ TEST_F(ReRequestAnswersTest, AFailedNoticeInsertIsLoggedAndTheAnswerGoesOn) {
 
       const std::vector<std::string> lines = LogLines();
       ASSERT_EQ(lines.size(), 3u);
-      EXPECT_EQ(lines.front(), cases[i].failureLine);
+      EXPECT_EQ(lines.front(), cases[i].failureLine + " : " + MissingTable(kind.noticeTable));
       // The statement where it is logged, else the notice itself: neither is lost.
       EXPECT_TRUE(cases[i].statementLogged
                       ? lines[1].starts_with(std::string("INSERT INTO ") + kind.noticeTable + " (")
@@ -362,7 +362,7 @@ TEST_F(ReRequestAnswersTest, TheSummaryAnswerCompletesTodaysTrsumRow) {
   EXPECT_FALSE(answers_.ProcRecv710100(Answer("0710100", "12 3", "0000")));
   Exec("ALTER TABLE trsum RENAME TO gone");
   EXPECT_FALSE(answers_.ProcRecv710100(answer));
-  EXPECT_EQ(LogLines().back(), " Error   : 0710100000123");
+  EXPECT_EQ(LogLines().back(), " Error   : 0710100000123 : " + MissingTable("trsum"));
   Exec("ALTER TABLE gone RENAME TO trsum");
 }
 

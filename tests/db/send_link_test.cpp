@@ -665,8 +665,9 @@ TEST_F(SendLinkTest, DatabaseErrorsAreLoggedAndTheLinkCarriesOn) {
   send(makeMessage("0100100", 3, kToday));
   ASSERT_TRUE(waitUntil([&] { return srFlag("GICHE", 3, kToday) == "2"; }));
 
-  EXPECT_TRUE(hasLine("ACK메세지 처리 실패 : "_cp949 + "0102100 : 000001"));
-  EXPECT_TRUE(hasLine("송신오류건 Update 실패 : "_cp949 + "0102100 : 000002"));
+  const std::string gone = " : 1146 Table '" + db_.name() + ".cmsjiche102' doesn't exist";
+  EXPECT_TRUE(hasLine("ACK메세지 처리 실패 : "_cp949 + "0102100 : 000001" + gone));
+  EXPECT_TRUE(hasLine("송신오류건 Update 실패 : "_cp949 + "0102100 : 000002" + gone));
   EXPECT_TRUE(
       hasLine("UPDATE CMSJICHE102 SET SR_Flag = '3' WHERE SeqNo = 000002 and SendDate = "
               "'20240630'"));

@@ -233,6 +233,38 @@ TEST_F(ServerStartTest, OptionsSetTheClientTimers) {
   }
 }
 
+// The server's own connections wait for another session's locks no longer than LIMITS
+// DB_LOCK_WAIT_TIME, and for the database's answer that and a few seconds more; a value out of
+// its range is logged and the default applies.
+TEST_F(ServerStartTest, TheServersConnectionsAreBoundedByTheLimits) {
+  struct Case {
+    const char* value;
+    int lockWait;
+    bool logged;
+  };
+  const Case cases[] = {{"", 2, false}, {"5", 5, false}, {"60", 2, true}};
+  insertConfigRow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    IniFile(folder_.configIniPath()).writeString("LIMITS", "DB_LOCK_WAIT_TIME", c.value);
+    ServerCore core;
+    core.Start(screen_);
+    ASSERT_TRUE(core.running());
+    const db::Bounds bounds{.lockWaitSeconds = c.lockWait,
+                            .readWriteSeconds = c.lockWait + kStatementSeconds};
+    EXPECT_EQ(core.database().Mydb1().bounds(), bounds);
+    EXPECT_EQ(core.database().MybackupDB().bounds(), bounds);
+    const std::string waits = std::to_string(c.lockWait);
+    EXPECT_EQ(QueryRows(core.database().Mydb1(),
+                        "SELECT @@innodb_lock_wait_timeout, @@lock_wait_timeout"),
+              std::vector<std::string>{waits + "|" + waits});
+    EXPECT_EQ(logText().find("LIMITS DB_LOCK_WAIT_TIME = 60 is not a whole number from 1 to 10") !=
+                  std::string::npos,
+              c.logged);
+    core.ShutDown();
+  }
+}
+
 TEST_F(ServerStartTest, EmptyConfigTableShowsTheMessageAndStartUpGoesOn) {
   ServerCore core;
   core.Start(screen_);

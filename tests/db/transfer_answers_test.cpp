@@ -175,7 +175,8 @@ TEST_F(TransferAnswersTest, DatabaseErrorIsLoggedWithStatementAndMakesNoSms) {
     ASSERT_EQ(lines.size(), 1u);
     const std::string prefix = std::string(kind.errorLine) + kind.code + "000123][UPDATE " +
                                kind.table + " SET ErrCode = '0000', Sign = '+', ";
-    const std::string suffix = "WHERE SeqNo = 000123 and SendDate = '20240305']";
+    const std::string suffix =
+        "WHERE SeqNo = 000123 and SendDate = '20240305'] : " + MissingTable(kind.table);
     EXPECT_EQ(lines[0].substr(0, prefix.size()), prefix);
     EXPECT_TRUE(lines[0].ends_with(suffix)) << lines[0];
     EXPECT_TRUE(autoSms_.requests.empty());

@@ -349,7 +349,7 @@ TEST_F(TransferResultAnswersTest, InquiryTableErrorStopsBeforeTheTransfer) {
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with(c.prefix)) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(c.end)) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(c.end + " : " + MissingTable(kind.inquiryTable))) << lines[0];
     // The resident number stays out of the log.
     EXPECT_EQ(lines[0].find("8001011234567"), std::string::npos) << lines[0];
     if (kind.handler != kGeneral) {
@@ -385,8 +385,9 @@ TEST_F(TransferResultAnswersTest, TransferTableErrorKeepsTheInquiryRow) {
     const std::vector<std::string> lines = LogLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().starts_with(c.line)) << lines.back();
-    EXPECT_TRUE(lines.back().ends_with("and SendDate ='20240305']") ||
-                lines.back().ends_with("and SendDate = '20240305']"))
+    const std::string error = " : " + MissingTable(kind.transferTable);
+    EXPECT_TRUE(lines.back().ends_with("and SendDate ='20240305']" + error) ||
+                lines.back().ends_with("and SendDate = '20240305']" + error))
         << lines.back();
     Exec(std::string("ALTER TABLE gone RENAME TO ") + kind.transferTable);
   }

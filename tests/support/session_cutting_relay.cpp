@@ -65,6 +65,12 @@ SessionCuttingRelay::~SessionCuttingRelay() {
   for (int socket : {listener_, wakeRead_, wakeWrite_}) ::close(socket);
 }
 
+void SessionCuttingRelay::Freeze(bool frozen) {
+  frozen_ = frozen;
+  const char look = 1;
+  (void)!::write(wakeWrite_, &look, 1);
+}
+
 db::Settings SessionCuttingRelay::settings() const {
   db::Settings settings = database_;
   settings.host = "127.0.0.1";
@@ -74,16 +80,26 @@ db::Settings SessionCuttingRelay::settings() const {
 
 void SessionCuttingRelay::Run() {
   std::vector<Session> sessions;
+  std::vector<int> unanswered;  // taken while frozen
   const int databasePort = database_.port.empty() ? 3306 : std::stoi(database_.port);
   char buffer[65536];
   for (;;) {
+    const bool frozen = frozen_;
     std::vector<pollfd> waiting = {{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}};
-    for (const Session& session : sessions) {
+    for (const Session& session : frozen ? std::vector<Session>() : sessions) {
       waiting.push_back({session.client, POLLIN, 0});
       waiting.push_back({session.database, POLLIN, 0});
     }
     if (::poll(waiting.data(), waiting.size(), -1) < 0) continue;
-    if (waiting[0].revents != 0) break;
+    if (waiting[0].revents != 0) {
+      char wake = 0;
+      if (::read(wakeRead_, &wake, 1) != 1 || wake == 0) break;
+      continue;
+    }
+    if (frozen) {
+      if (waiting[1].revents != 0) unanswered.push_back(::accept(listener_, nullptr, nullptr));
+      continue;
+    }
     std::vector<Session> open;
     if (waiting[1].revents != 0) {
       const int client = ::accept(listener_, nullptr, nullptr);
@@ -110,7 +126,8 @@ void SessionCuttingRelay::Run() {
         const ssize_t read = ::recv(session.client, buffer, sizeof buffer, 0);
         alive = read > 0;
         const std::string_view packet(buffer, alive ? static_cast<std::size_t>(read) : 0);
-        if (alive && !cut_ && packet.size() > 4 && packet.find(marker_) != std::string_view::npos) {
+        if (alive && !cut_ && !marker_.empty() && packet.size() > 4 &&
+            packet.find(marker_) != std::string_view::npos) {
           // The session ends here; the client learns of it only at its next statement.
           cut_ = true;
           ::close(session.database);
@@ -137,6 +154,7 @@ void SessionCuttingRelay::Run() {
     ::close(session.client);
     ::close(session.database);
   }
+  for (const int socket : unanswered) ::close(socket);
 }
 
 }  // namespace kovo

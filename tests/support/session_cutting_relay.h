@@ -7,7 +7,10 @@
 // database (which rolls back its open transaction) and answers the client with an OK packet
 // and the end of the stream in one segment. So the client sees the statement succeed and finds
 // its session gone only at its next statement. Only the first such statement is cut; later
-// sessions are relayed unchanged.
+// sessions are relayed unchanged. An empty marker cuts nothing.
+//
+// Frozen (Freeze(true)), the relay plays a database whose process is stopped while its host
+// runs: nothing passes either way, and new connections are taken but never answered.
 
 #include <atomic>
 #include <string>
@@ -29,6 +32,7 @@ class SessionCuttingRelay {
   db::Settings settings() const;
   // Whether the session has been cut.
   bool cut() const { return cut_; }
+  void Freeze(bool frozen);
 
  private:
   void Run();
@@ -40,6 +44,7 @@ class SessionCuttingRelay {
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::atomic<bool> cut_{false};
+  std::atomic<bool> frozen_{false};
   std::thread thread_;
 };
 

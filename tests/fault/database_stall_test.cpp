@@ -1,0 +1,139 @@
+// Another program of the company holds a transfer's row for a minute while the network delivers
+// its answer. The server program keeps serving meanwhile (new receive connections are answered
+// "1111" and client logins are answered within seconds, while the lock lasts), the answers
+// behind the first wait in order, and once the row is free all are stored, each once, within
+// seconds; the log names the lock wait (1205) and no message ends up not handled.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ini.h"
+#include "tests/fault/program_fixture.h"
+#include "tests/peers/client_peer.h"
+#include "tests/peers/upstream_delivery.h"
+#include "tests/support/network_message.h"
+
+namespace kovo {
+namespace {
+
+constexpr int kLockMs = 60000;
+constexpr int kServedWithinMs = 5000;
+constexpr int kStoredWithinMs = 15000;
+
+class DatabaseStallTest : public ProgramFixture {
+ protected:
+  // The network's answer to general transfer `seqNo` of today.
+  std::string TransferAnswer(int seqNo) const {
+    return NetworkMessage(110100, std::to_string(seqNo), {.sendDate = today_}).bytes();
+  }
+
+  std::string Flags() {
+    return Count(
+        "SELECT GROUP_CONCAT(SR_Flag ORDER BY SeqNo SEPARATOR '') FROM giche WHERE SendDate = '" +
+        today_ + "'");
+  }
+
+  // Delivers `message` on a connection of its own; how long its reply took, -1 without a
+  // "1111".
+  qint64 DeliveredWithin(const std::string& message) {
+    peers::UpstreamDelivery delivery;
+    QElapsedTimer timer;
+    timer.start();
+    delivery.Deliver("127.0.0.1", recvPort_, {{message}});
+    if (!WaitFor([&] { return delivery.replies().size() == 1; }, kWaitMs)) return -1;
+    const qint64 took = timer.elapsed();
+    EXPECT_TRUE(WaitFor([&] { return delivery.done(); }, kWaitMs));
+    return delivery.replies().front() == "1111" ? took : -1;
+  }
+
+  // A client user logs in; how long the server took to accept it, -1 when it did not.
+  qint64 LoginWithin(const std::string& userId) {
+    peers::ClientPeer user;
+    QElapsedTimer timer;
+    timer.start();
+    user.ConnectTo("127.0.0.1", clientPort_);
+    if (!WaitFor([&] { return user.connected(); }, kWaitMs)) return -1;
+    user.Login(userId, '0');
+    if (!WaitFor([&] { return !user.frames().empty(); }, kWaitMs)) return -1;
+    return user.hasFrame(
+               "\x02"
+               "CY\x03")
+               ? timer.elapsed()
+               : -1;
+  }
+};
+
+TEST_F(DatabaseStallTest, ARowHeldAMinuteNeitherStopsTheLinksNorCostsAnAnswer) {
+  IniFile(folder_.path().toStdString() + "/config.ini")
+      .writeString("LIMITS", "DB_LOCK_WAIT_TIME", "2");
+  Exec("INSERT INTO giche (SendDate, SeqNo, SR_Flag, CFMID) SELECT '" + today_ +
+       "', seq, '2', 'USER01' FROM seq_1_to_3");
+  // Every answer stored leaves a row here: one per transfer shows it was stored once.
+  Exec("CREATE TABLE answered (id INT AUTO_INCREMENT PRIMARY KEY, SeqNo INT NOT NULL)");
+  Exec(
+      "CREATE TRIGGER giche_answered AFTER UPDATE ON giche FOR EACH ROW "
+      "INSERT INTO answered (SeqNo) VALUES (NEW.SeqNo)");
+
+  auto server = folder_.start();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+  ASSERT_TRUE(WaitFor([&] { return answering_.delivered() == 1; }, kWaitMs));  // the open
+
+  db::Connection holder(database_.settings());
+  holder.setReconnect(false);
+  holder.connect();
+  holder.exec("START TRANSACTION");
+  holder.exec("SELECT * FROM giche WHERE SendDate = '" + today_ + "' AND SeqNo = 1 FOR UPDATE");
+  QElapsedTimer held;
+  held.start();
+
+  EXPECT_GE(DeliveredWithin(TransferAnswer(1)), 0);
+  ASSERT_TRUE(folder_.waitForCount("1205 Lock wait timeout exceeded", 1)) << folder_.logText();
+
+  // While the row is held: soon after the first wait ran out, and late in the minute, when the
+  // server tries again only now and then. Each brings the answer to another transfer.
+  const struct Probe {
+    int atMs;
+    int seqNo;
+  } probes[] = {{0, 2}, {kLockMs - 15000, 3}};
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.atMs);
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, probe.atMs - held.elapsed())));
+    const qint64 delivered = DeliveredWithin(TransferAnswer(probe.seqNo));
+    EXPECT_GE(delivered, 0);
+    EXPECT_LT(delivered, kServedWithinMs);
+    const qint64 login = LoginWithin("USER0" + std::to_string(probe.seqNo));
+    EXPECT_GE(login, 0);
+    EXPECT_LT(login, kServedWithinMs);
+  }
+  // The later answers wait behind the first: none is stored while the row is held.
+  EXPECT_EQ(Flags(), "222");
+  ASSERT_LT(held.elapsed(), kLockMs) << "the probes took the whole minute";
+
+  QTest::qWait(static_cast<int>(kLockMs - held.elapsed()));
+  holder.exec("COMMIT");
+  QElapsedTimer freed;
+  freed.start();
+  ASSERT_TRUE(WaitFor([&] { return Flags() == "444"; }, kWaitMs * 2)) << Flags();
+  EXPECT_LT(freed.elapsed(), kStoredWithinMs);
+  // Each once, in the order the network sent them; no try that met the lock stored anything.
+  QTest::qWait(500);
+  EXPECT_EQ(Count("SELECT GROUP_CONCAT(SeqNo ORDER BY id) FROM answered"), "1,2,3");
+
+  server->terminate();
+  ASSERT_TRUE(server->waitForFinished(kWaitMs));
+  const std::string log = folder_.logText();
+  EXPECT_NE(log.find("ProcessRecvList stopped, database error during 0110100 000001 : 1205 Lock "
+                     "wait timeout exceeded"),
+            std::string::npos);
+  const auto unhandled = log.find("not handled");
+  EXPECT_EQ(unhandled, std::string::npos)
+      << log.substr(unhandled == std::string::npos ? 0 : unhandled, 400);
+}
+
+}  // namespace
+}  // namespace kovo
