@@ -117,7 +117,9 @@ bool RequestBuilders::BuildRows(const BuilderDefinition& builder, const SendRequ
     // An incomplete message is never sent, even should it happen to come to 300 bytes.
     const std::optional<protocol::Message> built =
         complete ? protocol::Message::fromBytes(message) : std::nullopt;
-    if (built) {
+    if (built && request.owed) {
+      queue_.AppendOwed(*built);
+    } else if (built) {
       queue_.AppendRequest(*built);
     } else {
       log_.AddLog(LengthRefusalLine(message));

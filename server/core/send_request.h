@@ -14,6 +14,9 @@ struct SendRequest {
   std::string SrtNo;
   std::string EndNo;
   std::string sendTime;
+  // Asked for while a received message is processed (the automatic SMS of an answer or a
+  // notice): its messages are owed to the network, kept in the send journal until acknowledged.
+  bool owed = false;
 };
 
 }  // namespace kovo

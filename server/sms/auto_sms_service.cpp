@@ -76,7 +76,7 @@ void AutoSmsService::InsertAutoSms(const std::string& SeqNo, const std::string& 
         quoted(Dummy) + "1, " + quoted("0900900") + connection.quote(CommonDummy) + ")";
     database_.ExecUpdateSql(sql);
     database_.ExecUpdateSql("Commit");
-    builders_.CreatSendData({"0900900", "AUTOSMS", SeqNo, SeqNo, ""});
+    builders_.CreatSendData({"0900900", "AUTOSMS", SeqNo, SeqNo, "", true});
   } catch (const std::exception& error) {
     log_.AddLog("SMS Insert Fail : [" + RecvName + "]-[" + RecvTelNo + "]" + "Sql문장["_cp949 +
                 sql + "] : " + db::describe(error));

@@ -97,6 +97,9 @@ TEST_F(AutoSmsTest, WritesTheRowAndSendsItAtOnce) {
                                "001012345678   " + "000021234567   " + std::string(14, ' ') +
                                kText + std::string(80 - kText.size(), ' ') + std::string(34, ' ');
   EXPECT_EQ(Queued(), std::vector<std::string>{expected});
+  // Owed to the network for the answer that asked for it: kept until acknowledged.
+  EXPECT_EQ(queue_.requestCount(), 0u);
+  EXPECT_EQ(queue_.owed().size(), 1u);
   EXPECT_EQ(log_.lines(), (Lines{"Client ---> :0900900:AUTOSMS:1:1:", "SMS Select Raw Count : 1",
                                  "SMS 전송 메시지 : ["_cp949 + kText + "]"}));
 }
