@@ -62,11 +62,17 @@ void ClientLink::Close() {
     socket->abort();
     socket->deleteLater();
   }
-  peers_.clear();
+  connections_.clear();
   notLoggedIn_.clear();
   loggedInConnections_ = 0;
   PersonList_.clear();
   ClearListedUsers();
+}
+
+ClientLink::Connection* ClientLink::FindConnection(QTcpSocket* socket) const {
+  const auto found = connections_.find(socket);
+  if (found == connections_.end() || found->second->closed) return nullptr;
+  return found->second.get();
 }
 
 void ClientLink::PersonServerAccept(qintptr descriptor) {
@@ -82,32 +88,33 @@ void ClientLink::PersonServerAccept(qintptr descriptor) {
   // Qt stops reading from the connection once this much waits, which bounds what a peer
   // can make the server hold; PersonServerClientRead then drops the connection.
   socket->setReadBufferSize(kMaxReadBytes + 1);
+  Connection& connection =
+      *connections_
+           .emplace(socket, std::make_unique<Connection>(static_cast<std::size_t>(kMaxReadBytes),
+                                                         limits_.rejectedLogLines))
+           .first->second;
+  connect(socket, &QObject::destroyed, this, [this, socket] { connections_.erase(socket); });
   // A connection that sends nothing (no login, no ping) is not kept for ever.
-  auto* idle = new QTimer(socket);
-  idle->setObjectName(QStringLiteral("idle"));
-  idle->setSingleShot(true);
-  idle->setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
-  connect(idle, &QTimer::timeout, this, [this, socket] {
+  connection.idle.setSingleShot(true);
+  connection.idle.setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
+  connect(&connection.idle, &QTimer::timeout, this, [this, socket] {
     const TPerson* person = FindPersonBySocket(socket);
     log_.AddLog("Client connection silent for " + std::to_string(limits_.clientIdleSeconds) +
                 " s, closed : " + PeerAddress(*socket) +
                 (person != nullptr ? " " + person->GetUserID() : std::string()));
     socket->abort();
   });
-  idle->start();
+  connection.idle.start();
   // Bytes do not restart it: a connection that trickles without a login goes all the same.
-  auto* login = new QTimer(socket);
-  login->setObjectName(QStringLiteral("login"));
-  login->setSingleShot(true);
-  login->setInterval(std::chrono::seconds(limits_.loginSeconds));
-  connect(login, &QTimer::timeout, this, [this, socket] { CloseNotLoggedIn(socket); });
-  login->start();
+  connection.login.setSingleShot(true);
+  connection.login.setInterval(std::chrono::seconds(limits_.loginSeconds));
+  connect(&connection.login, &QTimer::timeout, this, [this, socket] { CloseNotLoggedIn(socket); });
+  connection.login.start();
   notLoggedIn_.push_back(socket);
-  Peer& peer = peers_.try_emplace(socket, static_cast<std::size_t>(kMaxReadBytes)).first->second;
-  peer.unframedWait = new QTimer(socket);
-  peer.unframedWait->setSingleShot(true);
-  peer.unframedWait->setInterval(kUnframedWaitMs);
-  connect(peer.unframedWait, &QTimer::timeout, this, [this, socket] { ReadUnframed(socket); });
+  connection.unframedWait.setSingleShot(true);
+  connection.unframedWait.setInterval(kUnframedWaitMs);
+  connect(&connection.unframedWait, &QTimer::timeout, this,
+          [this, socket] { ReadUnframed(socket); });
   connect(socket, &QTcpSocket::readyRead, this, [this, socket] { PersonServerClientRead(socket); });
   connect(socket, &QTcpSocket::disconnected, this,
           [this, socket] { PersonServerClientDisconnect(socket); });
@@ -118,10 +125,10 @@ void ClientLink::PersonServerAccept(qintptr descriptor) {
 }
 
 void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
-  if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"))) idle->start();
-  const auto found = peers_.find(socket);
-  if (found == peers_.end()) return;
-  ClientFrameReader& reader = found->second.reader;
+  Connection* connection = FindConnection(socket);
+  if (connection == nullptr) return;
+  connection->idle.start();
+  ClientFrameReader& reader = connection->reader;
   const QByteArray bytes = socket->readAll();
   const std::vector<std::string> frames =
       reader.Take(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -131,19 +138,17 @@ void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
   }
   if (!ReadFrames(socket, frames)) return;
   // Unframed text at the end waits for the peer to pause: it may be a ping cut in two.
-  const auto peer = peers_.find(socket);
-  if (peer == peers_.end()) return;
-  if (peer->second.reader.holdsUnframed()) {
-    peer->second.unframedWait->start();
+  if (reader.holdsUnframed()) {
+    connection->unframedWait.start();
   } else {
-    peer->second.unframedWait->stop();
+    connection->unframedWait.stop();
   }
 }
 
 void ClientLink::ReadUnframed(QTcpSocket* socket) {
-  const auto found = peers_.find(socket);
-  if (found == peers_.end()) return;
-  const std::string text = found->second.reader.TakeUnframed();
+  Connection* connection = FindConnection(socket);
+  if (connection == nullptr) return;
+  const std::string text = connection->reader.TakeUnframed();
   if (!text.empty()) ReadFrames(socket, {text});
 }
 
@@ -156,8 +161,8 @@ bool ClientLink::ReadFrames(QTcpSocket* socket, const std::vector<std::string>& 
     ReadFrame(socket, frame);
   }
   if (!connected()) return false;
-  const auto found = peers_.find(socket);
-  if (found != peers_.end() && found->second.errorBytes > kMaxReadBytes) {
+  const Connection* connection = FindConnection(socket);
+  if (connection != nullptr && connection->errorBytes > kMaxReadBytes) {
     CloseOverlong(socket);
     return false;
   }
@@ -186,13 +191,13 @@ bool ClientLink::RoomForLoggedIn() {
 }
 
 bool ClientLink::TakeLoggedInRoom(QTcpSocket* socket) {
-  const auto found = peers_.find(socket);
-  if (found == peers_.end() || found->second.loggedIn) return true;
+  Connection* connection = FindConnection(socket);
+  if (connection == nullptr || connection->loggedIn) return true;
   if (!RoomForLoggedIn()) return false;
-  found->second.loggedIn = true;
+  connection->loggedIn = true;
   ++loggedInConnections_;
   notLoggedIn_.remove(socket);
-  if (auto* login = socket->findChild<QTimer*>(QStringLiteral("login"))) login->stop();
+  connection->login.stop();
   return true;
 }
 
@@ -200,17 +205,12 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
   const ClientFrame frame = ReadClientFrame(text);
   // Past a few, error packets and refused logins are only counted: a peer sending garbage must
   // not flood the log.
-  if (const auto found = peers_.find(socket); found != peers_.end()) {
-    Peer& peer = found->second;
+  if (Connection* connection = FindConnection(socket)) {
     if (frame.kind != ClientFrameKind::kErrorPacket && frame.kind != ClientFrameKind::kBadLogin) {
-      peer.errorBytes = 0;
+      connection->errorBytes = 0;
     } else {
-      peer.errorBytes += text.size();
-      if (peer.errorPackets >= limits_.rejectedLogLines) {
-        ++peer.errorPacketsUnlogged;
-        return;
-      }
-      ++peer.errorPackets;
+      connection->errorBytes += text.size();
+      if (!connection->errorPackets.Pass()) return;
     }
   }
   log_.AddLog(text.substr(0, kLoggedFrameBytes));
@@ -286,17 +286,20 @@ void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target)
 }
 
 void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
-  if (const auto found = peers_.find(socket); found != peers_.end()) {
+  if (Connection* connection = FindConnection(socket)) {
     // What the peer wrote last before it left is read as any other text.
-    const std::string held = found->second.reader.TakeUnframed();
+    const std::string held = connection->reader.TakeUnframed();
     if (!held.empty()) ReadFrame(socket, held);
-    if (found->second.errorPacketsUnlogged > 0) {
+    if (connection->errorPackets.counted() > 0) {
       log_.AddLog(
-          "Client connection closed : " + std::to_string(found->second.errorPacketsUnlogged) +
+          "Client connection closed : " + std::to_string(connection->errorPackets.counted()) +
           " more error packets not logged");
     }
-    if (found->second.loggedIn) --loggedInConnections_;
-    peers_.erase(found);
+    if (connection->loggedIn) --loggedInConnections_;
+    connection->closed = true;
+    connection->idle.stop();
+    connection->login.stop();
+    connection->unframedWait.stop();
   }
   notLoggedIn_.remove(socket);
   // A connection that logged in under two ids leaves no user behind.

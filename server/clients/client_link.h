@@ -37,6 +37,7 @@
 #include "server/clients/client_alert_list.h"
 #include "server/clients/client_frames.h"
 #include "server/clients/person.h"
+#include "server/core/first_few.h"
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
 #include "server/core/server_config.h"
@@ -137,19 +138,29 @@ class ClientLink : public QObject {
   void PersonServerClientDisconnect(QTcpSocket* socket);
   void PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error);
 
-  // What the link keeps about one connection besides its user.
-  struct Peer {
-    explicit Peer(std::size_t maxFrameBytes) : reader(maxFrameBytes) {}
+  // What the link keeps of one connection besides its user: its frames in the making, its
+  // timers and its counts. Made when the connection is taken and kept until its socket is
+  // deleted, so a step in the middle of its frames never finds it gone; after its close event
+  // it is closed and no longer found.
+  struct Connection {
+    Connection(std::size_t maxFrameBytes, int rejectedLogLines)
+        : reader(maxFrameBytes), errorPackets(rejectedLogLines) {}
     ClientFrameReader reader;
-    QTimer* unframedWait = nullptr;  // a child of the socket
+    QTimer idle;          // a connection that sends nothing is not kept for ever
+    QTimer login;         // nor one that never logs in
+    QTimer unframedWait;  // unframed text is complete once the peer pauses
     // A login has been accepted on the connection.
     bool loggedIn = false;
+    // Its close event has come.
+    bool closed = false;
     // Error-packet bytes since the last other frame or ping.
     std::size_t errorBytes = 0;
-    int errorPackets = 0;
-    int errorPacketsUnlogged = 0;
+    FirstFew errorPackets;  // the few logged
   };
 
+  // The connection of `socket` until its close event; null after it, or for a socket never
+  // taken.
+  Connection* FindConnection(QTcpSocket* socket) const;
   // Reads the frames in order while the connection stays up; false when it was closed.
   bool ReadFrames(QTcpSocket* socket, const std::vector<std::string>& frames);
   // The unframed text held for `socket`, once its peer has paused.
@@ -182,8 +193,8 @@ class ClientLink : public QObject {
   TcpListener PersonServer_;
   std::vector<std::unique_ptr<TPerson>> PersonList_;
   std::vector<std::string> ListedUsers_;
-  // Each connection's frames in the making and its error packets.
-  std::map<QTcpSocket*, Peer> peers_;
+  // Every connection taken whose socket still exists.
+  std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
   // The connections that have not logged in, oldest first, and how many have.
   std::list<QTcpSocket*> notLoggedIn_;
   std::size_t loggedInConnections_ = 0;

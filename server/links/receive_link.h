@@ -43,6 +43,7 @@
 #include <string>
 
 #include "platform/tcp_listener.h"
+#include "server/core/first_few.h"
 #include "server/core/link_limits.h"
 #include "server/core/throttled_log.h"
 #include "server/links/message_assembly.h"
@@ -140,11 +141,12 @@ class ReceiveLink : public QObject {
   void socketEvent(kovo::links::SocketEvent event, int count);
 
  private:
-  // What the link keeps about one connection besides its message in the making.
-  struct PeerState {
-    QTimer* idle = nullptr;  // a child of the socket
-    int rejected = 0;        // messages of other services
-    int rejectedUnlogged = 0;
+  // What the link keeps of one connection, from its accept to its close event.
+  struct Connection {
+    explicit Connection(int rejectedLogLines) : rejected(rejectedLogLines) {}
+    MessageAssembly assembly;  // its message in the making
+    QTimer* idle = nullptr;    // a child of the socket
+    FirstFew rejected;         // messages of other services: the few logged and kept
   };
 
   // A connection taken: served when its peer is allowed and the link is under its cap.
@@ -170,8 +172,7 @@ class ReceiveLink : public QObject {
   SendJournal* sendJournal_ = nullptr;
 
   TcpListener ServerSocket_;
-  std::map<QTcpSocket*, MessageAssembly> assemblies_;
-  std::map<QTcpSocket*, PeerState> peers_;
+  std::map<QTcpSocket*, Connection> connections_;
   LinkLimits limits_;
   ReceivePeers allowed_;
   ThrottledLog refusals_;
