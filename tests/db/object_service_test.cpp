@@ -541,11 +541,10 @@ TEST_F(ObjectServiceTest, AClientWithoutTheTokenRunsNothingAndIsClosed) {
   EXPECT_FALSE(connected);
   EXPECT_TRUE(refused) << why;
 
-  // Seven refusals: one line for the first; the others are counted into the first line after
-  // the minute.
-  EXPECT_EQ(RefusalLines(),
-            std::vector<std::string>{"Object service client not authenticated, closed : "
-                                     "127.0.0.1 (1 refusal since the last line)"});
+  // Seven refusals: one line for the first; the others are counted into one line once the
+  // minute is over.
+  EXPECT_EQ(RefusalLines(), std::vector<std::string>{
+                                "Object service client not authenticated, closed : 127.0.0.1"});
   clock_.advanceSeconds(60);
   WhileServing([&] {
     LineClient client;
@@ -554,8 +553,8 @@ TEST_F(ObjectServiceTest, AClientWithoutTheTokenRunsNothingAndIsClosed) {
     return client.ReadLine();
   });
   EXPECT_EQ(RefusalLines().back(),
-            "Object service client not authenticated, closed : 127.0.0.1 (7 refusals since the "
-            "last line)");
+            "Object service client not authenticated, closed : 127.0.0.1 (6 more since the last "
+            "line)");
 }
 
 // A line past the limit closes only its own connection; a client that leaves in the middle of a
@@ -700,6 +699,35 @@ TEST_F(ObjectServiceTest, PastTheCapClientsAreToldAndClosedWhileTheOthersAreServ
             std::vector<std::string>{"3"});
 }
 
+// Past the cap, a thousand connections refused add one line, and once the minute is over one
+// more that counts them.
+TEST_F(ObjectServiceTest, PastTheCapAThousandRefusalsAddOneLineAMinute) {
+  LinkLimits limits;
+  limits.objectMaxConnections = 1;
+  service_.SetLimits(limits);
+  ObjectClientThread served(service_.port(), service_.token());
+  ASSERT_EQ(served.Select("SELECT COUNT(*) FROM descalloc"), "0");
+  const auto refusals = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log_.lines()) {
+      if (line.starts_with(NoSeatLogLine(1))) lines.push_back(line);
+    }
+    return lines;
+  };
+  {
+    IdleConnections refused(service_.port(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.Closed() == refused.size(); }, 30000))
+        << refused.Closed();
+  }
+  EXPECT_EQ(refusals(), std::vector<std::string>{NoSeatLogLine(1)});
+  clock_.advanceSeconds(60);
+  IdleConnections late(service_.port(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return late.Closed() == 1; }, 10000));
+  EXPECT_EQ(refusals(),
+            (std::vector<std::string>{NoSeatLogLine(1),
+                                      NoSeatLogLine(1) + " (999 more since the last line)"}));
+}
+
 // Connections that never give the token, silent or trickling a byte at a time, take no client's
 // room: a client is served at once among hundreds of them and stays served, they are closed
 // within the login time (the oldest at once for newcomers), and one line logs them all.
@@ -724,9 +752,8 @@ TEST_F(ObjectServiceTest, ConnectionsWithoutTheTokenLeaveTheRoomToClients) {
       << silent.Closed() << " " << trickling.Closed();
   EXPECT_EQ(client.Select("SELECT COUNT(*) FROM descalloc"), "0");
   EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 1; }, 10000));
-  EXPECT_EQ(RefusalLines(), std::vector<std::string>{"Object service client not authenticated, "
-                                                     "closed : 127.0.0.1 (1 refusal since the "
-                                                     "last line)"});
+  EXPECT_EQ(RefusalLines(), std::vector<std::string>{
+                                "Object service client not authenticated, closed : 127.0.0.1"});
 }
 
 // Before the token a line is refused once it passes a few kB, and no more of it is read: eight
@@ -763,9 +790,8 @@ TEST_F(ObjectServiceTest, ALineBeforeTheTokenIsReadNoFurtherThanAFewKilobytes) {
     EXPECT_LT(sent[i], std::size_t{1024 * 1024}) << i;
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 10000));
-  EXPECT_EQ(RefusalLines(), std::vector<std::string>{"Object service client not authenticated, "
-                                                     "closed : 127.0.0.1 (1 refusal since the "
-                                                     "last line)"});
+  EXPECT_EQ(RefusalLines(), std::vector<std::string>{
+                                "Object service client not authenticated, closed : 127.0.0.1"});
 }
 
 TEST_F(ObjectServiceTest, ASilentClientIsClosedAfterTheIdleTime) {
