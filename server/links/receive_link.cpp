@@ -244,9 +244,8 @@ void ReceiveLink::Append(std::uint64_t sequence, const protocol::Message& messag
 void ReceiveLink::DiscardPartial(QTcpSocket* socket) {
   const auto found = connections_.find(socket);
   if (found == connections_.end() || found->second.assembly.filled() == 0) return;
-  std::string partial(found->second.assembly.partial());
+  const std::string partial(found->second.assembly.partial());
   found->second.assembly = MessageAssembly();
-  std::replace(partial.begin(), partial.end(), '\0', ' ');
   log_.AddLog("Incomplete message discarded at close : " + std::to_string(partial.size()) +
               " bytes : " + partial);
 }
