@@ -27,6 +27,11 @@ std::string PeerAddress(const QTcpSocket& socket) {
   return (isIpv4 ? QHostAddress(ipv4) : address).toString().toStdString();
 }
 
+// What a line shows of a frame: its first bytes, on a whole character.
+std::string Shown(const std::string& text) {
+  return std::string(text::cp949Head(text, ClientLink::kLoggedFrameBytes));
+}
+
 }  // namespace
 
 ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& config,
@@ -39,6 +44,8 @@ ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& c
           "PersonServer", [this](qintptr descriptor) { PersonServerAccept(descriptor); },
           [this](const std::string& line) { log_.AddLog(line); }, this),
       refusals_(log),
+      anonymousLog_(log, refusals_, "Client link, connections not logged in", kNotLoggedInLog),
+      userLog_(log, refusals_, "Client link, users", kUserLog),
       ClientAlertList_(log) {
   chkAliveTimer_.setInterval(kAliveCheckIntervalMs);
   connect(&chkAliveTimer_, &QTimer::timeout, this, &ClientLink::chkAliveTimerTimer);
@@ -91,8 +98,10 @@ void ClientLink::PersonServerAccept(qintptr descriptor) {
   Connection& connection =
       *connections_
            .emplace(socket, std::make_unique<Connection>(static_cast<std::size_t>(kMaxReadBytes),
-                                                         limits_.rejectedLogLines))
+                                                         limits_.rejectedLogLines,
+                                                         anonymousLog_.NewShare()))
            .first->second;
+  connection.address = PeerAddress(*socket);
   connect(socket, &QObject::destroyed, this, [this, socket] { connections_.erase(socket); });
   // A connection that sends nothing (no login, no ping) is not kept for ever.
   connection.idle.setSingleShot(true);
@@ -170,7 +179,8 @@ bool ClientLink::ReadFrames(QTcpSocket* socket, const std::vector<std::string>& 
 }
 
 void ClientLink::CloseOverlong(QTcpSocket* socket) {
-  log_.AddLog("오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + PeerAddress(*socket));
+  const std::string address = PeerAddress(*socket);
+  refusals_.Add("overlong " + address, "오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + address);
   socket->abort();
 }
 
@@ -195,50 +205,60 @@ bool ClientLink::TakeLoggedInRoom(QTcpSocket* socket) {
   if (connection == nullptr || connection->loggedIn) return true;
   if (!RoomForLoggedIn()) return false;
   connection->loggedIn = true;
+  userLog_.Join(connection->log);
   ++loggedInConnections_;
   notLoggedIn_.remove(socket);
   connection->login.stop();
   return true;
 }
 
+PeerLog& ClientLink::PeerLogOf(const Connection& connection) {
+  return connection.loggedIn ? userLog_ : anonymousLog_;
+}
+
 void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
+  Connection* connection = FindConnection(socket);
+  if (connection == nullptr) return;
   const ClientFrame frame = ReadClientFrame(text);
   // Past a few, error packets and refused logins are only counted: a peer sending garbage must
   // not flood the log.
-  if (Connection* connection = FindConnection(socket)) {
-    if (frame.kind != ClientFrameKind::kErrorPacket && frame.kind != ClientFrameKind::kBadLogin) {
-      connection->errorBytes = 0;
-    } else {
-      connection->errorBytes += text.size();
-      if (!connection->errorPackets.Pass()) return;
+  if (frame.kind != ClientFrameKind::kErrorPacket && frame.kind != ClientFrameKind::kBadLogin) {
+    connection->errorBytes = 0;
+  } else {
+    connection->errorBytes += text.size();
+    if (!connection->errorPackets.Pass()) {
+      PeerLogOf(*connection).Hold(connection->log);
+      return;
     }
   }
-  log_.AddLog(text.substr(0, kLoggedFrameBytes));
-
+  // The frame's lines go to the log together, within its connection's share, once it is read.
+  std::vector<std::string> lines{text.substr(0, kLoggedFrameBytes)};
   switch (frame.kind) {
     case ClientFrameKind::kPing:
-      log_.AddLog(protocol::PadSpace(frame.userId, kUserIdWidth, true) + " PING Accepted");
+      lines.push_back(protocol::PadSpace(frame.userId, kUserIdWidth, true) + " PING Accepted");
       if (TPerson* person = FindPersonBySocket(socket)) person->ResetPing();
-      return;
+      break;
     case ClientFrameKind::kLogin:
-      ReadLogin(socket, text, frame);
-      return;
+      ReadLogin(socket, text, frame, lines);
+      break;
     case ClientFrameKind::kBadLogin:
-      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 +
-                  std::string(text::cp949Head(text, kLoggedFrameBytes)));
-      return;
+      lines.push_back("UserID 수신 오류 => 수신내역 : "_cp949 + Shown(text));
+      break;
     case ClientFrameKind::kApproverCall:
-      ReadApproverCall(socket, frame.userId);
-      return;
+      ReadApproverCall(socket, frame.userId, lines);
+      break;
     case ClientFrameKind::kOtherFrame:
-      return;
+      break;
     case ClientFrameKind::kErrorPacket:
-      log_.AddLog("오류패킷 수신 => 수신내역 : "_cp949 + text);
-      return;
+      lines.push_back("오류패킷 수신 => 수신내역 : "_cp949 + Shown(text));
+      break;
   }
+  // A login accepted has moved the connection to the users' share.
+  PeerLogOf(*connection).Add(connection->log, lines);
 }
 
-void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login) {
+void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login,
+                           std::vector<std::string>& lines) {
   const std::string& userId = login.userId;
   if (IsUserConnected(userId) || !TakeLoggedInRoom(socket)) {
     SendFrame(socket, Framed("CN"));
@@ -255,9 +275,9 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const Cl
   PersonList_.push_back(std::move(created));
   SendFrame(socket, Framed("CY"));
   ListUser(userId);
-  log_.AddLog("사용자 접속 : "_cp949 + userId);
-  log_.AddLog("rcvtext : " + text);
-  log_.AddLog("userid  : " + userId);
+  lines.push_back("사용자 접속 : "_cp949 + userId);
+  lines.push_back("rcvtext : " + Shown(text));
+  lines.push_back("userid  : " + userId);
 
   const std::string& mode = login.mode;
   if (mode == "SR1") {
@@ -267,21 +287,22 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const Cl
     SendFrame(socket, Framed("SR0"));
     person->SetSRMode(0);
   } else {
-    log_.AddLog("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + text);
+    lines.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + Shown(text));
   }
 }
 
-void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target) {
+void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target,
+                                  std::vector<std::string>& lines) {
   // A listed approver whose connection cannot take the call is not reached either.
   QTcpSocket* approver = FindUserSocket(target);
   if (approver != nullptr && SendFrame(approver, Framed("F"))) {
     const std::string reached = Framed("FY");
     SendFrame(socket, reached);
-    log_.AddLog("SERVER ---> CLIENT(승인자): "_cp949 + target + " : " + reached);
+    lines.push_back("SERVER ---> CLIENT(승인자): "_cp949 + target + " : " + reached);
   } else {
     const std::string unreachable = Framed("FN");
     SendFrame(socket, unreachable);
-    log_.AddLog("SERVER ---> CLIENT : " + unreachable);
+    lines.push_back("SERVER ---> CLIENT : " + unreachable);
   }
 }
 
@@ -290,10 +311,10 @@ void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
     // What the peer wrote last before it left is read as any other text.
     const std::string held = connection->reader.TakeUnframed();
     if (!held.empty()) ReadFrame(socket, held);
-    if (connection->errorPackets.counted() > 0) {
-      log_.AddLog(
-          "Client connection closed : " + std::to_string(connection->errorPackets.counted()) +
-          " more error packets not logged");
+    if (connection->log.held() > 0) {
+      PeerLogOf(*connection)
+          .AddLinkLine("Client connection closed : " + std::to_string(connection->log.held()) +
+                       " more frames not logged : " + connection->address);
     }
     if (connection->loggedIn) --loggedInConnections_;
     connection->closed = true;

@@ -20,8 +20,12 @@
 //
 // Unframed text that is no ping, and a refused login, is an error packet: of one connection's
 // error packets only the first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are
-// counted and the count logged at its close; a connection that sends more than kMaxReadBytes of
-// them without another frame or ping between is closed.
+// counted; a connection that sends more than kMaxReadBytes of them without another frame or
+// ping between is closed. Every frame's lines (its first kLoggedFrameBytes, and what it makes
+// the link log) go to the log together, within its connection's share and its kind's share on
+// the link (kNotLoggedInLog, kUserLog); past either, the frame is counted, the count logged once
+// a minute and at the connection's close. Refusals are logged once a minute per address and
+// cause (ThrottledLog).
 
 #include <QObject>
 #include <QString>
@@ -40,6 +44,7 @@
 #include "server/core/first_few.h"
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
+#include "server/core/peer_log.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
 #include "server/core/throttled_log.h"
@@ -59,6 +64,11 @@ class ClientLink : public QObject {
   static constexpr int kUnframedWaitMs = 500;
   // What a log line shows of a frame the link reads.
   static constexpr std::size_t kLoggedFrameBytes = 120;
+  // Bytes of the log that what peers send may fill (PeerLog): a connection that has not logged
+  // in a few lines; a user its pings and calls with room to spare. Each kind has a bound of its
+  // own on the link, so a flood of connections that never log in cannot crowd the users out.
+  static constexpr PeerLog::Bounds kNotLoggedInLog{{1024, 0}, {16 * 1024, 16 * 1024}};
+  static constexpr PeerLog::Bounds kUserLog{{4 * 1024, 2 * 1024}, {128 * 1024, 64 * 1024}};
 
   // `config` is read when the link opens (its client port); `settings` when the notice timer
   // is applied and at the end of a received batch.
@@ -143,9 +153,10 @@ class ClientLink : public QObject {
   // deleted, so a step in the middle of its frames never finds it gone; after its close event
   // it is closed and no longer found.
   struct Connection {
-    Connection(std::size_t maxFrameBytes, int rejectedLogLines)
-        : reader(maxFrameBytes), errorPackets(rejectedLogLines) {}
+    Connection(std::size_t maxFrameBytes, int rejectedLogLines, PeerLog::Share logShare)
+        : reader(maxFrameBytes), errorPackets(rejectedLogLines), log(logShare) {}
     ClientFrameReader reader;
+    std::string address;  // the peer's, as an operator reads it
     QTimer idle;          // a connection that sends nothing is not kept for ever
     QTimer login;         // nor one that never logs in
     QTimer unframedWait;  // unframed text is complete once the peer pauses
@@ -156,7 +167,11 @@ class ClientLink : public QObject {
     // Error-packet bytes since the last other frame or ping.
     std::size_t errorBytes = 0;
     FirstFew errorPackets;  // the few logged
+    PeerLog::Share log;     // its share of the log
   };
+
+  // The share of the log the connection's frames go to: the users' once it has logged in.
+  PeerLog& PeerLogOf(const Connection& connection);
 
   // The connection of `socket` until its close event; null after it, or for a socket never
   // taken.
@@ -175,8 +190,11 @@ class ClientLink : public QObject {
   bool RoomForLoggedIn();
   // The first login of `socket` takes a logged-in connection's room; false when there is none.
   bool TakeLoggedInRoom(QTcpSocket* socket);
-  void ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login);
-  void ReadApproverCall(QTcpSocket* socket, const std::string& target);
+  // Each adds the lines it logs to `lines`.
+  void ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login,
+                 std::vector<std::string>& lines);
+  void ReadApproverCall(QTcpSocket* socket, const std::string& target,
+                        std::vector<std::string>& lines);
   // Writes one frame when the connection is up; false when it is not.
   bool SendFrame(QTcpSocket* socket, const std::string& frame);
   TPerson* FindPersonBySocket(QTcpSocket* socket) const;
@@ -200,6 +218,8 @@ class ClientLink : public QObject {
   std::size_t loggedInConnections_ = 0;
   LinkLimits limits_;
   ThrottledLog refusals_;
+  PeerLog anonymousLog_;
+  PeerLog userLog_;
   ClientAlertList ClientAlertList_;
   QTimer chkAliveTimer_;
   QTimer ClientMsgTimer_;

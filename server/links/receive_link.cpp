@@ -32,7 +32,8 @@ ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& p
       ServerSocket_(
           "ServerSocket", [this](qintptr descriptor) { ServerSocketAccept(descriptor); },
           [this](const std::string& line) { log_.AddLog(line); }, this),
-      refusals_(log) {
+      refusals_(log),
+      peerLog_(log, refusals_, "Receive link", kPeerLog) {
   retryTimer_.setSingleShot(true);
   retryTimer_.setInterval(kRetryMs);
   connect(&retryTimer_, &QTimer::timeout, this, [this] { ProcessPending(); });
@@ -115,7 +116,8 @@ void ReceiveLink::ServerSocketAccept(qintptr descriptor) {
   }
   // Replies go out as they are written, not held back for the network's acknowledgements.
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  Connection& connection = connections_.try_emplace(socket, limits_.rejectedLogLines).first->second;
+  Connection& connection =
+      connections_.try_emplace(socket, limits_.rejectedLogLines, peerLog_.NewShare()).first->second;
   connection.idle = new QTimer(socket);
   connection.idle->setSingleShot(true);
   connection.idle->setInterval(std::chrono::seconds(limits_.recvIdleSeconds));
@@ -194,8 +196,9 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   std::string replies;
   for (std::size_t i = 0; i < complete.size(); ++i) {
     if (kept[i]) {
-      replies += MessageComplete(complete[i], journal_ != nullptr ? sequence++ : 0);
+      replies += MessageComplete(connection, complete[i], journal_ != nullptr ? sequence++ : 0);
     } else {
+      peerLog_.Hold(connection.log);
       ++RecvCount_;
       emit receivedCountChanged(RecvCount_);
       replies += "2222";
@@ -209,7 +212,8 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   }
 }
 
-const char* ReceiveLink::MessageComplete(const protocol::Message& message, std::uint64_t sequence) {
+const char* ReceiveLink::MessageComplete(Connection& connection, const protocol::Message& message,
+                                         std::uint64_t sequence) {
   ++RecvCount_;
   emit receivedCountChanged(RecvCount_);
   Append(sequence, message);
@@ -223,7 +227,7 @@ const char* ReceiveLink::MessageComplete(const protocol::Message& message, std::
   }
   // Kept in the list all the same; the batch drops it with its own log lines.
   EmitWaitCount();
-  log_.AddLog("Client Read Error Packet : " + message.bytes());
+  peerLog_.Add(connection.log, {"Client Read Error Packet : " + message.bytes()});
   return "2222";
 }
 
@@ -246,16 +250,16 @@ void ReceiveLink::DiscardPartial(QTcpSocket* socket) {
   if (found == connections_.end() || found->second.assembly.filled() == 0) return;
   const std::string partial(found->second.assembly.partial());
   found->second.assembly = MessageAssembly();
-  log_.AddLog("Incomplete message discarded at close : " + std::to_string(partial.size()) +
-              " bytes : " + partial);
+  peerLog_.AddLinkLine("Incomplete message discarded at close : " + std::to_string(partial.size()) +
+                       " bytes : " + partial);
 }
 
 void ReceiveLink::ForgetPeer(QTcpSocket* socket) {
   const auto found = connections_.find(socket);
   if (found == connections_.end()) return;
-  if (found->second.rejected.counted() > 0) {
-    log_.AddLog("Receive connection closed : " + std::to_string(found->second.rejected.counted()) +
-                " more messages of other services answered 2222, not logged");
+  if (found->second.log.held() > 0) {
+    peerLog_.AddLinkLine("Receive connection closed : " + std::to_string(found->second.log.held()) +
+                         " more messages of other services answered 2222, not logged");
   }
   connections_.erase(found);
 }

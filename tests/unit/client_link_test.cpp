@@ -14,6 +14,7 @@
 
 #include "platform/text.h"
 #include "server/clients/client_frames.h"
+#include "server/core/log_text.h"
 #include "server/window/user_list_model.h"
 #include "tests/peers/client_peer.h"
 #include "tests/support/idle_connections.h"
@@ -106,6 +107,10 @@ class ClientLinkTest : public ::testing::Test {
   bool WaitForLog(const std::string& line) {
     return WaitFor([&] { return Logged(line); });
   }
+  std::size_t CountLines(const std::string& line) const {
+    const auto lines = log_.lines();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+  }
 
   TPerson* Person(const std::string& userId) {
     for (const auto& person : link_.PersonList()) {
@@ -175,9 +180,12 @@ TEST_F(ClientLinkTest, LoginAnswersWithAcceptanceThenTheModeFrame) {
     EXPECT_EQ(Person(c.userId)->GetPingCount(), 0);
 
     const std::string text = LoginFrame(c.userId, c.flag);
-    std::vector<std::string> expected = {text, "사용자 접속 : "_cp949 + c.userId,
-                                         "rcvtext : " + text, "userid  : " + c.userId};
-    if (c.flag == 'x') expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + text);
+    // Control bytes of the frames (STX, ETX) are written escaped.
+    std::vector<std::string> expected = {LogText(text), "사용자 접속 : "_cp949 + c.userId,
+                                         "rcvtext : " + LogText(text), "userid  : " + c.userId};
+    if (c.flag == 'x') {
+      expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + LogText(text));
+    }
     const auto lines = log_.lines();
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
@@ -218,12 +226,10 @@ TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
   } cases[] = {
       {{"\x02"
         "Ckim       XX0\x03"},
-       "UserID 수신 오류 => 수신내역 : "_cp949 + "\x02"
-                                                 "Ckim       XX0\x03"},
+       "UserID 수신 오류 => 수신내역 : \\x02Ckim       XX0\\x03"_cp949},
       {{"\x02"
         "Ckim\x03"},
-       "UserID 수신 오류 => 수신내역 : "_cp949 + "\x02"
-                                                 "Ckim\x03"},
+       "UserID 수신 오류 => 수신내역 : \\x02Ckim\\x03"_cp949},
       {{"hello"}, "오류패킷 수신 => 수신내역 : hello"_cp949},
       // Unframed text runs to the next STX, not past it.
       {{"hello\x02"
@@ -291,7 +297,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
   caller->CallApprover("lee");
   ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFY); }));
   ASSERT_TRUE(WaitFor([&] { return lee->approverCalls() == 1; }));
-  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + kFY));
+  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + LogText(kFY)));
 
   for (const std::string target : {"park", "mod", "lee "}) {
     SCOPED_TRACE(target);
@@ -300,7 +306,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
     caller->CallApprover(target);
     ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFN); }));
     EXPECT_EQ(caller->frames(), std::vector<std::string>{kFN});
-    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + kFN));
+    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + LogText(kFN)));
   }
   Sync(*lee);
   Sync(*module);
@@ -493,8 +499,8 @@ TEST_F(ClientLinkTest, APingSplitOverTwoWritesIsAPing) {
 
 // Error packets, unframed text that is no ping and refused logins alike: of one connection's
 // only the first few are logged (a refused login cut to the length of a read's own line), the
-// rest counted at its close; a connection that sends nothing but them is closed past the longest
-// frame.
+// rest counted at its close with what else the connection's share of the log could not hold; a
+// connection that sends nothing but them is closed past the longest frame (logged once a minute).
 TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed) {
   LinkLimits limits;
   limits.rejectedLogLines = 3;
@@ -505,7 +511,7 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
            std::string(size, fill) + "\x03";
   };
   const auto cut = [](const std::string& frame) {
-    return std::string(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
+    return LogText(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
   };
   const std::string junk = "오류패킷 수신 => 수신내역 : "_cp949;
   const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
@@ -514,6 +520,9 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
     std::string prefix;  // of the lines that log them
     std::string five;    // five of them
     std::vector<std::string> logged;
+    // Frames not logged: two of the five, and for the long refused logins the call that Sync
+    // sends too, past the share of a connection that has not logged in.
+    int heldAtClose;
     // Two pieces with a pause between, each under the longest frame, together over it.
     std::string flood1, flood2;
   };
@@ -522,6 +531,7 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
        junk,
        "junk1\x02\x03junk2\x02\x03junk3\x02\x03junk4\x02\x03junk5\x02\x03",
        {junk + "junk1", junk + "junk2", junk + "junk3"},
+       2,
        std::string(2100, 'x'),
        std::string(2100, 'y')},
       {"refused logins",
@@ -530,9 +540,11 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
            badLogin('E', 200),
        {refused + cut(badLogin('A', 200)), refused + cut(badLogin('B', 200)),
         refused + cut(badLogin('C', 200))},
+       3,
        badLogin('x', 4000),
        badLogin('y', 4000)},
   };
+  std::size_t overlong = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     log_.clear();
@@ -545,7 +557,8 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
     }
     EXPECT_EQ(logged, c.logged);
     peer->Disconnect();
-    EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
+    EXPECT_TRUE(WaitForLog("Client connection closed : " + std::to_string(c.heldAtClose) +
+                           " more frames not logged : 127.0.0.1"));
 
     auto flood = Connect();
     flood->SendRaw(c.flood1);
@@ -553,9 +566,11 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
     EXPECT_FALSE(flood->closed());
     flood->SendRaw(c.flood2);
     ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
-    EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+    overlong += CountLines("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949);
     EXPECT_TRUE(link_.PersonList().empty());
   }
+  // One address's overlong closes: a line a minute.
+  EXPECT_EQ(overlong, 1u);
 }
 
 // Connections that never log in, silent or trickling a login that never ends, take no user's

@@ -3,8 +3,10 @@
 // line a peer's text makes is one line of the file, whatever bytes the text holds.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "server/logging/server_log.h"
 #include "tests/peers/client_peer.h"
 #include "tests/peers/upstream_delivery.h"
+#include "tests/support/idle_connections.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
@@ -30,6 +33,23 @@
 
 namespace kovo {
 namespace {
+
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+void Send(int fd, const std::string& bytes) {
+  ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// Reads and drops what the server sent on `fd`: a flooding user that reads its answers.
+void Drain(int fd) {
+  char buffer[65536];
+  while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+  }
+}
 
 class DropBatches final : public links::BatchProcessor {
  public:
@@ -139,6 +159,72 @@ TEST_F(PeerLogTest, TextHoldingLineBreaksAddsOnlyItsOwnLines) {
     }
   }
   for (const std::string& line : FileLines()) EXPECT_FALSE(line.starts_with("[ 1999")) << line;
+}
+
+// Four floods on the client link at once: two thousand connections one after another, each
+// sending one 4,000-byte packet without STX or ETX; a connection that never logs in sending empty
+// frames; a user calling an absent approver, a thousand calls a write; a user pinging, a thousand
+// pings a write. The daily log grows by less than 200 kB, while the login, the pings and the call
+// of users who behave are logged as before.
+TEST_F(PeerLogTest, FloodsGrowTheDailyLogByLittleWhileUsersAreLoggedAsBefore) {
+  const std::size_t before = DailyFile().size();
+  IdleConnections flooders(clients_.serverPort(), 3);
+  ASSERT_TRUE(WaitFor([&] { return flooders.Connected(); }));
+  const int emptyFrames = flooders.fds()[0];
+  const int caller = flooders.fds()[1];
+  const int pinger = flooders.fds()[2];
+  Send(caller,
+       "\x02"
+       "Cflood1    SR0\x03");
+  Send(pinger,
+       "\x02"
+       "Cflood2    SR0\x03");
+  ASSERT_TRUE(WaitFor([&] { return clients_.PersonList().size() == 2; }));
+  QTimer flood;
+  QObject::connect(&flood, &QTimer::timeout, [&] {
+    Send(emptyFrames, Repeated("\x02\x03", 1000));
+    Send(caller, Repeated("\x02"
+                          "Fnobody\x03",
+                          1000));
+    Send(pinger, Repeated("PINGflood2\x02\x03", 1000));
+    Drain(caller);
+    Drain(pinger);
+  });
+  flood.start(10);
+
+  const auto logIn = [&](const std::string& userId) {
+    auto user = Connect();
+    user->Login(userId, '0');
+    EXPECT_TRUE(WaitFor([&] { return user->frames().size() == 2; })) << userId;
+    return user;
+  };
+  auto kim = logIn("kim");
+  auto lee = logIn("lee");
+  const std::string packet(4000, 'x');
+  for (int batch = 0; batch < 40; ++batch) {
+    IdleConnections connections(clients_.serverPort(), 50);
+    ASSERT_TRUE(WaitFor([&] { return connections.Connected(); }));
+    connections.SendToEach(packet);
+  }
+  kim->SendPing();
+  kim->CallApprover("lee");
+  ASSERT_TRUE(WaitFor([&] { return lee->approverCalls() == 1; }));
+  QTest::qWait(1000);
+  flood.stop();
+  QTest::qWait(200);
+
+  const std::string file = DailyFile();
+  EXPECT_LT(file.size() - before, 200u * 1000u);
+  const std::vector<std::string> lines = FileLines();
+  const auto logged = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.ends_with("][" + text + "]"); });
+  };
+  for (const std::string& text : std::vector<std::string>{
+           "사용자 접속 : kim"_cp949, "rcvtext : \\x02Ckim       SR0\\x03", "userid  : lee",
+           "kim        PING Accepted", "SERVER ---> CLIENT(승인자): lee : \\x02FY\\x03"_cp949}) {
+    EXPECT_TRUE(logged(text)) << text;
+  }
 }
 
 }  // namespace
