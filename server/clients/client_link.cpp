@@ -447,8 +447,26 @@ void ClientLink::chkAliveTimerTimer() {
 
 bool ClientLink::SendFrame(QTcpSocket* socket, const std::string& frame) {
   if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) return false;
+  // A peer that never reads would make the server hold ever more of what it is sent.
+  if (socket->bytesToWrite() + static_cast<qint64>(frame.size()) > kMaxUnsentBytes) {
+    CloseUnread(socket);
+    return false;
+  }
   return socket->write(frame.data(), static_cast<qint64>(frame.size())) ==
          static_cast<qint64>(frame.size());
+}
+
+void ClientLink::CloseUnread(QTcpSocket* socket) {
+  const std::string address = PeerAddress(*socket);
+  TPerson* person = FindPersonBySocket(socket);
+  if (person == nullptr) {
+    refusals_.Add("unread " + address, "Client connection not reading, closed : " + address);
+    socket->abort();
+    return;
+  }
+  log_.AddLog("Client user <" + person->GetUserID() + "> : more than " +
+              std::to_string(kMaxUnsentBytes) + " bytes not read, forced off : " + address);
+  KillPerson(person);
 }
 
 void ClientLink::BroadcastNotice(const std::string& code) {

@@ -12,7 +12,8 @@
 // frame may come in pieces and several may come at once; unframed text (the keep-alive "PING"
 // and the id) runs to the next STX or until the peer pauses for kUnframedWaitMs. A frame longer
 // than kMaxReadBytes closes the connection, so a peer cannot make the server hold more than
-// that. A connection that sends nothing for the client idle time (LinkLimits) is closed; past
+// that; a connection that leaves more than kMaxUnsentBytes of what it is sent unread is closed
+// too. A connection that sends nothing for the client idle time (LinkLimits) is closed; past
 // CLIENT_MAX_CONNECTIONS logged-in connections a new connection is closed at once. A connection
 // has the login time (LOGIN_TIME) to get a login accepted, whatever it sends meanwhile; until
 // then it waits in a room of its own of CLIENT_MAX_CONNECTIONS, from which the oldest is closed
@@ -62,6 +63,9 @@ class ClientLink : public QObject {
   static constexpr qint64 kMaxReadBytes = 4096;
   // Unframed text has no end mark: it is complete when this long passes without a byte.
   static constexpr int kUnframedWaitMs = 500;
+  // Bytes written to a connection that its peer has not taken yet, at most: far above any
+  // backlog of notices. Past it a user that does not read is forced off.
+  static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
   // What a log line shows of a frame the link reads.
   static constexpr std::size_t kLoggedFrameBytes = 120;
   // Bytes of the log that what peers send may fill (PeerLog): a connection that has not logged
@@ -195,8 +199,12 @@ class ClientLink : public QObject {
                  std::vector<std::string>& lines);
   void ReadApproverCall(QTcpSocket* socket, const std::string& target,
                         std::vector<std::string>& lines);
-  // Writes one frame when the connection is up; false when it is not.
+  // Writes one frame when the connection is up; false when it is not, or when the frame would
+  // pass kMaxUnsentBytes (the connection is then closed: CloseUnread).
   bool SendFrame(QTcpSocket* socket, const std::string& frame);
+  // Forces off the user of a connection that does not read what it is sent (a connection
+  // without a user is closed), with a log line.
+  void CloseUnread(QTcpSocket* socket);
   TPerson* FindPersonBySocket(QTcpSocket* socket) const;
   void KillPerson(TPerson* person);
   void DropPerson(TPerson* person, int kind);

@@ -648,6 +648,36 @@ TEST_F(ClientLinkTest, OversizedReadClosesTheConnection) {
   }
 }
 
+// A user that never reads what it is sent is forced off, and logged as a user forced off, once
+// more than kMaxUnsentBytes of it wait; a user that reads goes on.
+TEST_F(ClientLinkTest, AUserThatNeverReadsIsForcedOffPastTheUnsentBound) {
+  IdleConnections deaf(link_.serverPort(), 1);
+  ASSERT_TRUE(WaitFor([&] { return deaf.Connected(); }));
+  deaf.SendToEach(LoginFrame("deaf", '0'));
+  ASSERT_TRUE(WaitFor([&] { return Person("deaf") != nullptr; }));
+  auto kim = LoginAs("kim");
+  // 20 bytes a user each: a few MB in all, far more than the sockets' buffers hold.
+  for (int i = 0; i < 200000 && Person("deaf") != nullptr; ++i) {
+    link_.BroadcastNotice("0200300");
+    if (i % 100 == 0) QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(Person("deaf"), nullptr);
+  // Its connection is closed once the peer takes what was written before.
+  EXPECT_TRUE(WaitFor([&] {
+    char buffer[65536];
+    while (::recv(deaf.fds()[0], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    return deaf.Closed() == 1;
+  }));
+  EXPECT_TRUE(
+      Logged("Client user <deaf> : more than 262144 bytes not read, forced off : "
+             "127.0.0.1"));
+  EXPECT_TRUE(Logged("서버의 사용자 강제 종료 : deaf"_cp949));
+  Sync(*kim);
+  EXPECT_TRUE(kim->connected());
+  EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
+}
+
 TEST_F(ClientLinkTest, CloseDropsEveryConnectionAndUser) {
   auto kim = LoginAs("kim");
   auto anonymous = Connect();
