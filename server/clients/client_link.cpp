@@ -232,7 +232,7 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
     }
   }
   // The frame's lines go to the log together, within its connection's share, once it is read.
-  std::vector<std::string> lines{text.substr(0, kLoggedFrameBytes)};
+  std::vector<std::string> lines{Shown(text)};
   switch (frame.kind) {
     case ClientFrameKind::kPing:
       lines.push_back(protocol::PadSpace(frame.userId, kUserIdWidth, true) + " PING Accepted");

@@ -248,6 +248,28 @@ TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
   }
 }
 
+// What the lines of a long frame show of it ends on a whole cp949 character: a refused login
+// whose 120th byte opens a double-byte character.
+TEST_F(ClientLinkTest, AFramesLinesEndOnAWholeCharacter) {
+  const std::string frame =
+      "\x02"
+      "C" +
+      std::string(117, 'A') + "가나"_cp949 + "\x03";
+  auto peer = Connect();
+  peer->SendRaw(frame);
+  Sync(*peer);
+  const auto lines = log_.lines();
+  const auto refused = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("UserID 수신 오류 => 수신내역 : "_cp949);
+  });
+  ASSERT_NE(refused, lines.end());
+  // The frame's own line, and the refusal's.
+  for (const std::string& line : {lines.front(), *refused}) {
+    EXPECT_EQ(text::blankBrokenCharacters(line), line) << line;
+    EXPECT_TRUE(line.ends_with(std::string(110, 'A'))) << line;
+  }
+}
+
 // A connection assembles its own frames: a login in two writes, and a login, a ping and an
 // approver call in one write, are each read and answered.
 TEST_F(ClientLinkTest, FramesInPiecesAndSeveralInOneWriteAreEachAnswered) {
