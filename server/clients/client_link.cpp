@@ -114,7 +114,9 @@ void ClientLink::PersonServerAccept(qintptr descriptor) {
     socket->abort();
   });
   connection.idle.start();
-  // Bytes do not restart it: a connection that trickles without a login goes all the same.
+  // Bytes do not restart it: a connection that trickles without a login goes all the same. A
+  // coarse timer could end it up to 5 % early, refusing a login given in time.
+  connection.login.setTimerType(Qt::PreciseTimer);
   connection.login.setSingleShot(true);
   connection.login.setInterval(std::chrono::seconds(limits_.loginSeconds));
   connect(&connection.login, &QTimer::timeout, this, [this, socket] { CloseNotLoggedIn(socket); });

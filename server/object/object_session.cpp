@@ -77,7 +77,9 @@ void ObjectSession::run() {
   });
   idle.start();
   // Bytes do not restart it: a client that trickles without giving the token goes all the same.
+  // A coarse timer could end it up to 5 % early, refusing a token given in time.
   QTimer login;
+  login.setTimerType(Qt::PreciseTimer);
   login.setSingleShot(true);
   login.setInterval(std::chrono::seconds(loginSeconds_));
   connect(&login, &QTimer::timeout, &socket, [&] {

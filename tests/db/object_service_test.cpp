@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <map>
@@ -40,6 +41,7 @@
 #include "server/object/client/service_token.h"
 #include "server/object/json_rpc.h"
 #include "server/object/object_session.h"
+#include "tests/support/clock_phase.h"
 #include "tests/support/idle_connections.h"
 #include "tests/support/object_client_thread.h"
 #include "tests/support/recording_log.h"
@@ -792,6 +794,26 @@ TEST_F(ObjectServiceTest, ALineBeforeTheTokenIsReadNoFurtherThanAFewKilobytes) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 10000));
   EXPECT_EQ(RefusalLines(), std::vector<std::string>{
                                 "Object service client not authenticated, closed : 127.0.0.1"});
+}
+
+// The login time is kept to the millisecond: a token given 125 ms before it is accepted, also
+// when the clock stands where a coarse timer of that length would fire 250 ms early.
+TEST_F(ObjectServiceTest, ATokenJustBeforeTheLoginTimeIsAccepted) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  LinkLimits limits;
+  limits.loginSeconds = 5;
+  service_.SetLimits(limits);
+  // A coarse timer of 5 s started now would fire 250 ms early.
+  ASSERT_TRUE(WaitForClockPhase(370, 390));
+  const QByteArray answer = WhileServing([&] {
+    const auto connected = steady_clock::now();
+    LineClient client;
+    client.Connect(service_.port());
+    std::this_thread::sleep_until(connected + milliseconds(4875));
+    return client.Authenticate(service_.token());
+  });
+  EXPECT_EQ(answer, R"({"id":0,"jsonrpc":"2.0","result":true})");
 }
 
 TEST_F(ObjectServiceTest, ASilentClientIsClosedAfterTheIdleTime) {

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "server/core/log_text.h"
 #include "server/window/user_list_model.h"
 #include "tests/peers/client_peer.h"
+#include "tests/support/clock_phase.h"
 #include "tests/support/idle_connections.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
@@ -629,6 +631,25 @@ TEST_F(ClientLinkTest, ConnectionsThatNeverLogInLeaveTheRoomToUsers) {
                             return line.starts_with("Client connection not logged in, closed : ");
                           }),
             1);
+}
+
+// The login time is kept to the millisecond: a login given 125 ms before it is accepted, also
+// when the clock stands where a coarse timer of that length would fire 250 ms early.
+TEST_F(ClientLinkTest, ALoginJustBeforeTheLoginTimeIsAccepted) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  LinkLimits limits;
+  limits.loginSeconds = 5;
+  link_.SetLimits(limits);
+  // A coarse timer of 5 s started now would fire 250 ms early.
+  ASSERT_TRUE(WaitForClockPhase(370, 390));
+  const auto connected = steady_clock::now();
+  auto peer = Connect();
+  WaitFor([&] { return steady_clock::now() - connected >= milliseconds(4875); }, 6000);
+  ASSERT_FALSE(peer->closed());
+  peer->Login("kim", '0');
+  ASSERT_TRUE(WaitFor([&] { return peer->frames().size() == 2 || peer->closed(); }));
+  EXPECT_EQ(peer->frames(), (std::vector<std::string>{kCY, kSR0}));
 }
 
 // Past the cap of logged-in connections a login is refused and closed, also on a connection
