@@ -21,10 +21,7 @@ struct UserSnapshot {
 
 // The peer's address as an operator reads it: IPv4 without the IPv6 mapping prefix.
 std::string PeerAddress(const QTcpSocket& socket) {
-  const QHostAddress address = socket.peerAddress();
-  bool isIpv4 = false;
-  const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-  return (isIpv4 ? QHostAddress(ipv4) : address).toString().toStdString();
+  return PlainAddress(socket.peerAddress()).toString().toStdString();
 }
 
 // What a line shows of a frame: its first bytes, on a whole character.
@@ -85,6 +82,14 @@ ClientLink::Connection* ClientLink::FindConnection(QTcpSocket* socket) const {
 void ClientLink::PersonServerAccept(qintptr descriptor) {
   QTcpSocket* socket = ConnectedSocket(descriptor, &PersonServer_);
   if (socket == nullptr) return;
+  // Logins carry no credential: only the peers the operator names may log in at all.
+  if (!allowed_.Allows(socket->peerAddress())) {
+    const std::string address = PeerAddress(*socket);
+    refusals_.Add("allow " + address,
+                  "Client connection refused, address not allowed : " + address);
+    delete socket;
+    return;
+  }
   if (!RoomForLoggedIn()) {
     delete socket;
     return;

@@ -42,6 +42,7 @@
 #include "server/clients/client_alert_list.h"
 #include "server/clients/client_frames.h"
 #include "server/clients/person.h"
+#include "server/core/allowed_networks.h"
 #include "server/core/first_few.h"
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
@@ -115,6 +116,9 @@ class ClientLink : public QObject {
   // The idle time, the login time, the caps and the logged error packets of connections opened
   // later.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+  // The peers served from now on (config.ini LIMITS CLIENT_ALLOW); every peer until it is called.
+  // Any other is closed as soon as it is taken, logged once a minute per address.
+  void SetAllowedPeers(AllowedNetworks peers) { allowed_ = std::move(peers); }
 
   // --- keep-alive check ---
   // Start-up switches the check on or off from the options; it is not changed afterwards.
@@ -225,6 +229,7 @@ class ClientLink : public QObject {
   std::list<QTcpSocket*> notLoggedIn_;
   std::size_t loggedInConnections_ = 0;
   LinkLimits limits_;
+  AllowedNetworks allowed_;
   ThrottledLog refusals_;
   PeerLog anonymousLog_;
   PeerLog userLog_;

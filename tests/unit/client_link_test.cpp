@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ini.h"
 #include "platform/text.h"
 #include "server/clients/client_frames.h"
 #include "server/core/log_text.h"
@@ -22,6 +23,7 @@
 #include "tests/support/idle_connections.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
+#include "tests/support/test_database.h"
 #include "tests/support/wait_for.h"
 
 namespace kovo::clients {
@@ -719,6 +721,40 @@ TEST_F(ClientLinkTest, AUserThatNeverReadsIsForcedOffPastTheUnsentBound) {
   Sync(*kim);
   EXPECT_TRUE(kim->connected());
   EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
+}
+
+// CLIENT_ALLOW names who may reach the client link: a connection from another address is closed
+// at once, logged once a minute per address; one from a named address or network is served.
+TEST_F(ClientLinkTest, OnlyThePeersClientAllowNamesAreServed) {
+  TestConfigFolder folder;
+  folder.writeConfig("[LIMITS]\r\nCLIENT_ALLOW=127.0.0.1, 127.0.5.0/24, nowhere\r\n");
+  RecordingLog settings;
+  const LinkLimits limits = ReadLinkLimits(IniFile(folder.configIniPath()), settings);
+  link_.SetAllowedPeers(AllowedNetworks::Parse(limits.clientAllow, "CLIENT_ALLOW", settings));
+  EXPECT_EQ(settings.lines(), std::vector<std::string>{"config.ini LIMITS CLIENT_ALLOW entry "
+                                                       "nowhere is neither an address nor a "
+                                                       "network, left out"});
+  struct Case {
+    const char* from;
+    bool served;
+  } cases[] = {
+      {"127.0.0.2", false}, {"127.0.0.2", false}, {"127.0.0.1", true},
+      {"127.0.5.9", true},  {"127.0.6.1", false},
+  };
+  int user = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    ClientPeer peer;
+    peer.ConnectTo("127.0.0.1", link_.serverPort(), QHostAddress(QString(c.from)));
+    ASSERT_TRUE(WaitFor([&] { return peer.connected() || peer.closed(); }));
+    const std::string userId = "user" + std::to_string(++user);
+    peer.Login(userId, '0');
+    ASSERT_TRUE(WaitFor([&] { return peer.frames().size() == 2 || peer.closed(); }));
+    EXPECT_EQ(peer.frames().size(), c.served ? 2u : 0u);
+    EXPECT_EQ(Person(userId) != nullptr, c.served);
+  }
+  EXPECT_EQ(CountLines("Client connection refused, address not allowed : 127.0.0.2"), 1u);
+  EXPECT_EQ(CountLines("Client connection refused, address not allowed : 127.0.6.1"), 1u);
 }
 
 TEST_F(ClientLinkTest, CloseDropsEveryConnectionAndUser) {
