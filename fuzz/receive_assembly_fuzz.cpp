@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   links::MessageAssembly assembly;
   std::vector<protocol::Message> complete;
-  int rejected = 0;
+  FirstFew rejected(keptLimit);
   std::size_t kept = 0;
   std::size_t keptOthers = 0;
   for (std::string_view piece : stream.pieces) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       piece.remove_prefix(taken);
       if (auto message = assembly.Received(static_cast<int>(taken))) read.push_back(*message);
     }
-    const std::vector<bool> keep = links::KeptMessages(read, rejected, keptLimit);
+    const std::vector<bool> keep = links::KeptMessages(read, rejected);
     Check(keep.size() == read.size(), "the keep rule skipped a message");
     for (std::size_t i = 0; i < read.size(); ++i) {
       const bool ours = protocol::IsOurService(read[i].service());

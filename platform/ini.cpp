@@ -15,8 +15,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace kovo {
-namespace {
+namespace ini_detail {
 
 // A parsed file keeps every line as it was, so a write changes only the line it means to.
 struct Line {
@@ -31,6 +33,13 @@ struct Document {
   std::vector<Line> lines;
   std::string lineEnd = "\r\n";  // a new file gets the ending of the Windows routines
 };
+
+}  // namespace ini_detail
+
+namespace {
+
+using ini_detail::Document;
+using ini_detail::Line;
 
 std::string_view trimBlanks(std::string_view s) {
   const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
@@ -259,8 +268,13 @@ std::optional<unsigned> IniFile::permissions() const {
 }
 
 // As the profile routines list a section by its keys, a header without any key does not count.
+const Document& IniFile::document() const {
+  if (!document_) document_ = std::make_shared<const Document>(load(path_));
+  return *document_;
+}
+
 bool IniFile::sectionExists(std::string_view section) const {
-  const Document doc = load(path_);
+  const Document& doc = document();
   const auto header = findSection(doc, section);
   if (!header) return false;
   const std::size_t end = sectionEnd(doc, *header);
@@ -271,12 +285,12 @@ bool IniFile::sectionExists(std::string_view section) const {
 }
 
 bool IniFile::valueExists(std::string_view section, std::string_view key) const {
-  return findEntry(load(path_), section, key).has_value();
+  return findEntry(document(), section, key).has_value();
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-  const Document doc = load(path_);
+  const Document& doc = document();
   const auto entry = findEntry(doc, section, key);
   if (!entry) return std::string(fallback);
   return doc.lines[*entry].value;
@@ -292,8 +306,13 @@ RangedInteger IniFile::readInteger(std::string_view section, std::string_view ke
   if (text.empty()) return {fallback, ""};
   const std::optional<int> value = parseInteger(text);
   if (value && *value >= range.least && *value <= range.most) return {*value, ""};
+  // A value of megabytes is named by its start and its length, not written whole.
+  const std::string shown = text.size() <= kShownValueBytes
+                                ? text
+                                : std::string(text::cp949Head(text, kShownValueBytes)) + "... (" +
+                                      std::to_string(text.size()) + " bytes)";
   return {fallback, std::filesystem::path(path_).filename().string() + " " + std::string(section) +
-                        " " + std::string(key) + " = " + text + " is not a whole number from " +
+                        " " + std::string(key) + " = " + shown + " is not a whole number from " +
                         std::to_string(range.least) + " to " + std::to_string(range.most) + "; " +
                         std::to_string(fallback) + " applies"};
 }
@@ -325,6 +344,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     doc.lines.push_back(parseLine(std::string(key) + "=" + std::string(value)));
   }
   saveAtomically(path_, doc);
+  document_ = std::make_shared<const Document>(std::move(doc));
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int value) {

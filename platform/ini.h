@@ -2,14 +2,23 @@
 // config.ini with the behaviour of the Windows profile routines: sections in square brackets,
 // "key=value" lines, section and key names matched without regard to letter case, a missing
 // file or key reads as the default, writing a key creates the file and the section and keeps
-// every other section and key. Values are cp949 bytes. The file is read on every call, so a
-// change written by another window or process is seen at once.
+// every other section and key. Values are cp949 bytes.
+//
+// An object reads the file once, at its first read (a load): the keys read through it come
+// from one reading of the file, however many they are. A write reads the file again first, so
+// a key another window or process wrote meanwhile is kept, and later reads see what it wrote.
+// Make a new object to see what others write later. One thread at a time.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kovo {
+
+namespace ini_detail {
+struct Document;
+}
 
 // The whole numbers a setting may take, both ends included.
 struct IntegerRange {
@@ -41,7 +50,8 @@ class IniFile {
   int readInteger(std::string_view section, std::string_view key, int fallback) const;
   // A missing or empty key reads as the fallback. So does any other value that is not a whole
   // number inside `range` (text, a negative, a number too large), and `problem` then names the
-  // file, the key, the value as written, the range and the fallback.
+  // file, the key, the value as written (its first kShownValueBytes and its length when it is
+  // longer), the range and the fallback.
   RangedInteger readInteger(std::string_view section, std::string_view key, int fallback,
                             IntegerRange range) const;
 
@@ -50,8 +60,14 @@ class IniFile {
   void writeString(std::string_view section, std::string_view key, std::string_view value);
   void writeInteger(std::string_view section, std::string_view key, int value);
 
+  static constexpr std::size_t kShownValueBytes = 32;
+
  private:
+  // The file as the first read found it.
+  const ini_detail::Document& document() const;
+
   std::string path_;
+  mutable std::shared_ptr<const ini_detail::Document> document_;
 };
 
 }  // namespace kovo

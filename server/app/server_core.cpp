@@ -227,6 +227,8 @@ void ServerCore::ApplyLinkLimits() {
   noticeHandlers_.SetReRequestsPerDay(limits.reRequestsPerDay);
   receiveLink_.SetAllowedPeers(
       links::ReceivePeers::Resolve(config_.ServerIP, limits.recvAllow, log_));
+  clientLink_.SetAllowedPeers(
+      AllowedNetworks::Parse(limits.clientAllow, "CLIENT_ALLOW", settingsLog_));
 }
 
 void ServerCore::ReloadReceivePeers() {

@@ -21,10 +21,12 @@ struct UserSnapshot {
 
 // The peer's address as an operator reads it: IPv4 without the IPv6 mapping prefix.
 std::string PeerAddress(const QTcpSocket& socket) {
-  const QHostAddress address = socket.peerAddress();
-  bool isIpv4 = false;
-  const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-  return (isIpv4 ? QHostAddress(ipv4) : address).toString().toStdString();
+  return PlainAddress(socket.peerAddress()).toString().toStdString();
+}
+
+// What a line shows of a frame: its first bytes, on a whole character.
+std::string Shown(const std::string& text) {
+  return std::string(text::cp949Head(text, ClientLink::kLoggedFrameBytes));
 }
 
 }  // namespace
@@ -39,6 +41,8 @@ ClientLink::ClientLink(Log& log, SharedSettings& settings, const ServerConfig& c
           "PersonServer", [this](qintptr descriptor) { PersonServerAccept(descriptor); },
           [this](const std::string& line) { log_.AddLog(line); }, this),
       refusals_(log),
+      anonymousLog_(log, refusals_, "Client link, connections not logged in", kNotLoggedInLog),
+      userLog_(log, refusals_, "Client link, users", kUserLog),
       ClientAlertList_(log) {
   chkAliveTimer_.setInterval(kAliveCheckIntervalMs);
   connect(&chkAliveTimer_, &QTimer::timeout, this, &ClientLink::chkAliveTimerTimer);
@@ -62,16 +66,30 @@ void ClientLink::Close() {
     socket->abort();
     socket->deleteLater();
   }
-  peers_.clear();
+  connections_.clear();
   notLoggedIn_.clear();
   loggedInConnections_ = 0;
   PersonList_.clear();
   ClearListedUsers();
 }
 
+ClientLink::Connection* ClientLink::FindConnection(QTcpSocket* socket) const {
+  const auto found = connections_.find(socket);
+  if (found == connections_.end() || found->second->closed) return nullptr;
+  return found->second.get();
+}
+
 void ClientLink::PersonServerAccept(qintptr descriptor) {
   QTcpSocket* socket = ConnectedSocket(descriptor, &PersonServer_);
   if (socket == nullptr) return;
+  // Logins carry no credential: only the peers the operator names may log in at all.
+  if (!allowed_.Allows(socket->peerAddress())) {
+    const std::string address = PeerAddress(*socket);
+    refusals_.Add("allow " + address,
+                  "Client connection refused, address not allowed : " + address);
+    delete socket;
+    return;
+  }
   if (!RoomForLoggedIn()) {
     delete socket;
     return;
@@ -82,32 +100,37 @@ void ClientLink::PersonServerAccept(qintptr descriptor) {
   // Qt stops reading from the connection once this much waits, which bounds what a peer
   // can make the server hold; PersonServerClientRead then drops the connection.
   socket->setReadBufferSize(kMaxReadBytes + 1);
+  Connection& connection =
+      *connections_
+           .emplace(socket, std::make_unique<Connection>(static_cast<std::size_t>(kMaxReadBytes),
+                                                         limits_.rejectedLogLines,
+                                                         anonymousLog_.NewShare()))
+           .first->second;
+  connection.address = PeerAddress(*socket);
+  connect(socket, &QObject::destroyed, this, [this, socket] { connections_.erase(socket); });
   // A connection that sends nothing (no login, no ping) is not kept for ever.
-  auto* idle = new QTimer(socket);
-  idle->setObjectName(QStringLiteral("idle"));
-  idle->setSingleShot(true);
-  idle->setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
-  connect(idle, &QTimer::timeout, this, [this, socket] {
+  connection.idle.setSingleShot(true);
+  connection.idle.setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
+  connect(&connection.idle, &QTimer::timeout, this, [this, socket] {
     const TPerson* person = FindPersonBySocket(socket);
     log_.AddLog("Client connection silent for " + std::to_string(limits_.clientIdleSeconds) +
                 " s, closed : " + PeerAddress(*socket) +
                 (person != nullptr ? " " + person->GetUserID() : std::string()));
     socket->abort();
   });
-  idle->start();
-  // Bytes do not restart it: a connection that trickles without a login goes all the same.
-  auto* login = new QTimer(socket);
-  login->setObjectName(QStringLiteral("login"));
-  login->setSingleShot(true);
-  login->setInterval(std::chrono::seconds(limits_.loginSeconds));
-  connect(login, &QTimer::timeout, this, [this, socket] { CloseNotLoggedIn(socket); });
-  login->start();
+  connection.idle.start();
+  // Bytes do not restart it: a connection that trickles without a login goes all the same. A
+  // coarse timer could end it up to 5 % early, refusing a login given in time.
+  connection.login.setTimerType(Qt::PreciseTimer);
+  connection.login.setSingleShot(true);
+  connection.login.setInterval(std::chrono::seconds(limits_.loginSeconds));
+  connect(&connection.login, &QTimer::timeout, this, [this, socket] { CloseNotLoggedIn(socket); });
+  connection.login.start();
   notLoggedIn_.push_back(socket);
-  Peer& peer = peers_.try_emplace(socket, static_cast<std::size_t>(kMaxReadBytes)).first->second;
-  peer.unframedWait = new QTimer(socket);
-  peer.unframedWait->setSingleShot(true);
-  peer.unframedWait->setInterval(kUnframedWaitMs);
-  connect(peer.unframedWait, &QTimer::timeout, this, [this, socket] { ReadUnframed(socket); });
+  connection.unframedWait.setSingleShot(true);
+  connection.unframedWait.setInterval(kUnframedWaitMs);
+  connect(&connection.unframedWait, &QTimer::timeout, this,
+          [this, socket] { ReadUnframed(socket); });
   connect(socket, &QTcpSocket::readyRead, this, [this, socket] { PersonServerClientRead(socket); });
   connect(socket, &QTcpSocket::disconnected, this,
           [this, socket] { PersonServerClientDisconnect(socket); });
@@ -118,10 +141,10 @@ void ClientLink::PersonServerAccept(qintptr descriptor) {
 }
 
 void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
-  if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"))) idle->start();
-  const auto found = peers_.find(socket);
-  if (found == peers_.end()) return;
-  ClientFrameReader& reader = found->second.reader;
+  Connection* connection = FindConnection(socket);
+  if (connection == nullptr) return;
+  connection->idle.start();
+  ClientFrameReader& reader = connection->reader;
   const QByteArray bytes = socket->readAll();
   const std::vector<std::string> frames =
       reader.Take(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -131,19 +154,17 @@ void ClientLink::PersonServerClientRead(QTcpSocket* socket) {
   }
   if (!ReadFrames(socket, frames)) return;
   // Unframed text at the end waits for the peer to pause: it may be a ping cut in two.
-  const auto peer = peers_.find(socket);
-  if (peer == peers_.end()) return;
-  if (peer->second.reader.holdsUnframed()) {
-    peer->second.unframedWait->start();
+  if (reader.holdsUnframed()) {
+    connection->unframedWait.start();
   } else {
-    peer->second.unframedWait->stop();
+    connection->unframedWait.stop();
   }
 }
 
 void ClientLink::ReadUnframed(QTcpSocket* socket) {
-  const auto found = peers_.find(socket);
-  if (found == peers_.end()) return;
-  const std::string text = found->second.reader.TakeUnframed();
+  Connection* connection = FindConnection(socket);
+  if (connection == nullptr) return;
+  const std::string text = connection->reader.TakeUnframed();
   if (!text.empty()) ReadFrames(socket, {text});
 }
 
@@ -156,8 +177,8 @@ bool ClientLink::ReadFrames(QTcpSocket* socket, const std::vector<std::string>& 
     ReadFrame(socket, frame);
   }
   if (!connected()) return false;
-  const auto found = peers_.find(socket);
-  if (found != peers_.end() && found->second.errorBytes > kMaxReadBytes) {
+  const Connection* connection = FindConnection(socket);
+  if (connection != nullptr && connection->errorBytes > kMaxReadBytes) {
     CloseOverlong(socket);
     return false;
   }
@@ -165,7 +186,8 @@ bool ClientLink::ReadFrames(QTcpSocket* socket, const std::vector<std::string>& 
 }
 
 void ClientLink::CloseOverlong(QTcpSocket* socket) {
-  log_.AddLog("오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + PeerAddress(*socket));
+  const std::string address = PeerAddress(*socket);
+  refusals_.Add("overlong " + address, "오류패킷 수신 => 길이 초과로 연결 종료 : "_cp949 + address);
   socket->abort();
 }
 
@@ -186,59 +208,64 @@ bool ClientLink::RoomForLoggedIn() {
 }
 
 bool ClientLink::TakeLoggedInRoom(QTcpSocket* socket) {
-  const auto found = peers_.find(socket);
-  if (found == peers_.end() || found->second.loggedIn) return true;
+  Connection* connection = FindConnection(socket);
+  if (connection == nullptr || connection->loggedIn) return true;
   if (!RoomForLoggedIn()) return false;
-  found->second.loggedIn = true;
+  connection->loggedIn = true;
+  userLog_.Join(connection->log);
   ++loggedInConnections_;
   notLoggedIn_.remove(socket);
-  if (auto* login = socket->findChild<QTimer*>(QStringLiteral("login"))) login->stop();
+  connection->login.stop();
   return true;
 }
 
+PeerLog& ClientLink::PeerLogOf(const Connection& connection) {
+  return connection.loggedIn ? userLog_ : anonymousLog_;
+}
+
 void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
+  Connection* connection = FindConnection(socket);
+  if (connection == nullptr) return;
   const ClientFrame frame = ReadClientFrame(text);
   // Past a few, error packets and refused logins are only counted: a peer sending garbage must
   // not flood the log.
-  if (const auto found = peers_.find(socket); found != peers_.end()) {
-    Peer& peer = found->second;
-    if (frame.kind != ClientFrameKind::kErrorPacket && frame.kind != ClientFrameKind::kBadLogin) {
-      peer.errorBytes = 0;
-    } else {
-      peer.errorBytes += text.size();
-      if (peer.errorPackets >= limits_.rejectedLogLines) {
-        ++peer.errorPacketsUnlogged;
-        return;
-      }
-      ++peer.errorPackets;
+  if (frame.kind != ClientFrameKind::kErrorPacket && frame.kind != ClientFrameKind::kBadLogin) {
+    connection->errorBytes = 0;
+  } else {
+    connection->errorBytes += text.size();
+    if (!connection->errorPackets.Pass()) {
+      PeerLogOf(*connection).Hold(connection->log);
+      return;
     }
   }
-  log_.AddLog(text.substr(0, kLoggedFrameBytes));
-
+  // The frame's lines go to the log together, within its connection's share, once it is read.
+  std::vector<std::string> lines{Shown(text)};
   switch (frame.kind) {
     case ClientFrameKind::kPing:
-      log_.AddLog(protocol::PadSpace(frame.userId, kUserIdWidth, true) + " PING Accepted");
+      lines.push_back(protocol::PadSpace(frame.userId, kUserIdWidth, true) + " PING Accepted");
       if (TPerson* person = FindPersonBySocket(socket)) person->ResetPing();
-      return;
+      break;
     case ClientFrameKind::kLogin:
-      ReadLogin(socket, text, frame);
-      return;
+      ReadLogin(socket, text, frame, lines);
+      break;
     case ClientFrameKind::kBadLogin:
-      log_.AddLog("UserID 수신 오류 => 수신내역 : "_cp949 +
-                  std::string(text::cp949Head(text, kLoggedFrameBytes)));
-      return;
+      lines.push_back("UserID 수신 오류 => 수신내역 : "_cp949 + Shown(text));
+      break;
     case ClientFrameKind::kApproverCall:
-      ReadApproverCall(socket, frame.userId);
-      return;
+      ReadApproverCall(socket, frame.userId, lines);
+      break;
     case ClientFrameKind::kOtherFrame:
-      return;
+      break;
     case ClientFrameKind::kErrorPacket:
-      log_.AddLog("오류패킷 수신 => 수신내역 : "_cp949 + text);
-      return;
+      lines.push_back("오류패킷 수신 => 수신내역 : "_cp949 + Shown(text));
+      break;
   }
+  // A login accepted has moved the connection to the users' share.
+  PeerLogOf(*connection).Add(connection->log, lines);
 }
 
-void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login) {
+void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login,
+                           std::vector<std::string>& lines) {
   const std::string& userId = login.userId;
   if (IsUserConnected(userId) || !TakeLoggedInRoom(socket)) {
     SendFrame(socket, Framed("CN"));
@@ -255,9 +282,9 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const Cl
   PersonList_.push_back(std::move(created));
   SendFrame(socket, Framed("CY"));
   ListUser(userId);
-  log_.AddLog("사용자 접속 : "_cp949 + userId);
-  log_.AddLog("rcvtext : " + text);
-  log_.AddLog("userid  : " + userId);
+  lines.push_back("사용자 접속 : "_cp949 + userId);
+  lines.push_back("rcvtext : " + Shown(text));
+  lines.push_back("userid  : " + userId);
 
   const std::string& mode = login.mode;
   if (mode == "SR1") {
@@ -267,36 +294,40 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const Cl
     SendFrame(socket, Framed("SR0"));
     person->SetSRMode(0);
   } else {
-    log_.AddLog("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + text);
+    lines.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + Shown(text));
   }
 }
 
-void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target) {
+void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target,
+                                  std::vector<std::string>& lines) {
   // A listed approver whose connection cannot take the call is not reached either.
   QTcpSocket* approver = FindUserSocket(target);
   if (approver != nullptr && SendFrame(approver, Framed("F"))) {
     const std::string reached = Framed("FY");
     SendFrame(socket, reached);
-    log_.AddLog("SERVER ---> CLIENT(승인자): "_cp949 + target + " : " + reached);
+    lines.push_back("SERVER ---> CLIENT(승인자): "_cp949 + target + " : " + reached);
   } else {
     const std::string unreachable = Framed("FN");
     SendFrame(socket, unreachable);
-    log_.AddLog("SERVER ---> CLIENT : " + unreachable);
+    lines.push_back("SERVER ---> CLIENT : " + unreachable);
   }
 }
 
 void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
-  if (const auto found = peers_.find(socket); found != peers_.end()) {
+  if (Connection* connection = FindConnection(socket)) {
     // What the peer wrote last before it left is read as any other text.
-    const std::string held = found->second.reader.TakeUnframed();
+    const std::string held = connection->reader.TakeUnframed();
     if (!held.empty()) ReadFrame(socket, held);
-    if (found->second.errorPacketsUnlogged > 0) {
-      log_.AddLog(
-          "Client connection closed : " + std::to_string(found->second.errorPacketsUnlogged) +
-          " more error packets not logged");
+    if (connection->log.held() > 0) {
+      PeerLogOf(*connection)
+          .AddLinkLine("Client connection closed : " + std::to_string(connection->log.held()) +
+                       " more frames not logged : " + connection->address);
     }
-    if (found->second.loggedIn) --loggedInConnections_;
-    peers_.erase(found);
+    if (connection->loggedIn) --loggedInConnections_;
+    connection->closed = true;
+    connection->idle.stop();
+    connection->login.stop();
+    connection->unframedWait.stop();
   }
   notLoggedIn_.remove(socket);
   // A connection that logged in under two ids leaves no user behind.
@@ -423,8 +454,26 @@ void ClientLink::chkAliveTimerTimer() {
 
 bool ClientLink::SendFrame(QTcpSocket* socket, const std::string& frame) {
   if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) return false;
+  // A peer that never reads would make the server hold ever more of what it is sent.
+  if (socket->bytesToWrite() + static_cast<qint64>(frame.size()) > kMaxUnsentBytes) {
+    CloseUnread(socket);
+    return false;
+  }
   return socket->write(frame.data(), static_cast<qint64>(frame.size())) ==
          static_cast<qint64>(frame.size());
+}
+
+void ClientLink::CloseUnread(QTcpSocket* socket) {
+  const std::string address = PeerAddress(*socket);
+  TPerson* person = FindPersonBySocket(socket);
+  if (person == nullptr) {
+    refusals_.Add("unread " + address, "Client connection not reading, closed : " + address);
+    socket->abort();
+    return;
+  }
+  log_.AddLog("Client user <" + person->GetUserID() + "> : more than " +
+              std::to_string(kMaxUnsentBytes) + " bytes not read, forced off : " + address);
+  KillPerson(person);
 }
 
 void ClientLink::BroadcastNotice(const std::string& code) {

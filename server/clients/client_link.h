@@ -12,7 +12,8 @@
 // frame may come in pieces and several may come at once; unframed text (the keep-alive "PING"
 // and the id) runs to the next STX or until the peer pauses for kUnframedWaitMs. A frame longer
 // than kMaxReadBytes closes the connection, so a peer cannot make the server hold more than
-// that. A connection that sends nothing for the client idle time (LinkLimits) is closed; past
+// that; a connection that leaves more than kMaxUnsentBytes of what it is sent unread is closed
+// too. A connection that sends nothing for the client idle time (LinkLimits) is closed; past
 // CLIENT_MAX_CONNECTIONS logged-in connections a new connection is closed at once. A connection
 // has the login time (LOGIN_TIME) to get a login accepted, whatever it sends meanwhile; until
 // then it waits in a room of its own of CLIENT_MAX_CONNECTIONS, from which the oldest is closed
@@ -20,8 +21,12 @@
 //
 // Unframed text that is no ping, and a refused login, is an error packet: of one connection's
 // error packets only the first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are
-// counted and the count logged at its close; a connection that sends more than kMaxReadBytes of
-// them without another frame or ping between is closed.
+// counted; a connection that sends more than kMaxReadBytes of them without another frame or
+// ping between is closed. Every frame's lines (its first kLoggedFrameBytes, and what it makes
+// the link log) go to the log together, within its connection's share and its kind's share on
+// the link (kNotLoggedInLog, kUserLog); past either, the frame is counted, the count logged once
+// a minute and at the connection's close. Refusals are logged once a minute per address and
+// cause (ThrottledLog).
 
 #include <QObject>
 #include <QString>
@@ -37,8 +42,11 @@
 #include "server/clients/client_alert_list.h"
 #include "server/clients/client_frames.h"
 #include "server/clients/person.h"
+#include "server/core/allowed_networks.h"
+#include "server/core/first_few.h"
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
+#include "server/core/peer_log.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
 #include "server/core/throttled_log.h"
@@ -56,8 +64,16 @@ class ClientLink : public QObject {
   static constexpr qint64 kMaxReadBytes = 4096;
   // Unframed text has no end mark: it is complete when this long passes without a byte.
   static constexpr int kUnframedWaitMs = 500;
+  // Bytes written to a connection that its peer has not taken yet, at most: far above any
+  // backlog of notices. Past it a user that does not read is forced off.
+  static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
   // What a log line shows of a frame the link reads.
   static constexpr std::size_t kLoggedFrameBytes = 120;
+  // Bytes of the log that what peers send may fill (PeerLog): a connection that has not logged
+  // in a few lines; a user its pings and calls with room to spare. Each kind has a bound of its
+  // own on the link, so a flood of connections that never log in cannot crowd the users out.
+  static constexpr PeerLog::Bounds kNotLoggedInLog{{1024, 0}, {16 * 1024, 16 * 1024}};
+  static constexpr PeerLog::Bounds kUserLog{{4 * 1024, 2 * 1024}, {128 * 1024, 64 * 1024}};
 
   // `config` is read when the link opens (its client port); `settings` when the notice timer
   // is applied and at the end of a received batch.
@@ -100,6 +116,9 @@ class ClientLink : public QObject {
   // The idle time, the login time, the caps and the logged error packets of connections opened
   // later.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+  // The peers served from now on (config.ini LIMITS CLIENT_ALLOW); every peer until it is called.
+  // Any other is closed as soon as it is taken, logged once a minute per address.
+  void SetAllowedPeers(AllowedNetworks peers) { allowed_ = std::move(peers); }
 
   // --- keep-alive check ---
   // Start-up switches the check on or off from the options; it is not changed afterwards.
@@ -137,19 +156,34 @@ class ClientLink : public QObject {
   void PersonServerClientDisconnect(QTcpSocket* socket);
   void PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error);
 
-  // What the link keeps about one connection besides its user.
-  struct Peer {
-    explicit Peer(std::size_t maxFrameBytes) : reader(maxFrameBytes) {}
+  // What the link keeps of one connection besides its user: its frames in the making, its
+  // timers and its counts. Made when the connection is taken and kept until its socket is
+  // deleted, so a step in the middle of its frames never finds it gone; after its close event
+  // it is closed and no longer found.
+  struct Connection {
+    Connection(std::size_t maxFrameBytes, int rejectedLogLines, PeerLog::Share logShare)
+        : reader(maxFrameBytes), errorPackets(rejectedLogLines), log(logShare) {}
     ClientFrameReader reader;
-    QTimer* unframedWait = nullptr;  // a child of the socket
+    std::string address;  // the peer's, as an operator reads it
+    QTimer idle;          // a connection that sends nothing is not kept for ever
+    QTimer login;         // nor one that never logs in
+    QTimer unframedWait;  // unframed text is complete once the peer pauses
     // A login has been accepted on the connection.
     bool loggedIn = false;
+    // Its close event has come.
+    bool closed = false;
     // Error-packet bytes since the last other frame or ping.
     std::size_t errorBytes = 0;
-    int errorPackets = 0;
-    int errorPacketsUnlogged = 0;
+    FirstFew errorPackets;  // the few logged
+    PeerLog::Share log;     // its share of the log
   };
 
+  // The share of the log the connection's frames go to: the users' once it has logged in.
+  PeerLog& PeerLogOf(const Connection& connection);
+
+  // The connection of `socket` until its close event; null after it, or for a socket never
+  // taken.
+  Connection* FindConnection(QTcpSocket* socket) const;
   // Reads the frames in order while the connection stays up; false when it was closed.
   bool ReadFrames(QTcpSocket* socket, const std::vector<std::string>& frames);
   // The unframed text held for `socket`, once its peer has paused.
@@ -164,10 +198,17 @@ class ClientLink : public QObject {
   bool RoomForLoggedIn();
   // The first login of `socket` takes a logged-in connection's room; false when there is none.
   bool TakeLoggedInRoom(QTcpSocket* socket);
-  void ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login);
-  void ReadApproverCall(QTcpSocket* socket, const std::string& target);
-  // Writes one frame when the connection is up; false when it is not.
+  // Each adds the lines it logs to `lines`.
+  void ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login,
+                 std::vector<std::string>& lines);
+  void ReadApproverCall(QTcpSocket* socket, const std::string& target,
+                        std::vector<std::string>& lines);
+  // Writes one frame when the connection is up; false when it is not, or when the frame would
+  // pass kMaxUnsentBytes (the connection is then closed: CloseUnread).
   bool SendFrame(QTcpSocket* socket, const std::string& frame);
+  // Forces off the user of a connection that does not read what it is sent (a connection
+  // without a user is closed), with a log line.
+  void CloseUnread(QTcpSocket* socket);
   TPerson* FindPersonBySocket(QTcpSocket* socket) const;
   void KillPerson(TPerson* person);
   void DropPerson(TPerson* person, int kind);
@@ -182,13 +223,16 @@ class ClientLink : public QObject {
   TcpListener PersonServer_;
   std::vector<std::unique_ptr<TPerson>> PersonList_;
   std::vector<std::string> ListedUsers_;
-  // Each connection's frames in the making and its error packets.
-  std::map<QTcpSocket*, Peer> peers_;
+  // Every connection taken whose socket still exists.
+  std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
   // The connections that have not logged in, oldest first, and how many have.
   std::list<QTcpSocket*> notLoggedIn_;
   std::size_t loggedInConnections_ = 0;
   LinkLimits limits_;
+  AllowedNetworks allowed_;
   ThrottledLog refusals_;
+  PeerLog anonymousLog_;
+  PeerLog userLog_;
   ClientAlertList ClientAlertList_;
   QTimer chkAliveTimer_;
   QTimer ClientMsgTimer_;

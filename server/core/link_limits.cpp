@@ -35,6 +35,14 @@ constexpr NumericKey kNumericKeys[] = {
 };
 // clang-format on
 
+// A list, not a number: its entries as written (their users trim them).
+std::vector<std::string> ReadList(const IniFile& config, const char* key) {
+  std::vector<std::string> entries;
+  std::stringstream list(config.readString("LIMITS", key, ""));
+  for (std::string entry; std::getline(list, entry, ',');) entries.push_back(entry);
+  return entries;
+}
+
 }  // namespace
 
 LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
@@ -43,9 +51,8 @@ LinkLimits ReadLinkLimits(const IniFile& config, Log& log) {
     limits.*key.value =
         ReadRangedSetting(config, "LIMITS", key.name, limits.*key.value, key.range, log);
   }
-  // A list, not a number: its entries as written (their users trim them).
-  std::stringstream allowed(config.readString("LIMITS", "RECV_ALLOW", ""));
-  for (std::string entry; std::getline(allowed, entry, ',');) limits.recvAllow.push_back(entry);
+  limits.recvAllow = ReadList(config, "RECV_ALLOW");
+  limits.clientAllow = ReadList(config, "CLIENT_ALLOW");
   return limits;
 }
 

@@ -39,6 +39,9 @@ struct LinkLimits {
   // Who may deliver on the receive link besides the network's own address (table config's
   // SERVERIP): addresses or host names, "*" for every peer; blanks around an entry are kept.
   std::vector<std::string> recvAllow;  // RECV_ALLOW, comma-separated
+  // Who may reach the client link, whose logins carry no credential: addresses and networks
+  // (AllowedNetworks); empty for every peer.
+  std::vector<std::string> clientAllow;  // CLIENT_ALLOW, comma-separated
   // Receive-link and client-link connections served at once; the next ones are closed at once,
   // so a flood of connections to one port cannot take the descriptors the others need.
   int recvMaxConnections = 400;    // RECV_MAX_CONNECTIONS

@@ -11,18 +11,11 @@ std::optional<protocol::Message> MessageAssembly::Received(int count) {
   return protocol::Message::fromReceived(std::string_view(bytes_.data(), bytes_.size()));
 }
 
-std::vector<bool> KeptMessages(const std::vector<protocol::Message>& messages, int& rejected,
-                               int keptLimit) {
+std::vector<bool> KeptMessages(const std::vector<protocol::Message>& messages, FirstFew& rejected) {
   std::vector<bool> kept;
   kept.reserve(messages.size());
   for (const protocol::Message& message : messages) {
-    if (protocol::IsOurService(message.service())) {
-      kept.push_back(true);
-      continue;
-    }
-    // Counted no further than one past the limit: a long-lived sender cannot overflow it.
-    if (rejected <= keptLimit) ++rejected;
-    kept.push_back(rejected <= keptLimit);
+    kept.push_back(protocol::IsOurService(message.service()) || rejected.Pass());
   }
   return kept;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/core/first_few.h"
 #include "server/protocol/message.h"
 
 namespace kovo::links {
@@ -37,9 +38,8 @@ class MessageAssembly {
 };
 
 // Which of `messages`, complete on one connection in arrival order, the link keeps: every
-// message of our services, and of the others only while the connection's count of them,
-// `rejected` (counted on here), has not passed `keptLimit`. The rest are only answered "2222".
-std::vector<bool> KeptMessages(const std::vector<protocol::Message>& messages, int& rejected,
-                               int keptLimit);
+// message of our services, and of the others only the first few the connection's `rejected`
+// lets pass (the rest it counts). The rest are only answered "2222".
+std::vector<bool> KeptMessages(const std::vector<protocol::Message>& messages, FirstFew& rejected);
 
 }  // namespace kovo::links

@@ -32,7 +32,8 @@ ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& p
       ServerSocket_(
           "ServerSocket", [this](qintptr descriptor) { ServerSocketAccept(descriptor); },
           [this](const std::string& line) { log_.AddLog(line); }, this),
-      refusals_(log) {
+      refusals_(log),
+      peerLog_(log, refusals_, "Receive link", kPeerLog) {
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] { ProcessPending(); });
 }
@@ -139,24 +140,25 @@ void ReceiveLink::ServerSocketAccept(qintptr descriptor) {
     delete socket;
     return;
   }
-  if (static_cast<int>(peers_.size()) >= limits_.recvMaxConnections) {
-    refusals_.Add("", "Receive connection refused : " + std::to_string(peers_.size()) +
+  if (static_cast<int>(connections_.size()) >= limits_.recvMaxConnections) {
+    refusals_.Add("", "Receive connection refused : " + std::to_string(connections_.size()) +
                           " connections open, the most RECV_MAX_CONNECTIONS allows");
     delete socket;
     return;
   }
   // Replies go out as they are written, not held back for the network's acknowledgements.
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  PeerState& peer = peers_[socket];
-  peer.idle = new QTimer(socket);
-  peer.idle->setSingleShot(true);
-  peer.idle->setInterval(std::chrono::seconds(limits_.recvIdleSeconds));
-  connect(peer.idle, &QTimer::timeout, this, [this, socket] {
+  Connection& connection =
+      connections_.try_emplace(socket, limits_.rejectedLogLines, peerLog_.NewShare()).first->second;
+  connection.idle = new QTimer(socket);
+  connection.idle->setSingleShot(true);
+  connection.idle->setInterval(std::chrono::seconds(limits_.recvIdleSeconds));
+  connect(connection.idle, &QTimer::timeout, this, [this, socket] {
     log_.AddLog("Receive connection silent for " + std::to_string(limits_.recvIdleSeconds) +
                 " s, closed : " + socket->peerAddress().toString().toStdString());
     socket->abort();
   });
-  peer.idle->start();
+  connection.idle->start();
   connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerSocketClientRead(socket); });
   connect(socket, &QTcpSocket::disconnected, this,
           [this, socket] { ServerSocketClientDisconnect(socket); });
@@ -170,17 +172,20 @@ void ReceiveLink::ServerSocketAccept(qintptr descriptor) {
 
 int ReceiveLink::PartialBytes() const {
   int total = 0;
-  for (const auto& [socket, assembly] : assemblies_) total += assembly.filled();
+  for (const auto& [socket, connection] : connections_) total += connection.assembly.filled();
   return total;
 }
 
 void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   // readyRead comes once for whatever has arrived, so everything waiting is taken here, one
   // message at a time; the whole messages are journaled together, then answered in order.
+  const auto found = connections_.find(socket);
+  if (found == connections_.end()) return;
+  Connection& connection = found->second;
+  connection.idle->start();
   std::vector<protocol::Message> complete;
-  if (const auto peer = peers_.find(socket); peer != peers_.end()) peer->second.idle->start();
   while (socket->bytesAvailable() > 0) {
-    MessageAssembly& assembly = assemblies_[socket];
+    MessageAssembly& assembly = connection.assembly;
     qint64 received;
     try {
       received = socket->read(assembly.writePosition(), assembly.room());
@@ -192,15 +197,13 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
     emit socketEvent(SocketEvent::kMessageBytesReceived, 0);
     if (std::optional<protocol::Message> message = assembly.Received(static_cast<int>(received))) {
       complete.push_back(*std::move(message));
-      assemblies_.erase(socket);
     }
   }
   if (complete.empty()) return;
 
   // Past a few, messages of other services are only answered: they would be dropped unhandled
   // anyway, and a peer sending garbage must not flood the list and the log.
-  PeerState& peer = peers_[socket];
-  const std::vector<bool> kept = KeptMessages(complete, peer.rejected, limits_.rejectedLogLines);
+  const std::vector<bool> kept = KeptMessages(complete, connection.rejected);
   std::vector<protocol::Message> journaled;
   for (std::size_t i = 0; i < complete.size(); ++i) {
     if (kept[i]) journaled.push_back(complete[i]);
@@ -225,9 +228,9 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   std::string replies;
   for (std::size_t i = 0; i < complete.size(); ++i) {
     if (kept[i]) {
-      replies += MessageComplete(complete[i], journal_ != nullptr ? sequence++ : 0);
+      replies += MessageComplete(connection, complete[i], journal_ != nullptr ? sequence++ : 0);
     } else {
-      ++peer.rejectedUnlogged;
+      peerLog_.Hold(connection.log);
       ++RecvCount_;
       emit receivedCountChanged(RecvCount_);
       replies += "2222";
@@ -241,7 +244,8 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   }
 }
 
-const char* ReceiveLink::MessageComplete(const protocol::Message& message, std::uint64_t sequence) {
+const char* ReceiveLink::MessageComplete(Connection& connection, const protocol::Message& message,
+                                         std::uint64_t sequence) {
   ++RecvCount_;
   emit receivedCountChanged(RecvCount_);
   Append(sequence, message);
@@ -255,7 +259,7 @@ const char* ReceiveLink::MessageComplete(const protocol::Message& message, std::
   }
   // Kept in the list all the same; the batch drops it with its own log lines.
   EmitWaitCount();
-  log_.AddLog("Client Read Error Packet : " + message.bytes());
+  peerLog_.Add(connection.log, {"Client Read Error Packet : " + message.bytes()});
   return "2222";
 }
 
@@ -274,23 +278,22 @@ void ReceiveLink::Append(std::uint64_t sequence, const protocol::Message& messag
 }
 
 void ReceiveLink::DiscardPartial(QTcpSocket* socket) {
-  const auto found = assemblies_.find(socket);
-  if (found == assemblies_.end()) return;
-  std::string partial(found->second.partial());
-  assemblies_.erase(found);
-  std::replace(partial.begin(), partial.end(), '\0', ' ');
-  log_.AddLog("Incomplete message discarded at close : " + std::to_string(partial.size()) +
-              " bytes : " + partial);
+  const auto found = connections_.find(socket);
+  if (found == connections_.end() || found->second.assembly.filled() == 0) return;
+  const std::string partial(found->second.assembly.partial());
+  found->second.assembly = MessageAssembly();
+  peerLog_.AddLinkLine("Incomplete message discarded at close : " + std::to_string(partial.size()) +
+                       " bytes : " + partial);
 }
 
 void ReceiveLink::ForgetPeer(QTcpSocket* socket) {
-  const auto found = peers_.find(socket);
-  if (found == peers_.end()) return;
-  if (found->second.rejectedUnlogged > 0) {
-    log_.AddLog("Receive connection closed : " + std::to_string(found->second.rejectedUnlogged) +
-                " more messages of other services answered 2222, not logged");
+  const auto found = connections_.find(socket);
+  if (found == connections_.end()) return;
+  if (found->second.log.held() > 0) {
+    peerLog_.AddLinkLine("Receive connection closed : " + std::to_string(found->second.log.held()) +
+                         " more messages of other services answered 2222, not logged");
   }
-  peers_.erase(found);
+  connections_.erase(found);
 }
 
 void ReceiveLink::EmitWaitCount() { emit waitingCountChanged(static_cast<int>(RecvList_.size())); }

@@ -21,7 +21,8 @@
 // connection silent for the idle time is closed, which processes its
 // batch as any close does; a batch that reaches the cap is processed while its connection goes
 // on; of one connection's messages of other services only the first few are logged and kept,
-// the rest are answered "2222" and counted, the count logged at its close.
+// the rest are answered "2222" and counted, the count logged at its close. Those lines, and the
+// line of a message cut off by its close, go to the log within the bounds of kPeerLog.
 //
 // Only peers of the allowed addresses (ReceivePeers) are served: any other is closed as soon as
 // it is taken, before a byte of it is read, with a log line naming its address (once a minute
@@ -44,7 +45,9 @@
 #include <string>
 
 #include "platform/tcp_listener.h"
+#include "server/core/first_few.h"
 #include "server/core/link_limits.h"
+#include "server/core/peer_log.h"
 #include "server/core/throttled_log.h"
 #include "server/links/message_assembly.h"
 #include "server/links/receive_batch.h"
@@ -66,6 +69,8 @@ class ReceiveLink : public QObject {
 
  public:
   static constexpr int kMessageSize = 300;
+  // Bytes of the log that messages of other services and cut-off messages may fill (PeerLog).
+  static constexpr PeerLog::Bounds kPeerLog{{16 * 1024, 8 * 1024}, {64 * 1024, 32 * 1024}};
 
   // `config` is read when the link opens (its RecvPort). `processor` gets every batch.
   ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& processor,
@@ -145,17 +150,22 @@ class ReceiveLink : public QObject {
   void socketEvent(kovo::links::SocketEvent event, int count);
 
  private:
-  // What the link keeps about one connection besides its message in the making.
-  struct PeerState {
-    QTimer* idle = nullptr;  // a child of the socket
-    int rejected = 0;        // messages of other services
-    int rejectedUnlogged = 0;
+  // What the link keeps of one connection, from its accept to its close event.
+  struct Connection {
+    Connection(int rejectedLogLines, PeerLog::Share logShare)
+        : rejected(rejectedLogLines), log(logShare) {}
+    MessageAssembly assembly;  // its message in the making
+    QTimer* idle = nullptr;    // a child of the socket
+    FirstFew rejected;         // messages of other services: the few logged and kept
+    PeerLog::Share log;        // its share of the log
   };
 
   // A connection taken: served when its peer is allowed and the link is under its cap.
   void ServerSocketAccept(qintptr descriptor);
-  // A journaled message (`sequence` 0 without a journal): count it, keep it; its reply.
-  const char* MessageComplete(const protocol::Message& message, std::uint64_t sequence);
+  // A journaled message (`sequence` 0 without a journal) of `connection`: count it, keep it;
+  // its reply.
+  const char* MessageComplete(Connection& connection, const protocol::Message& message,
+                              std::uint64_t sequence);
   // The replies of one read ("1111"/"2222" each) in one write, while `socket` is connected.
   void WriteReplies(QTcpSocket* socket, const std::string& replies);
   // Logs and forgets the incomplete message of `socket`, if any.
@@ -178,11 +188,11 @@ class ReceiveLink : public QObject {
   SendJournal* sendJournal_ = nullptr;
 
   TcpListener ServerSocket_;
-  std::map<QTcpSocket*, MessageAssembly> assemblies_;
-  std::map<QTcpSocket*, PeerState> peers_;
+  std::map<QTcpSocket*, Connection> connections_;
   LinkLimits limits_;
   ReceivePeers allowed_;
   ThrottledLog refusals_;
+  PeerLog peerLog_;
   ReceivedMessages RecvList_;
   // The journal sequence of each RecvList entry (0 without a journal).
   std::deque<std::uint64_t> sequences_;

@@ -18,12 +18,6 @@ std::string Trimmed(const std::string& name) {
 
 }  // namespace
 
-QHostAddress PlainAddress(const QHostAddress& address) {
-  bool isIpv4 = false;
-  const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-  return isIpv4 ? QHostAddress(ipv4) : address;
-}
-
 bool ReceivePeers::Add(const std::string& name, std::string& why) {
   const QHostInfo found = QHostInfo::fromName(text::toQString(name));
   if (found.error() != QHostInfo::NoError || found.addresses().isEmpty()) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "server/core/allowed_networks.h"
+
 namespace kovo {
 class Log;
 }
@@ -40,8 +42,5 @@ class ReceivePeers {
   bool everyone_ = false;
   std::vector<QHostAddress> addresses_;
 };
-
-// `address` with an IPv4-mapped IPv6 address turned into its IPv4 address.
-QHostAddress PlainAddress(const QHostAddress& address);
 
 }  // namespace kovo::links

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "server/core/log_text.h"
 #include "server/logging/append_file.h"
 #include "server/protocol/msg_kind_names.h"
 
@@ -32,11 +33,11 @@ std::string formatMoment(const QDateTime& moment, char dateSeparator) {
 }  // namespace
 
 std::string MainWindowLine(const std::string& text, const QDateTime& moment) {
-  return "[ " + formatMoment(moment, ':') + " ][" + text + "]";
+  return "[ " + formatMoment(moment, ':') + " ][" + LogText(text) + "]";
 }
 
 std::string WriteLogFileLine(const std::string& text, const QDateTime& moment) {
-  return "[" + formatMoment(moment, '-') + "       ] " + text;
+  return "[" + formatMoment(moment, '-') + "       ] " + LogText(text);
 }
 
 std::string DailyLogFileName(const std::string& folderWithSlash, const std::string& day) {

@@ -8,15 +8,11 @@
 #include <array>
 #include <filesystem>
 
-#include "platform/clock.h"
 #include "server/object/client/service_token.h"
 #include "server/object/json_rpc.h"
 
 namespace kovo::object {
 namespace {
-
-// Past this many addresses, those whose minute is over are forgotten.
-constexpr std::size_t kKeptAddresses = 4096;
 
 std::string ConfiguredToken(const IniFile& config) {
   return QByteArray::fromStdString(config.readString("COM", "TOKEN", "")).trimmed().toStdString();
@@ -85,23 +81,8 @@ Authentication Authenticate(const QByteArray& firstLine, std::string_view token)
   return {false, Line(ErrorAnswer(id, kNotAuthenticated, "not authenticated")), id};
 }
 
-std::optional<std::string> RefusedClients::Refused(const std::string& address) {
-  const qint64 now = clock().ticksMs();
-  std::lock_guard lock(mutex_);
-  if (seen_.size() >= kKeptAddresses) {
-    std::erase_if(seen_,
-                  [now](const auto& entry) { return now - entry.second.loggedMs >= kQuietMs; });
-  }
-  const auto found = seen_.find(address);
-  if (found != seen_.end() && now - found->second.loggedMs < kQuietMs) {
-    ++found->second.unlogged;
-    return std::nullopt;
-  }
-  const int refusals = (found != seen_.end() ? found->second.unlogged : 0) + 1;
-  seen_[address] = Seen{now, 0};
-  return "Object service client not authenticated, closed : " + address + " (" +
-         std::to_string(refusals) + (refusals == 1 ? " refusal" : " refusals") +
-         " since the last line)";
+std::string NotAuthenticatedLogLine(const std::string& address) {
+  return "Object service client not authenticated, closed : " + address;
 }
 
 }  // namespace kovo::object

@@ -1,12 +1,10 @@
 #pragma once
 // The object service's side of its shared secret (server/object/client/service_token.h): the
-// token of a start, the check of a connection's first request, and the log of refused clients.
+// token of a start, the check of a connection's first request, and the log line of a client
+// refused for it.
 
 #include <QByteArray>
 #include <QJsonValue>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,22 +34,7 @@ struct Authentication {
 };
 Authentication Authenticate(const QByteArray& firstLine, std::string_view token);
 
-// The log lines of refused clients: one per address per minute, counting the refusals since the
-// address's last line. Any thread.
-class RefusedClients {
- public:
-  static constexpr qint64 kQuietMs = 60 * 1000;
-
-  // The line to log for a refusal of `address` now, or nothing while its minute runs.
-  std::optional<std::string> Refused(const std::string& address);
-
- private:
-  struct Seen {
-    qint64 loggedMs = 0;
-    int unlogged = 0;
-  };
-  std::mutex mutex_;
-  std::map<std::string, Seen> seen_;
-};
+// The log line of a client closed without the token, from `address`.
+std::string NotAuthenticatedLogLine(const std::string& address);
 
 }  // namespace kovo::object

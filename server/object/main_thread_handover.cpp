@@ -99,17 +99,21 @@ void MainThreadHandover::Do(const std::function<void(MainThreadWork&)>& task) {
 }
 
 void MainThreadHandover::AddLog(const std::string& text) {
+  Post([log = log_, text] { log->AddLog(text); });
+}
+
+void MainThreadHandover::Post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   if (closed_) return;
   if (QThread::currentThread() == anchor_->thread()) {
-    log_->AddLog(text);
+    task();
     return;
   }
   auto self = shared_from_this();
   QMetaObject::invokeMethod(
       anchor_,
-      [self, text] {
-        if (!self->closed_) self->log_->AddLog(text);
+      [self, task = std::move(task)] {
+        if (!self->closed_) task();
       },
       Qt::QueuedConnection);
 }

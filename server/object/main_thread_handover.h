@@ -48,6 +48,9 @@ class MainThreadHandover : public std::enable_shared_from_this<MainThreadHandove
 
   // Any thread; does not wait.
   void AddLog(const std::string& text);
+  // Any thread; does not wait: `task` runs on the main thread later (at once on the main thread
+  // itself), unless Close() comes first.
+  void Post(std::function<void()> task);
   // Any thread; waits until the box is closed. Shows the text as a message box when the server
   // has a desktop; without one, nothing is shown (log the text as well).
   void ShowMessage(const std::string& text);

@@ -64,8 +64,13 @@ void ObjectService::Accept(qintptr socketDescriptor) {
     return;
   }
   MakeRoomToAuthenticate();
-  auto* session =
-      new ObjectSession(socketDescriptor, handover_, limits_, token_, refused_, seats_, this);
+  // A session's refusal is counted on the main thread, where the once-a-minute log lives.
+  RefusalLog refusals = [handover = handover_, log = &refusals_](const std::string& key,
+                                                                 const std::string& line) {
+    handover->Post([log, key, line] { log->Add(key, line); });
+  };
+  auto* session = new ObjectSession(socketDescriptor, handover_, limits_, token_,
+                                    std::move(refusals), seats_, this);
   connect(session, &QThread::finished, this, [this, session] { Finished(session); });
   sessions_.append(session);
   waiting_.append(session);
@@ -82,7 +87,7 @@ void ObjectService::MakeRoomToAuthenticate() {
 }
 
 void ObjectService::Refuse(qintptr socketDescriptor) {
-  log_.AddLog(NoSeatLogLine(limits_.objectMaxConnections));
+  refusals_.Add("seats", NoSeatLogLine(limits_.objectMaxConnections));
   auto* socket = new QTcpSocket(this);
   if (!socket->setSocketDescriptor(socketDescriptor)) {
     ::close(static_cast<int>(socketDescriptor));

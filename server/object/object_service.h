@@ -6,7 +6,8 @@
 // clients (config.ini LIMITS) are served at once: the next one gets a JSON-RPC error (code
 // -32001) and is closed. Connections that have not given the token yet take none of that room:
 // they have LOGIN_TIME to give it and wait in a room of the same size of their own, from which
-// the oldest is turned away for a newcomer.
+// the oldest is turned away for a newcomer. Clients turned away are logged a line a minute for
+// each cause and address (ThrottledLog).
 //
 // Main thread. The work objects' calls need from the server's own state runs on this thread
 // through `work`; `log` gets the objects' log lines. Both must outlive Stop() (not the threads:
@@ -24,6 +25,7 @@
 
 #include "server/core/link_limits.h"
 #include "server/core/log.h"
+#include "server/core/throttled_log.h"
 #include "server/object/authentication.h"
 #include "server/object/main_thread_handover.h"
 #include "server/object/main_thread_work.h"
@@ -80,7 +82,8 @@ class ObjectService final : public QObject {
   Log& log_;
   LinkLimits limits_;
   std::string token_ = NewServiceToken();
-  std::shared_ptr<RefusedClients> refused_ = std::make_shared<RefusedClients>();
+  // Clients turned away, a line a minute for each address and cause.
+  ThrottledLog refusals_{log_};
   std::shared_ptr<ServiceSeats> seats_ = std::make_shared<ServiceSeats>();
   std::shared_ptr<MainThreadHandover> handover_;
   std::unique_ptr<TcpListener> server_;

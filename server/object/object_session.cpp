@@ -14,8 +14,7 @@
 namespace kovo::object {
 
 ObjectSession::ObjectSession(qintptr socketDescriptor, std::shared_ptr<MainThreadHandover> handover,
-                             const LinkLimits& limits, std::string token,
-                             std::shared_ptr<RefusedClients> refused,
+                             const LinkLimits& limits, std::string token, RefusalLog refusals,
                              std::shared_ptr<ServiceSeats> seats, QObject* parent)
     : QThread(parent),
       socketDescriptor_(socketDescriptor),
@@ -24,7 +23,7 @@ ObjectSession::ObjectSession(qintptr socketDescriptor, std::shared_ptr<MainThrea
       maxClients_(limits.objectMaxConnections),
       handover_(std::move(handover)),
       token_(std::move(token)),
-      refused_(std::move(refused)),
+      refusals_(std::move(refusals)),
       seats_(std::move(seats)) {}
 
 void ObjectSession::RequestEnd() {
@@ -43,9 +42,7 @@ bool ObjectSession::Leave(Stage stage) {
   return stage_.compare_exchange_strong(waiting, stage);
 }
 
-void ObjectSession::LogRefusal() {
-  if (const auto line = refused_->Refused(peer_)) handover_->AddLog(*line);
-}
+void ObjectSession::LogRefusal() { refusals_("token " + peer_, NotAuthenticatedLogLine(peer_)); }
 
 void ObjectSession::run() {
   db::ThreadScope databaseThread;
@@ -80,7 +77,9 @@ void ObjectSession::run() {
   });
   idle.start();
   // Bytes do not restart it: a client that trickles without giving the token goes all the same.
+  // A coarse timer could end it up to 5 % early, refusing a token given in time.
   QTimer login;
+  login.setTimerType(Qt::PreciseTimer);
   login.setSingleShot(true);
   login.setInterval(std::chrono::seconds(loginSeconds_));
   connect(&login, &QTimer::timeout, &socket, [&] {
@@ -139,7 +138,7 @@ bool ObjectSession::Authenticate(QTcpSocket& socket, const QByteArray& line) {
   }
   if (!Leave(Stage::kAuthenticated)) return false;  // turned away meanwhile for a newer client
   if (!seats_->TryTake(maxClients_)) {
-    handover_->AddLog(NoSeatLogLine(maxClients_));
+    refusals_("seats", NoSeatLogLine(maxClients_));
     answer(NoSeatAnswer(authentication.id, maxClients_));
     return false;
   }

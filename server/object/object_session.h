@@ -12,6 +12,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ namespace kovo::object {
 
 class JsonRpcEndpoint;
 
+// Where a session writes why it turned a client away: a key (the cause, the address) and the
+// line, for a log that writes a key's line at most once a minute. Any thread.
+using RefusalLog = std::function<void(const std::string& key, const std::string& line)>;
+
 class ObjectSession final : public QThread {
   Q_OBJECT
 
@@ -41,11 +46,10 @@ class ObjectSession final : public QThread {
   static constexpr qint64 kWriteBacklogBytes = 1024 * 1024;
 
   // From `limits`: the idle time, the login time and the seats there are (objectMaxConnections).
-  // A client turned away without the token is noted in `refused`.
+  // A client turned away (without the token, or without a seat) goes to `refusals`.
   ObjectSession(qintptr socketDescriptor, std::shared_ptr<MainThreadHandover> handover,
-                const LinkLimits& limits, std::string token,
-                std::shared_ptr<RefusedClients> refused, std::shared_ptr<ServiceSeats> seats,
-                QObject* parent = nullptr);
+                const LinkLimits& limits, std::string token, RefusalLog refusals,
+                std::shared_ptr<ServiceSeats> seats, QObject* parent = nullptr);
 
   // Any thread: ends the session at its next event.
   void RequestEnd();
@@ -66,7 +70,7 @@ class ObjectSession final : public QThread {
   bool AnswerLines(QTcpSocket& socket, JsonRpcEndpoint& endpoint);
   // Checks the first line and takes a seat; false when the client is to be closed.
   bool Authenticate(QTcpSocket& socket, const QByteArray& line);
-  // One log line per address a minute for clients turned away without the token.
+  // Logs a client turned away without the token.
   void LogRefusal();
   // Writes a piece of an answer; false when the client is gone or stopped reading.
   bool WriteAnswerPiece(QTcpSocket& socket, std::string_view piece);
@@ -77,7 +81,7 @@ class ObjectSession final : public QThread {
   int maxClients_;
   std::shared_ptr<MainThreadHandover> handover_;
   std::string token_;
-  std::shared_ptr<RefusedClients> refused_;
+  RefusalLog refusals_;
   std::shared_ptr<ServiceSeats> seats_;
   std::string peer_;            // the client's address, for the log
   bool authenticated_ = false;  // with a seat

@@ -109,15 +109,15 @@ TEST_F(ConnectDbTest, AppliesTheDatabaseSectionOnlyWhenNameIsGiven) {
 }
 
 TEST_F(ConnectDbTest, APortOutsideItsRangeIsNamedForTheLogWhereTheSectionIsUsed) {
-  const IniFile config(folder_.configIniPath());
+  const auto problem = [this] { return DatabasePortProblem(IniFile(folder_.configIniPath())); };
   folder_.writeDatabaseSection({{"PORT", "-3306"}, {"NAME", "KOVOMS"}});
-  EXPECT_EQ(DatabasePortProblem(config),
+  EXPECT_EQ(problem(),
             "config.ini DATABASE PORT = -3306 is not a whole number from 1 to 65535; 3306 applies");
   folder_.writeDatabaseSection({{"PORT", "65535"}, {"NAME", "KOVOMS"}});
-  EXPECT_EQ(DatabasePortProblem(config), "");
+  EXPECT_EQ(problem(), "");
   // Without a NAME the section is not used, nor its port.
   folder_.writeDatabaseSection({{"PORT", "-3306"}});
-  EXPECT_EQ(DatabasePortProblem(config), "");
+  EXPECT_EQ(problem(), "");
 }
 
 TEST_F(ConnectDbTest, ChangingTheDatabaseReopensAnOpenConnection) {

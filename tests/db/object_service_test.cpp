@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -43,6 +44,7 @@
 #include "server/object/client/service_token.h"
 #include "server/object/json_rpc.h"
 #include "server/object/object_session.h"
+#include "tests/support/clock_phase.h"
 #include "tests/support/idle_connections.h"
 #include "tests/support/object_client_thread.h"
 #include "tests/support/recording_log.h"
@@ -544,11 +546,10 @@ TEST_F(ObjectServiceTest, AClientWithoutTheTokenRunsNothingAndIsClosed) {
   EXPECT_FALSE(connected);
   EXPECT_TRUE(refused) << why;
 
-  // Seven refusals: one line for the first; the others are counted into the first line after
-  // the minute.
-  EXPECT_EQ(RefusalLines(),
-            std::vector<std::string>{"Object service client not authenticated, closed : "
-                                     "127.0.0.1 (1 refusal since the last line)"});
+  // Seven refusals: one line for the first; the others are counted into one line once the
+  // minute is over.
+  EXPECT_EQ(RefusalLines(), std::vector<std::string>{
+                                "Object service client not authenticated, closed : 127.0.0.1"});
   clock_.advanceSeconds(60);
   WhileServing([&] {
     LineClient client;
@@ -557,8 +558,8 @@ TEST_F(ObjectServiceTest, AClientWithoutTheTokenRunsNothingAndIsClosed) {
     return client.ReadLine();
   });
   EXPECT_EQ(RefusalLines().back(),
-            "Object service client not authenticated, closed : 127.0.0.1 (7 refusals since the "
-            "last line)");
+            "Object service client not authenticated, closed : 127.0.0.1 (6 more since the last "
+            "line)");
 }
 
 // A line past the limit closes only its own connection; a client that leaves in the middle of a
@@ -751,6 +752,35 @@ TEST_F(ObjectServiceTest, PastTheCapClientsAreToldAndClosedWhileTheOthersAreServ
             std::vector<std::string>{"3"});
 }
 
+// Past the cap, a thousand connections refused add one line, and once the minute is over one
+// more that counts them.
+TEST_F(ObjectServiceTest, PastTheCapAThousandRefusalsAddOneLineAMinute) {
+  LinkLimits limits;
+  limits.objectMaxConnections = 1;
+  service_.SetLimits(limits);
+  ObjectClientThread served(service_.port(), service_.token());
+  ASSERT_EQ(served.Select("SELECT COUNT(*) FROM descalloc"), "0");
+  const auto refusals = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log_.lines()) {
+      if (line.starts_with(NoSeatLogLine(1))) lines.push_back(line);
+    }
+    return lines;
+  };
+  {
+    IdleConnections refused(service_.port(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.Closed() == refused.size(); }, 30000))
+        << refused.Closed();
+  }
+  EXPECT_EQ(refusals(), std::vector<std::string>{NoSeatLogLine(1)});
+  clock_.advanceSeconds(60);
+  IdleConnections late(service_.port(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return late.Closed() == 1; }, 10000));
+  EXPECT_EQ(refusals(),
+            (std::vector<std::string>{NoSeatLogLine(1),
+                                      NoSeatLogLine(1) + " (999 more since the last line)"}));
+}
+
 // Connections that never give the token, silent or trickling a byte at a time, take no client's
 // room: a client is served at once among hundreds of them and stays served, they are closed
 // within the login time (the oldest at once for newcomers), and one line logs them all.
@@ -775,9 +805,8 @@ TEST_F(ObjectServiceTest, ConnectionsWithoutTheTokenLeaveTheRoomToClients) {
       << silent.Closed() << " " << trickling.Closed();
   EXPECT_EQ(client.Select("SELECT COUNT(*) FROM descalloc"), "0");
   EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 1; }, 10000));
-  EXPECT_EQ(RefusalLines(), std::vector<std::string>{"Object service client not authenticated, "
-                                                     "closed : 127.0.0.1 (1 refusal since the "
-                                                     "last line)"});
+  EXPECT_EQ(RefusalLines(), std::vector<std::string>{
+                                "Object service client not authenticated, closed : 127.0.0.1"});
 }
 
 // Before the token a line is refused once it passes a few kB, and no more of it is read: eight
@@ -814,9 +843,28 @@ TEST_F(ObjectServiceTest, ALineBeforeTheTokenIsReadNoFurtherThanAFewKilobytes) {
     EXPECT_LT(sent[i], std::size_t{1024 * 1024}) << i;
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return service_.liveObjects() == 0; }, 10000));
-  EXPECT_EQ(RefusalLines(), std::vector<std::string>{"Object service client not authenticated, "
-                                                     "closed : 127.0.0.1 (1 refusal since the "
-                                                     "last line)"});
+  EXPECT_EQ(RefusalLines(), std::vector<std::string>{
+                                "Object service client not authenticated, closed : 127.0.0.1"});
+}
+
+// The login time is kept to the millisecond: a token given 125 ms before it is accepted, also
+// when the clock stands where a coarse timer of that length would fire 250 ms early.
+TEST_F(ObjectServiceTest, ATokenJustBeforeTheLoginTimeIsAccepted) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  LinkLimits limits;
+  limits.loginSeconds = 5;
+  service_.SetLimits(limits);
+  // A coarse timer of 5 s started now would fire 250 ms early.
+  ASSERT_TRUE(WaitForClockPhase(370, 390));
+  const QByteArray answer = WhileServing([&] {
+    const auto connected = steady_clock::now();
+    LineClient client;
+    client.Connect(service_.port());
+    std::this_thread::sleep_until(connected + milliseconds(4875));
+    return client.Authenticate(service_.token());
+  });
+  EXPECT_EQ(answer, R"({"id":0,"jsonrpc":"2.0","result":true})");
 }
 
 TEST_F(ObjectServiceTest, ASilentClientIsClosedAfterTheIdleTime) {

@@ -258,10 +258,8 @@ TEST_F(ServerProcessTest, ObjectClientsNeedTheTokenOfThisStart) {
     EXPECT_TRUE(refusal.contains("not authenticated")) << refusal.toStdString();
     EXPECT_EQ(QueryRows(database_.connection(), "SELECT COUNT(*) FROM descalloc"),
               std::vector<std::string>{"0"});
-    EXPECT_TRUE(folder.waitForCount(
-        "Object service client not authenticated, closed : 127.0.0.1 (1 refusal since the last "
-        "line)",
-        start + 1))
+    EXPECT_TRUE(folder.waitForCount("Object service client not authenticated, closed : 127.0.0.1]",
+                                    start + 1))
         << folder.logText();
 
     if (start == 0) {

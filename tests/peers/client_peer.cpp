@@ -39,8 +39,9 @@ ClientPeer::~ClientPeer() {
   socket_.abort();
 }
 
-void ClientPeer::ConnectTo(const QString& host, quint16 port) {
+void ClientPeer::ConnectTo(const QString& host, quint16 port, const QHostAddress& from) {
   closed_ = false;
+  if (!from.isNull()) socket_.bind(from);
   socket_.connectToHost(host, port);
 }
 

@@ -12,6 +12,7 @@
 // it can run on the server's own thread.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
@@ -33,8 +34,9 @@ class ClientPeer : public QObject {
   explicit ClientPeer(QObject* parent = nullptr);
   ~ClientPeer() override;
 
-  // Starts connecting; connectionUp() or connected() tells when it is done.
-  void ConnectTo(const QString& host, quint16 port);
+  // Starts connecting, from `from` when given (a loopback alias such as 127.0.0.2 plays another
+  // host); connectionUp() or connected() tells when it is done.
+  void ConnectTo(const QString& host, quint16 port, const QHostAddress& from = QHostAddress());
   bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   // True once the connection has been closed (by either side) after it was up.
   bool closed() const { return closed_; }

@@ -19,7 +19,11 @@ namespace kovo {
 
 class IdleConnections {
  public:
-  IdleConnections(quint16 port, int count) {
+  // From where the connections come: all from 127.0.0.1, or each from a loopback address of its
+  // own (127.0.1.1, 127.0.1.2, ...), as a peer with many addresses would.
+  enum class Source { kOneAddress, kAddressEach };
+
+  IdleConnections(quint16 port, int count, Source source = Source::kOneAddress) {
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur < files.rlim_max) {
@@ -34,6 +38,12 @@ class IdleConnections {
     for (int i = 0; i < count; ++i) {
       const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       if (fd < 0) continue;
+      if (source == Source::kAddressEach) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl((127u << 24) + (1u << 8) + static_cast<unsigned>(i + 1));
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+      }
       ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
       fds_.push_back(fd);
     }

@@ -9,16 +9,21 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
+#include "platform/ini.h"
 #include "platform/text.h"
 #include "server/clients/client_frames.h"
+#include "server/core/log_text.h"
 #include "server/window/user_list_model.h"
 #include "tests/peers/client_peer.h"
+#include "tests/support/clock_phase.h"
 #include "tests/support/idle_connections.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
+#include "tests/support/test_database.h"
 #include "tests/support/wait_for.h"
 
 namespace kovo::clients {
@@ -106,6 +111,10 @@ class ClientLinkTest : public ::testing::Test {
   bool WaitForLog(const std::string& line) {
     return WaitFor([&] { return Logged(line); });
   }
+  std::size_t CountLines(const std::string& line) const {
+    const auto lines = log_.lines();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+  }
 
   TPerson* Person(const std::string& userId) {
     for (const auto& person : link_.PersonList()) {
@@ -175,9 +184,12 @@ TEST_F(ClientLinkTest, LoginAnswersWithAcceptanceThenTheModeFrame) {
     EXPECT_EQ(Person(c.userId)->GetPingCount(), 0);
 
     const std::string text = LoginFrame(c.userId, c.flag);
-    std::vector<std::string> expected = {text, "사용자 접속 : "_cp949 + c.userId,
-                                         "rcvtext : " + text, "userid  : " + c.userId};
-    if (c.flag == 'x') expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + text);
+    // Control bytes of the frames (STX, ETX) are written escaped.
+    std::vector<std::string> expected = {LogText(text), "사용자 접속 : "_cp949 + c.userId,
+                                         "rcvtext : " + LogText(text), "userid  : " + c.userId};
+    if (c.flag == 'x') {
+      expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + LogText(text));
+    }
     const auto lines = log_.lines();
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
@@ -218,12 +230,10 @@ TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
   } cases[] = {
       {{"\x02"
         "Ckim       XX0\x03"},
-       "UserID 수신 오류 => 수신내역 : "_cp949 + "\x02"
-                                                 "Ckim       XX0\x03"},
+       "UserID 수신 오류 => 수신내역 : \\x02Ckim       XX0\\x03"_cp949},
       {{"\x02"
         "Ckim\x03"},
-       "UserID 수신 오류 => 수신내역 : "_cp949 + "\x02"
-                                                 "Ckim\x03"},
+       "UserID 수신 오류 => 수신내역 : \\x02Ckim\\x03"_cp949},
       {{"hello"}, "오류패킷 수신 => 수신내역 : hello"_cp949},
       // Unframed text runs to the next STX, not past it.
       {{"hello\x02"
@@ -239,6 +249,28 @@ TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
     Sync(*peer);
     EXPECT_EQ(peer->frames(), std::vector<std::string>{kFN});
     EXPECT_TRUE(link_.PersonList().empty());
+  }
+}
+
+// What the lines of a long frame show of it ends on a whole cp949 character: a refused login
+// whose 120th byte opens a double-byte character.
+TEST_F(ClientLinkTest, AFramesLinesEndOnAWholeCharacter) {
+  const std::string frame =
+      "\x02"
+      "C" +
+      std::string(117, 'A') + "가나"_cp949 + "\x03";
+  auto peer = Connect();
+  peer->SendRaw(frame);
+  Sync(*peer);
+  const auto lines = log_.lines();
+  const auto refused = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("UserID 수신 오류 => 수신내역 : "_cp949);
+  });
+  ASSERT_NE(refused, lines.end());
+  // The frame's own line, and the refusal's.
+  for (const std::string& line : {lines.front(), *refused}) {
+    EXPECT_EQ(text::blankBrokenCharacters(line), line) << line;
+    EXPECT_TRUE(line.ends_with(std::string(110, 'A'))) << line;
   }
 }
 
@@ -291,7 +323,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
   caller->CallApprover("lee");
   ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFY); }));
   ASSERT_TRUE(WaitFor([&] { return lee->approverCalls() == 1; }));
-  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + kFY));
+  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + LogText(kFY)));
 
   for (const std::string target : {"park", "mod", "lee "}) {
     SCOPED_TRACE(target);
@@ -300,7 +332,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
     caller->CallApprover(target);
     ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFN); }));
     EXPECT_EQ(caller->frames(), std::vector<std::string>{kFN});
-    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + kFN));
+    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + LogText(kFN)));
   }
   Sync(*lee);
   Sync(*module);
@@ -493,8 +525,8 @@ TEST_F(ClientLinkTest, APingSplitOverTwoWritesIsAPing) {
 
 // Error packets, unframed text that is no ping and refused logins alike: of one connection's
 // only the first few are logged (a refused login cut to the length of a read's own line), the
-// rest counted at its close; a connection that sends nothing but them is closed past the longest
-// frame.
+// rest counted at its close with what else the connection's share of the log could not hold; a
+// connection that sends nothing but them is closed past the longest frame (logged once a minute).
 TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed) {
   LinkLimits limits;
   limits.rejectedLogLines = 3;
@@ -505,7 +537,7 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
            std::string(size, fill) + "\x03";
   };
   const auto cut = [](const std::string& frame) {
-    return std::string(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
+    return LogText(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
   };
   const std::string junk = "오류패킷 수신 => 수신내역 : "_cp949;
   const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
@@ -514,6 +546,9 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
     std::string prefix;  // of the lines that log them
     std::string five;    // five of them
     std::vector<std::string> logged;
+    // Frames not logged: two of the five, and for the long refused logins the call that Sync
+    // sends too, past the share of a connection that has not logged in.
+    int heldAtClose;
     // Two pieces with a pause between, each under the longest frame, together over it.
     std::string flood1, flood2;
   };
@@ -522,6 +557,7 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
        junk,
        "junk1\x02\x03junk2\x02\x03junk3\x02\x03junk4\x02\x03junk5\x02\x03",
        {junk + "junk1", junk + "junk2", junk + "junk3"},
+       2,
        std::string(2100, 'x'),
        std::string(2100, 'y')},
       {"refused logins",
@@ -530,9 +566,11 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
            badLogin('E', 200),
        {refused + cut(badLogin('A', 200)), refused + cut(badLogin('B', 200)),
         refused + cut(badLogin('C', 200))},
+       3,
        badLogin('x', 4000),
        badLogin('y', 4000)},
   };
+  std::size_t overlong = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     log_.clear();
@@ -545,7 +583,8 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
     }
     EXPECT_EQ(logged, c.logged);
     peer->Disconnect();
-    EXPECT_TRUE(WaitForLog("Client connection closed : 2 more error packets not logged"));
+    EXPECT_TRUE(WaitForLog("Client connection closed : " + std::to_string(c.heldAtClose) +
+                           " more frames not logged : 127.0.0.1"));
 
     auto flood = Connect();
     flood->SendRaw(c.flood1);
@@ -553,9 +592,11 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
     EXPECT_FALSE(flood->closed());
     flood->SendRaw(c.flood2);
     ASSERT_TRUE(WaitFor([&] { return flood->closed(); }));
-    EXPECT_TRUE(Logged("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949));
+    overlong += CountLines("오류패킷 수신 => 길이 초과로 연결 종료 : 127.0.0.1"_cp949);
     EXPECT_TRUE(link_.PersonList().empty());
   }
+  // One address's overlong closes: a line a minute.
+  EXPECT_EQ(overlong, 1u);
 }
 
 // Connections that never log in, silent or trickling a login that never ends, take no user's
@@ -592,6 +633,25 @@ TEST_F(ClientLinkTest, ConnectionsThatNeverLogInLeaveTheRoomToUsers) {
                             return line.starts_with("Client connection not logged in, closed : ");
                           }),
             1);
+}
+
+// The login time is kept to the millisecond: a login given 125 ms before it is accepted, also
+// when the clock stands where a coarse timer of that length would fire 250 ms early.
+TEST_F(ClientLinkTest, ALoginJustBeforeTheLoginTimeIsAccepted) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  LinkLimits limits;
+  limits.loginSeconds = 5;
+  link_.SetLimits(limits);
+  // A coarse timer of 5 s started now would fire 250 ms early.
+  ASSERT_TRUE(WaitForClockPhase(370, 390));
+  const auto connected = steady_clock::now();
+  auto peer = Connect();
+  WaitFor([&] { return steady_clock::now() - connected >= milliseconds(4875); }, 6000);
+  ASSERT_FALSE(peer->closed());
+  peer->Login("kim", '0');
+  ASSERT_TRUE(WaitFor([&] { return peer->frames().size() == 2 || peer->closed(); }));
+  EXPECT_EQ(peer->frames(), (std::vector<std::string>{kCY, kSR0}));
 }
 
 // Past the cap of logged-in connections a login is refused and closed, also on a connection
@@ -631,6 +691,70 @@ TEST_F(ClientLinkTest, OversizedReadClosesTheConnection) {
   for (const std::string& line : log_.lines()) {
     EXPECT_LE(line.size(), std::size_t{ClientLink::kMaxReadBytes + 40});
   }
+}
+
+// A user that never reads what it is sent is forced off, and logged as a user forced off, once
+// more than kMaxUnsentBytes of it wait; a user that reads goes on.
+TEST_F(ClientLinkTest, AUserThatNeverReadsIsForcedOffPastTheUnsentBound) {
+  IdleConnections deaf(link_.serverPort(), 1);
+  ASSERT_TRUE(WaitFor([&] { return deaf.Connected(); }));
+  deaf.SendToEach(LoginFrame("deaf", '0'));
+  ASSERT_TRUE(WaitFor([&] { return Person("deaf") != nullptr; }));
+  auto kim = LoginAs("kim");
+  // 20 bytes a user each: a few MB in all, far more than the sockets' buffers hold.
+  for (int i = 0; i < 200000 && Person("deaf") != nullptr; ++i) {
+    link_.BroadcastNotice("0200300");
+    if (i % 100 == 0) QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(Person("deaf"), nullptr);
+  // Its connection is closed once the peer takes what was written before.
+  EXPECT_TRUE(WaitFor([&] {
+    char buffer[65536];
+    while (::recv(deaf.fds()[0], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    return deaf.Closed() == 1;
+  }));
+  EXPECT_TRUE(
+      Logged("Client user <deaf> : more than 262144 bytes not read, forced off : "
+             "127.0.0.1"));
+  EXPECT_TRUE(Logged("서버의 사용자 강제 종료 : deaf"_cp949));
+  Sync(*kim);
+  EXPECT_TRUE(kim->connected());
+  EXPECT_EQ(Listed(), std::vector<std::string>{"kim"});
+}
+
+// CLIENT_ALLOW names who may reach the client link: a connection from another address is closed
+// at once, logged once a minute per address; one from a named address or network is served.
+TEST_F(ClientLinkTest, OnlyThePeersClientAllowNamesAreServed) {
+  TestConfigFolder folder;
+  folder.writeConfig("[LIMITS]\r\nCLIENT_ALLOW=127.0.0.1, 127.0.5.0/24, nowhere\r\n");
+  RecordingLog settings;
+  const LinkLimits limits = ReadLinkLimits(IniFile(folder.configIniPath()), settings);
+  link_.SetAllowedPeers(AllowedNetworks::Parse(limits.clientAllow, "CLIENT_ALLOW", settings));
+  EXPECT_EQ(settings.lines(), std::vector<std::string>{"config.ini LIMITS CLIENT_ALLOW entry "
+                                                       "nowhere is neither an address nor a "
+                                                       "network, left out"});
+  struct Case {
+    const char* from;
+    bool served;
+  } cases[] = {
+      {"127.0.0.2", false}, {"127.0.0.2", false}, {"127.0.0.1", true},
+      {"127.0.5.9", true},  {"127.0.6.1", false},
+  };
+  int user = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    ClientPeer peer;
+    peer.ConnectTo("127.0.0.1", link_.serverPort(), QHostAddress(QString(c.from)));
+    ASSERT_TRUE(WaitFor([&] { return peer.connected() || peer.closed(); }));
+    const std::string userId = "user" + std::to_string(++user);
+    peer.Login(userId, '0');
+    ASSERT_TRUE(WaitFor([&] { return peer.frames().size() == 2 || peer.closed(); }));
+    EXPECT_EQ(peer.frames().size(), c.served ? 2u : 0u);
+    EXPECT_EQ(Person(userId) != nullptr, c.served);
+  }
+  EXPECT_EQ(CountLines("Client connection refused, address not allowed : 127.0.0.2"), 1u);
+  EXPECT_EQ(CountLines("Client connection refused, address not allowed : 127.0.6.1"), 1u);
 }
 
 TEST_F(ClientLinkTest, CloseDropsEveryConnectionAndUser) {

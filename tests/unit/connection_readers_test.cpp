@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,19 +55,14 @@ TEST(ConnectionReadersTest, MessagesComeOutWholeWhateverThePieces) {
   }
 }
 
-TEST(ConnectionReadersTest, OtherServicesAreKeptUpToTheLimitAndTheCountStops) {
+TEST(ConnectionReadersTest, OtherServicesAreKeptUpToTheLimitAndTheRestCounted) {
   const auto ours = *protocol::Message::fromReceived(Message('A', "QX2"));
   const auto other = *protocol::Message::fromReceived(Message('A', "ABC"));
-  int rejected = 0;
-  EXPECT_EQ(links::KeptMessages({other, ours, other, other}, rejected, 2),
+  FirstFew rejected(2);
+  EXPECT_EQ(links::KeptMessages({other, ours, other, other}, rejected),
             (std::vector<bool>{true, true, true, false}));
-  EXPECT_EQ(links::KeptMessages({other, ours}, rejected, 2), (std::vector<bool>{false, true}));
-  // A long-lived sender cannot run the count past the limit (and over INT_MAX).
-  EXPECT_EQ(rejected, 3);
-  rejected = INT_MAX - 1;
-  EXPECT_EQ(links::KeptMessages({other, other}, rejected, INT_MAX - 1),
-            (std::vector<bool>{false, false}));
-  EXPECT_EQ(rejected, INT_MAX);
+  EXPECT_EQ(links::KeptMessages({other, ours}, rejected), (std::vector<bool>{false, true}));
+  EXPECT_EQ(rejected.counted(), 2u);
 }
 
 TEST(ConnectionReadersTest, ClientFramesAndUnframedTextWhateverThePieces) {

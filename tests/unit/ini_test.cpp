@@ -181,6 +181,43 @@ TEST_F(IniFileTest, ReadIntegerFallsBackOnJunk) {
   }
 }
 
+// An object reads the file once: the keys of one load come from one reading, however many are
+// read, and a new object sees a later change. A write reads the file again first.
+TEST_F(IniFileTest, AnObjectReadsTheFileOnce) {
+  writeFile("[DATABASE]\r\nHOST=db1\r\nNAME=one\r\n");
+  EXPECT_EQ(ini_.readString("DATABASE", "HOST", ""), "db1");
+  writeFile("[DATABASE]\r\nHOST=db2\r\nNAME=two\r\n");
+  EXPECT_EQ(ini_.readString("DATABASE", "NAME", ""), "one");
+  EXPECT_EQ(IniFile(path_).readString("DATABASE", "NAME", ""), "two");
+  ini_.writeString("DATABASE", "USER", "ops");
+  EXPECT_EQ(ini_.readString("DATABASE", "NAME", ""), "two");
+  EXPECT_EQ(ini_.readString("DATABASE", "USER", ""), "ops");
+  EXPECT_EQ(readFile(), "[DATABASE]\r\nHOST=db2\r\nNAME=two\r\nUSER=ops\r\n");
+}
+
+// A value outside its range is named by its first bytes (on a whole character) and its length:
+// a value of megabytes makes no line of megabytes.
+TEST_F(IniFileTest, AValueOutsideItsRangeIsNamedByItsStart) {
+  struct Case {
+    std::string value;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"12345", "12345"},
+      {std::string(32, '9'), std::string(32, '9')},
+      {std::string(10 * 1024 * 1024, '7'), std::string(32, '7') + "... (10485760 bytes)"},
+      {std::string(31, 'x') + "가나"_cp949, std::string(31, 'x') + "... (35 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    writeFile("[LIMITS]\r\nN=" + c.value + "\r\n");
+    const RangedInteger read = IniFile(path_).readInteger("LIMITS", "N", 5, {1, 10});
+    EXPECT_EQ(read.value, 5);
+    EXPECT_EQ(read.problem, "config.ini LIMITS N = " + c.named +
+                                " is not a whole number from 1 to 10; 5 applies");
+  }
+}
+
 TEST_F(IniFileTest, RefusesWhatWouldBreakTheFile) {
   writeFile("[DATABASE]\r\nHOST=db1\r\n");
   EXPECT_THROW(ini_.writeString("DATABASE", "PASSWORD", "x\r\n[OTHER]"), std::invalid_argument);

@@ -7,13 +7,16 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "server/clients/client_link.h"
 #include "server/core/link_limits.h"
 #include "server/core/server_config.h"
 #include "server/core/shared_settings.h"
+#include "server/core/throttled_log.h"
 #include "server/links/receive_link.h"
 #include "server/protocol/message.h"
 #include "tests/peers/client_peer.h"
@@ -142,6 +145,52 @@ TEST_F(PeerLimitsTest, RejectedMessagesBeyondAFewAreOnlyAnsweredAndCounted) {
   EXPECT_EQ(processor_.batches, std::vector<std::size_t>{5});
   EXPECT_EQ(CountLines(log_, "Client Read Error Packet : "), 5u);
   EXPECT_EQ(CountLines(log_, "Receive connection closed : 25 more messages of other services"), 1u);
+}
+
+// A peer with a thousand addresses refused on either port within a minute: a line for each of
+// the first few hundred, then one line a minute counts the rest.
+TEST_F(PeerLimitsTest, RefusalsOfAThousandAddressesAddAFewHundredLines) {
+  ManualClock clock;
+  ScopedClock useClock(clock);
+  limits_.clientMaxConnections = 16;  // the oldest without a login go at once for newcomers
+  limits_.loginSeconds = 1;
+  limits_.clientIdleSeconds = 60;
+  clients_.SetLimits(limits_);
+  struct Case {
+    const char* what;
+    quint16 port;
+    std::string line;  // the start of a refusal's line
+  };
+  const Case cases[] = {
+      {"receive link", receive_.serverPort(),
+       "Receive connection refused, address not allowed : 127.0."},
+      {"client link", clients_.serverPort(), "Client connection not logged in, closed : 127.0."},
+  };
+  constexpr int kAddresses = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    {
+      IdleConnections peers(c.port, kAddresses, IdleConnections::Source::kAddressEach);
+      ASSERT_TRUE(WaitFor([&] { return peers.Closed() == peers.size(); }, 15000)) << peers.Closed();
+    }
+    const std::size_t lines = CountLines(log_, c.line);
+    EXPECT_GT(lines, 100u);
+    EXPECT_LE(lines, ThrottledLog::kMaxKeys);
+    // Once the minute is over, the next refusal brings the count of the rest.
+    clock.advanceSeconds(60);
+    IdleConnections late(c.port, 1, IdleConnections::Source::kAddressEach);
+    ASSERT_TRUE(WaitFor([&] { return late.Closed() == 1; }));
+    const auto all = log_.lines();
+    const auto counted = std::find_if(all.begin(), all.end(), [&](const std::string& line) {
+      return line.starts_with(c.line) &&
+             line.ends_with(" more of other peers since the last line)");
+    });
+    ASSERT_NE(counted, all.end());
+    EXPECT_TRUE(counted->ends_with("(" + std::to_string(kAddresses - lines) +
+                                   " more of other peers since the last line)"))
+        << *counted;
+  }
 }
 
 }  // namespace
