@@ -108,6 +108,9 @@ TEST_F(PayeeImportTest, FilesIntoTheTableWithAResultPerRecord) {
     shortGrid.push_back(gridRow(number, kShort, kSaved));
     shortTable.push_back("K|20|123|80|");
   }
+  // A NUL ends a field's text.
+  using namespace std::string_literals;
+  const PayeeFields withNuls{"03", "12\0-34"s, "KIM\0LEE"s, "800101\0"s + "9"};
   struct Case {
     const char* name;
     std::string bytes;
@@ -177,6 +180,12 @@ TEST_F(PayeeImportTest, FilesIntoTheTableWithAResultPerRecord) {
        shortTable,
        "read as 54-byte records, the only layout whose import, ending at the first empty "
        "account, leaves nothing but NULs and blanks after it"},
+      {"NULs inside the fields",
+       PayeeFileBytes(kRecord51, {withNuls}),
+       {"1"},
+       {"1|KIM|03|12|800101|" + kSaved},
+       {"KIM|03|12|800101|"},
+       nullptr},
       {"a cut 51-byte file of a size of 54-byte records",
        PayeeFileBytes(kRecord51, numbered).substr(0, 972),
        {"19"},
