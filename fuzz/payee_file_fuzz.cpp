@@ -29,9 +29,10 @@ void CheckRecord(const payee::PayeeRecord& record, const payee::RecordLayout& la
 
   static const db::Connection connection;  // escapes as the tool's does, never connected
   const std::string sql = payee::InsertDaesangSql(connection, record);
-  const std::string skeleton = CheckLiterals(
-      sql,
-      {record.name, record.bankCode, payee::StripChar(record.account, '-'), record.residentNo});
+  const std::string skeleton =
+      CheckLiterals(sql, {payee::FieldText(record.name), payee::FieldText(record.bankCode),
+                          payee::StripChar(payee::FieldText(record.account), '-'),
+                          payee::FieldText(record.residentNo)});
   Check(skeleton == "insert into daesang(  Name, BankID, BankNo, ResidentNo)  values(?,?,?,?)",
         "the INSERT is not the one meant", sql);
   payee::DaesangLine(record);

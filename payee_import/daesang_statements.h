@@ -12,7 +12,8 @@ namespace kovo::payee {
 inline constexpr char kSelectDaesang[] = "select * from daesang order by name";
 
 // The INSERT of one payee: name, bank code, the account without dashes and the resident number,
-// each escaped for `connection` (which must be open) and otherwise unchanged.
+// each its text up to a NUL (FieldText), escaped for `connection` (which must be open) and
+// otherwise unchanged.
 std::string InsertDaesangSql(const db::Connection& connection, const PayeeRecord& record);
 
 }  // namespace kovo::payee

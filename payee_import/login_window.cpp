@@ -10,6 +10,7 @@
 #include <QValidator>
 #include <array>
 
+#include "controls/desktop_keys.h"
 #include "controls/house_style.h"
 #include "controls/orvik_button.h"
 #include "platform/dialogs.h"
@@ -90,6 +91,7 @@ void Tkv_login_frm::buildControls() {
       event->accept();
     });
   }
+  controls::ApplyDesktopKeys(*this);
 }
 
 void Tkv_login_frm::focusNextAfter(QWidget* from) {

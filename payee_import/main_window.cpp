@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
+#include "controls/desktop_keys.h"
 #include "controls/house_style.h"
 #include "controls/orvik_button.h"
 #include "payee_import/login_window.h"
@@ -104,6 +105,7 @@ void Tkv_Mainfrm::buildControls() {
   connect(btn_databaseread, &controls::TOrvikButton::OnClick, this,
           &Tkv_Mainfrm::btn_databasereadClick);
   connect(btn_close, &controls::TOrvikButton::OnClick, this, &Tkv_Mainfrm::btn_closeClick);
+  controls::ApplyDesktopKeys(*this);
 }
 
 void Tkv_Mainfrm::showEvent(QShowEvent* event) {

@@ -56,32 +56,74 @@ bool wellFormed(const std::vector<PayeeRecord>& records) {
                      [](const PayeeRecord& record) { return record.lengthsWithinRooms; });
 }
 
-// 1 or 2 for a file of `fileSize` bytes that starts with `head` (see the header); `byForm` is
-// the one layout whose records are well-formed, or 0 when both or neither are.
-int chooseKind(int byForm, std::string_view head, std::uintmax_t fileSize,
+// Whether the import of `records`, `bytes` read in `layout`, reads all the data they hold: after
+// its stop, the first record whose account is empty, nothing but NULs and blanks.
+bool readsAllData(std::string_view bytes, const std::vector<PayeeRecord>& records,
+                  const RecordLayout& layout) {
+  const auto stop = std::find_if(records.begin(), records.end(),
+                                 [](const PayeeRecord& record) { return record.accountEmpty; });
+  const std::size_t left =
+      std::min(bytes.size(), static_cast<std::size_t>(stop - records.begin()) * layout.size);
+  return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(left), bytes.end(),
+                     [](char c) { return c == '\0' || c == ' '; });
+}
+
+// The layout the records choose, and why; kind 0 when they do not.
+struct RecordsChoice {
+  int kind = 0;
+  const char* reason = "";
+  bool alwaysLogged = false;  // a choice the size and the first account cannot explain
+};
+
+RecordsChoice chooseByRecords(std::string_view bytes, const std::vector<PayeeRecord>& as51,
+                              const std::vector<PayeeRecord>& as54) {
+  const bool wellFormed51 = wellFormed(as51);
+  if (wellFormed51 != wellFormed(as54)) {
+    return {wellFormed51 ? 1 : 2, ", the only layout whose length bytes are within their rooms"};
+  }
+  if (!wellFormed51) return {};
+  // Both are well-formed: NULs in the rooms read as length bytes of 0. Read in the wrong
+  // layout, such a file meets an empty account early, with payees after it.
+  const bool all51 = readsAllData(bytes, as51, kRecord51);
+  if (all51 == readsAllData(bytes, as54, kRecord54)) return {};
+  return {all51 ? 1 : 2,
+          ", the only layout whose import, ending at the first empty account, leaves nothing but "
+          "NULs and blanks after it",
+          true};
+}
+
+// 1 or 2 for a file of `fileSize` bytes that starts with `head` (see the header), unless its
+// records choose.
+int chooseKind(const RecordsChoice& byRecords, std::string_view head, std::uintmax_t fileSize,
                const std::string& fileName, const LogFunction& log) {
   const int byContent = ContentKind(head);
   const bool fits51 = fileSize % kRecord51.size == 0;
   const bool fits54 = fileSize % kRecord54.size == 0;
-  const std::string file =
-      "payee file " + text::toCp949(fileName) + " is " + std::to_string(fileSize) + " bytes, ";
-  const std::string formReason = ", the only layout whose length bytes are within their rooms";
+  int kind = 0;
+  std::string why;  // the log line's size and choice; empty: nothing to log
   if (fits51 == fits54) {
-    const int kind = byForm != 0 ? byForm : byContent;
+    kind = byRecords.kind != 0 ? byRecords.kind : byContent;
     if (!fits51) {
-      log(file + "not a whole number of 51- or 54-byte records; read as " + recordsText(kind) +
-          (byForm != 0 ? formReason : " by its first account"));
+      why = std::string("not a whole number of 51- or 54-byte records; read as ") +
+            recordsText(kind) + (byRecords.kind != 0 ? byRecords.reason : " by its first account");
+    } else if (byRecords.alwaysLogged) {
+      why = std::string("a whole number of both 51- and 54-byte records; read as ") +
+            recordsText(kind) + byRecords.reason;
     }
-    return kind;
+  } else {
+    const int bySize = fits51 ? 1 : 2;
+    kind = byRecords.kind != 0 ? byRecords.kind : bySize;
+    const std::string only = std::string("a whole number of ") + recordsText(bySize) +
+                             " only; read as " + recordsText(kind);
+    if (kind != bySize || byRecords.alwaysLogged) {
+      why = only + byRecords.reason;
+    } else if (kind != byContent) {
+      why = only + ", not as its first account suggests";
+    }
   }
-  const int bySize = fits51 ? 1 : 2;
-  const int kind = byForm != 0 ? byForm : bySize;
-  if (kind != bySize) {
-    log(file + "a whole number of " + recordsText(bySize) + " only; read as " + recordsText(kind) +
-        formReason);
-  } else if (kind != byContent) {
-    log(file + "a whole number of " + recordsText(bySize) + " only; read as " +
-        recordsText(bySize) + ", not as its first account suggests");
+  if (!why.empty()) {
+    log("payee file " + text::toCp949(fileName) + " is " + std::to_string(fileSize) + " bytes, " +
+        why);
   }
   return kind;
 }
@@ -126,11 +168,9 @@ PayeeFileContents ReadPayeeBytes(std::string_view bytes, std::uintmax_t fileSize
                                  const std::string& fileName, const LogFunction& log) {
   std::vector<PayeeRecord> as51 = readRecords(bytes, kRecord51);
   std::vector<PayeeRecord> as54 = readRecords(bytes, kRecord54);
-  const bool wellFormed51 = wellFormed(as51);
-  const int byForm = wellFormed51 == wellFormed(as54) ? 0 : wellFormed51 ? 1 : 2;
 
   PayeeFileContents contents;
-  contents.kind = chooseKind(byForm, bytes, fileSize, fileName, log);
+  contents.kind = chooseKind(chooseByRecords(bytes, as51, as54), bytes, fileSize, fileName, log);
   const RecordLayout& layout = contents.kind == 1 ? kRecord51 : kRecord54;
   const std::size_t limit = kMaxRecords * layout.size;
   if (fileSize > limit) {

@@ -3,11 +3,13 @@
 //
 // The layout is the one under which the records are well-formed: every length byte within its
 // room (PayeeRecord::lengthsWithinRooms). Read in the other layout, length bytes fall on account
-// digits, name bytes and blanks, which exceed their rooms. Only where both layouts or neither are
-// well-formed does the file's size tell, where that is a whole number of one record size only;
-// otherwise (a size of both, or of neither) the content test: the first account, read as a
-// 51-byte record holds it, without dashes and NULs, is a whole number other than 0 for 51-byte
-// records. The size or the content alone misreads files: 19 51-byte records and 3 bytes of a
+// digits, name bytes and blanks, which exceed their rooms. Where both are well-formed (NULs in
+// the rooms read as length bytes of 0), the one whose import, which ends at the first record
+// with an empty account, leaves nothing but NULs and blanks after it: the one that reads all
+// the data the file holds. Only where that does not decide either does the file's size tell,
+// where that is a whole number of one record size only; otherwise (a size of both, or of
+// neither) the content test: the first account, read as a 51-byte record holds it, without
+// dashes and NULs, is a whole number other than 0 for 51-byte records. The size or the content alone misreads files: 19 51-byte records and 3 bytes of a
 // 20th are 972 bytes, 18 54-byte records' worth, and 54-byte records may begin with a plain
 // number; every payee would be read shifted.
 
@@ -40,8 +42,9 @@ PayeeFileContents ReadPayeeFile(const std::string& path, const LogFunction& log)
 
 // The records of a file of `fileSize` bytes of which `bytes` were read: at most the first
 // kMaxRecords records' worth (more are ignored, with a log line). Writes a log line when the
-// size fits neither record size, and when the size is overruled by the records' form or
-// overrules the content test. `fileName` only names the file in log lines.
+// size fits neither record size, when the size is overruled by the records' form or overrules
+// the content test, and when the import's end chose the layout. `fileName` only names the file
+// in log lines.
 PayeeFileContents ReadPayeeBytes(std::string_view bytes, std::uintmax_t fileSize,
                                  const std::string& fileName, const LogFunction& log);
 

@@ -94,8 +94,8 @@ void PayeeImportTool::importRecords() {
 
 void PayeeImportTool::importRecord(std::size_t number, const PayeeRecord& record) {
   GridRow& row = grid_[number - 1];
-  row = {std::to_string(number), record.name,       record.bankCode,
-         record.account,         record.residentNo, ""};
+  row = {std::to_string(number),    FieldText(record.name),       FieldText(record.bankCode),
+         FieldText(record.account), FieldText(record.residentNo), ""};
   std::string fault = record.fault;
   if (fault.empty()) {
     try {

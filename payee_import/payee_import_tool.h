@@ -5,7 +5,8 @@
 // emptying the grid; tests supply their own.
 //
 // The grid holds the data rows below the header: "row count 2" is one row, emptied. Its cells
-// are cp949: number, name, bank code, account (as written), resident number, result.
+// are cp949: number, name, bank code, account (as written), resident number, result; a field
+// shows its text up to a NUL, as the INSERT stores it.
 
 #include <array>
 #include <cstdint>

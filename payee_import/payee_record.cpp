@@ -46,6 +46,10 @@ PayeeRecord ReadPayeeRecord(std::string_view bytes, const RecordLayout& layout) 
   return record;
 }
 
+std::string FieldText(std::string_view value) {
+  return std::string(value.substr(0, value.find('\0')));
+}
+
 std::string StripChar(std::string_view text, char ch) {
   std::string result;
   result.reserve(text.size());

@@ -52,4 +52,8 @@ PayeeRecord ReadPayeeRecord(std::string_view bytes, const RecordLayout& layout);
 // `text` without any occurrence of `ch`.
 std::string StripChar(std::string_view text, char ch);
 
+// The text of a field's value: its bytes up to the first NUL, which ends it. The grid shows it
+// and the INSERT stores it, so what the operator sees is what the table holds.
+std::string FieldText(std::string_view value);
+
 }  // namespace kovo::payee

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "admin/forms/house_window.h"
+#include "controls/desktop_keys.h"
 #include "controls/orvik_button.h"
 #include "platform/text.h"
 
@@ -63,6 +64,7 @@ void Tfrm_DatabaseSelect::buildControls() {
   StatusBar1->addWidget(new QLabel, 1);
   layout->addWidget(StatusBar1);
   setFixedWidth(330);
+  controls::ApplyDesktopKeys(*this);
 }
 
 void Tfrm_DatabaseSelect::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 #include "admin/maintenance/window_texts.h"
 #include "admin/maintenance_windows/maintenance_controls.h"
 #include "admin/maintenance_windows/run_progress_view.h"
+#include "controls/desktop_keys.h"
 #include "controls/orvik_button.h"
 #include "platform/clock.h"
 
@@ -42,6 +43,7 @@ DateRangeWindow::DateRangeWindow(const char* objectName, const DateRangeWindowTe
   layout->addWidget(grd_allbank, 1);
   layout->addWidget(pnl_progress);
   layout->addWidget(bottom);
+  controls::ApplyDesktopKeys(*this);
 }
 
 void DateRangeWindow::showGrid(MaintenanceGrid& grid) { ShowGrid(*grd_allbank, grid); }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "admin/maintenance_windows/maintenance_controls.h"
+#include "controls/desktop_keys.h"
 #include "controls/orvik_button.h"
 #include "platform/text.h"
 
@@ -58,6 +59,7 @@ void Tfrm_Optimize::buildControls() {
           &Tfrm_Optimize::btn_StatCheckClick);
   connect(btn_Recovery, &controls::TOrvikButton::OnClick, this, &Tfrm_Optimize::btn_RecoveryClick);
   connect(btn_close, &controls::TOrvikButton::OnClick, this, &Tfrm_Optimize::btn_closeClick);
+  controls::ApplyDesktopKeys(*this);
 }
 
 bool Tfrm_Optimize::eventFilter(QObject* watched, QEvent* event) {

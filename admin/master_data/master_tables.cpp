@@ -20,7 +20,7 @@ constexpr Lookup kAuthorities{"SELECT AUTHORCODE, AUTHORCONTENTS FROM authority"
 
 // --- payees ---
 // clang-format off
-constexpr GridColumn kPayeeGrid[] = {
+constexpr RecordGridColumn kPayeeGrid[] = {
     {"BANKID",     "은행코드",      70},
     {"NAME",       "거래처명",      140},
     {"BANKNO",     "거래처계좌",    150},
@@ -47,7 +47,8 @@ constexpr RecordTable kPayees{
 };
 
 // --- bank codes ---
-constexpr GridColumn kBankCodeGrid[] = {{"BANKID", "은행코드", 80}, {"BANKNAME", "은행이름", 160}};
+constexpr RecordGridColumn kBankCodeGrid[] = {{"BANKID", "은행코드", 80},
+                                              {"BANKNAME", "은행이름", 160}};
 constexpr EntryControl kBankCodeEntries[] = {
     {"dbe_code", "BANKID", "은행코드", kText, nullptr, {}, {}, {}, true},
     {"dbe_Name", "BANKNAME", "은행이름"},
@@ -73,7 +74,7 @@ constexpr RecordTable kBankCodes{
 };
 
 // --- failure codes ---
-constexpr GridColumn kFailureCodeGrid[] = {
+constexpr RecordGridColumn kFailureCodeGrid[] = {
     {"BANKID", "은행코드", 70}, {"ERRCODE", "불능코드", 80}, {"ERRCONTENTS", "불능사유", 240}};
 // clang-format off
 constexpr EntryControl kFailureCodeEntries[] = {
@@ -103,10 +104,10 @@ constexpr RecordTable kFailureCodes{
 };
 
 // --- users ---
-constexpr GridColumn kUserGrid[] = {{"USERID", "사용자ID", 100},
-                                    {"USERNAME", "사용자명", 120},
-                                    {"AUTHORCODE", "권한", 60},
-                                    {"REGDATE", "최근수정일자", 100}};
+constexpr RecordGridColumn kUserGrid[] = {{"USERID", "사용자ID", 100},
+                                          {"USERNAME", "사용자명", 120},
+                                          {"AUTHORCODE", "권한", 60},
+                                          {"REGDATE", "최근수정일자", 100}};
 // clang-format off
 constexpr EntryControl kUserEntries[] = {
     {"dbe_code", "USERID",     "사용자ID",   kUpperText,     nullptr, {}, {}, {}, true},
@@ -131,7 +132,7 @@ constexpr RecordTable kUsers{
 };
 
 // --- trading banks ---
-constexpr GridColumn kTradingBankGrid[] = {
+constexpr RecordGridColumn kTradingBankGrid[] = {
     {"BANKID", "은행코드", 60},
     {"BANKNAME", "은행이름", 90},
     {"MOBANKNO", "모계좌번호", 140, GridValue::kFormattedAccount, "BANKID"},
@@ -178,7 +179,7 @@ constexpr RecordTable kTradingBanksTable{
 };
 
 // --- security cards ---
-constexpr GridColumn kSecurityCardGrid[] = {
+constexpr RecordGridColumn kSecurityCardGrid[] = {
     {"BankId", "은행코드", 70}, {"No", "일련번호", 80}, {"Code", "보안코드", 80}};
 constexpr EntryControl kSecurityCardEntries[] = {
     {"dbe_No", "No", "일련번호"},

@@ -96,7 +96,7 @@ std::string RecordEditor::Text(const RowValues& row, std::string_view column) co
   return row.at(rows_.column(column)).value_or("");
 }
 
-std::string RecordEditor::GridText(int row, const GridColumn& column) const {
+std::string RecordEditor::GridText(int row, const RecordGridColumn& column) const {
   const RowValues& values = rows_.row(static_cast<std::size_t>(row));
   if (column.value == GridValue::kFormattedAccount) {
     return FormatAcctNo(Text(values, column.bankColumn), Text(values, column.column));

@@ -53,7 +53,7 @@ class RecordEditor {
   void SelectMaster(int index);
 
   // A grid cell as shown (NULL as "").
-  std::string GridText(int row, const GridColumn& column) const;
+  std::string GridText(int row, const RecordGridColumn& column) const;
   // What the entry of `column` shows: the buffer while editing, else the current row's value
   // ("" without one). An account entry shows the account hyphenated.
   std::string EntryValue(const EntryControl& entry) const;

@@ -45,7 +45,7 @@ enum class GridValue {
   kFormattedAccount,  // the account of the column, hyphenated for the bank of bankColumn
 };
 
-struct GridColumn {
+struct RecordGridColumn {
   std::string_view column;
   std::string_view title;
   int width;
@@ -101,7 +101,7 @@ struct RecordTable {
   std::string_view caption = {};
   std::string_view table = {};
   std::string_view orderBy = {};  // empty: the table's own order
-  std::span<const GridColumn> grid = {};
+  std::span<const RecordGridColumn> grid = {};
   std::span<const EntryControl> entries = {};
   std::span<const Preset> presets = {};
   // The control that takes the focus on Insert and Edit; empty: the focus stays.

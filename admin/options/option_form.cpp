@@ -243,17 +243,19 @@ bool OptionForm::CheckValues(int& sendSockTime) {
     const std::string control(width.control);
     const std::string limit = std::to_string(width.maxBytes);
     std::string fault;
+    std::string remedy;  // what the operator must type instead
     if (width.value->size() > width.maxBytes) {
       fault = "too long : " + control + " holds " + std::to_string(width.value->size()) +
               " bytes, at most " + limit;
+      remedy = limit + "바이트 이하로 입력하세요."_cp949;
     } else if (width.digitsOnly && !db::isDigits(*width.value)) {
       fault = "not digits : " + control + " holds '" + *width.value + "'";
+      remedy = "숫자만 입력하세요."_cp949;
     } else {
       continue;
     }
     context_.log.AddLog("Option value " + fault);
-    dialogs().message(SaveFailureText() + "\r\n" + text::toCp949(width.caption) + " : " + limit +
-                      text::toCp949("바이트 이하로 입력하세요."));
+    dialogs().message(SaveFailureText() + "\r\n" + text::toCp949(width.caption) + " : " + remedy);
     return false;
   }
   return true;

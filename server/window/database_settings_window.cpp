@@ -12,6 +12,7 @@
 #include <exception>
 #include <utility>
 
+#include "controls/desktop_keys.h"
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/program_folder.h"
@@ -116,6 +117,7 @@ void Tfrm_databasecfg::buildControls() {
   layout->addWidget(StatusBar1);
 
   setFixedWidth(360);
+  controls::ApplyDesktopKeys(*this);
 }
 
 void Tfrm_databasecfg::FormCreate() {

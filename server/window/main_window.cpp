@@ -18,6 +18,7 @@
 #include <exception>
 #include <span>
 
+#include "controls/desktop_keys.h"
 #include "platform/text.h"
 #include "server/window/bank_grid.h"
 #include "server/window/database_settings_window.h"
@@ -71,6 +72,7 @@ TFrmMain::TFrmMain(app::ServerCore& core, QWidget* parent)
   setObjectName(QStringLiteral("FrmMain"));
   buildControls();
   buildMenus();
+  controls::ApplyDesktopKeys(*this);
   // Fonts settle when the controls are polished; lines added before that would keep the old.
   ensurePolished();
   connectServer();

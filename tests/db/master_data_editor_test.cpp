@@ -202,7 +202,7 @@ TEST_F(MasterDataEditorTest, TradingBankAccountsAreCheckedAndHyphenatedByTheBank
       "('20', '1002123456789', 'W', 'F1', '1', 'Y')");
   RecordEditor editor = Opened(MasterTable::kTradingBanks);
   const EntryControl& account = Entry(MasterTable::kTradingBanks, "ed_PrtBankNo");
-  const GridColumn& shown = MasterTableDescription(MasterTable::kTradingBanks).grid[2];
+  const RecordGridColumn& shown = MasterTableDescription(MasterTable::kTradingBanks).grid[2];
   EXPECT_EQ(editor.GridText(0, shown), "1002-123-456789");
   EXPECT_EQ(editor.EntryValue(account), "1002-123-456789");
 

@@ -30,7 +30,8 @@ const std::string kUnder300 =
     "건당송신시간은 300 밀리초 이상으로 지정해야 합니다.\r\n확인후 저장하세요.";
 const std::string kNoPath = "실행 파일의 경로를 설정하시기 바랍니다.";
 const std::string kCodeOf4 = "응답코드는 반드시 4자리 코드를 사용하세요!!";
-const std::string kPassCycleNamed = kFailed + "\r\n패스워드 사용기한 : 3바이트 이하로 입력하세요.";
+const std::string kPassCycleTooLong = kFailed + "\r\n패스워드 사용기한 : 3바이트 이하로 입력하세요.";
+const std::string kPassCycleNotDigits = kFailed + "\r\n패스워드 사용기한 : 숫자만 입력하세요.";
 
 class OptionFormTest : public OperatorFormFixture {
  protected:
@@ -139,11 +140,11 @@ TEST_F(OptionFormTest, ChecksEveryValueBeforeWritingAnything) {
        SaveResult::kRefused},
       {"empty password validity",
        [](OptionForm& f) { f.controls().ed_passCycle = ""; },
-       {kPassCycleNamed},
+       {kPassCycleNotDigits},
        SaveResult::kRefused},
       {"password validity not digits",
        [](OptionForm& f) { f.controls().ed_passCycle = "9 9"; },
-       {kPassCycleNamed},
+       {kPassCycleNotDigits},
        SaveResult::kRefused},
       {"cancel code of 3",
        [](OptionForm& f) {
@@ -219,11 +220,11 @@ TEST_F(OptionFormTest, AStoredValueIsCheckedWhereItIsWrittenOrShownAndNamedWhenR
        "UPDATE opt SET contents = '0101234567890123' WHERE id = 'SMS_SU_WORKER'", false, nullptr,
        kSaved},
       {"password validity 1000", "UPDATE opt SET value = 1000 WHERE id = 'PASS_CHK'", false,
-       "ed_passCycle", kPassCycleNamed},
+       "ed_passCycle", kPassCycleTooLong},
       {"password validity -5", "UPDATE opt SET value = -5 WHERE id = 'PASS_CHK'", false,
-       "ed_passCycle", kPassCycleNamed},
+       "ed_passCycle", kPassCycleNotDigits},
       {"password validity NULL", "UPDATE opt SET value = NULL WHERE id = 'PASS_CHK'", false,
-       "ed_passCycle", kPassCycleNamed},
+       "ed_passCycle", kPassCycleNotDigits},
   };
   Exec("CREATE TABLE opt_seeded AS SELECT * FROM opt");
   for (const Case& c : cases) {

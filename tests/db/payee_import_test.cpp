@@ -101,6 +101,16 @@ TEST_F(PayeeImportTest, FilesIntoTheTableWithAResultPerRecord) {
                        fields.residentNo + "|");
   }
   cutGrid.push_back("20||20|||" + kFailed);
+  // Well-formed in both layouts; only the 54-byte one reads the payees after the second.
+  const PayeeFields kShort{"20", "123", "K", "80"};
+  std::vector<std::string> shortGrid, shortTable;
+  for (int number = 1; number <= 5; ++number) {
+    shortGrid.push_back(gridRow(number, kShort, kSaved));
+    shortTable.push_back("K|20|123|80|");
+  }
+  // A NUL ends a field's text.
+  using namespace std::string_literals;
+  const PayeeFields withNuls{"03", "12\0-34"s, "KIM\0LEE"s, "800101\0"s + "9"};
   struct Case {
     const char* name;
     std::string bytes;
@@ -163,6 +173,19 @@ TEST_F(PayeeImportTest, FilesIntoTheTableWithAResultPerRecord) {
        {"이영희"_cp949 + "|04|00412345678901|7505052345678|",
         "김철수"_cp949 + "|03|123456789012|8001011234567|"},
        "payee record 3 not saved: the file ends before the account"},
+      {"918 bytes of 54-byte records with NULs in their rooms",
+       NulFilledPayeeFile(kRecord54, std::vector(5, kShort), 918),
+       {"5", "5"},
+       shortGrid,
+       shortTable,
+       "read as 54-byte records, the only layout whose import, ending at the first empty "
+       "account, leaves nothing but NULs and blanks after it"},
+      {"NULs inside the fields",
+       PayeeFileBytes(kRecord51, {withNuls}),
+       {"1"},
+       {"1|KIM|03|12|800101|" + kSaved},
+       {"KIM|03|12|800101|"},
+       nullptr},
       {"a cut 51-byte file of a size of 54-byte records",
        PayeeFileBytes(kRecord51, numbered).substr(0, 972),
        {"19"},

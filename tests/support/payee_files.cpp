@@ -9,23 +9,37 @@
 namespace kovo {
 namespace {
 
-std::string field(const std::string& value, std::size_t room) {
+std::string field(const std::string& value, std::size_t room, char fill) {
   if (value.size() > room) throw std::invalid_argument("payee field longer than its room");
   return std::string(1, static_cast<char>(value.size())) + value +
-         std::string(room - value.size(), ' ');
+         std::string(room - value.size(), fill);
+}
+
+std::string recordBytes(const payee::RecordLayout& layout, const PayeeFields& fields, char fill) {
+  return field(fields.bankCode, layout.bankCode.room, fill) +
+         field(fields.account, layout.account.room, fill) +
+         field(fields.name, layout.name.room, fill) +
+         field(fields.residentNo, layout.residentNo.room, fill);
 }
 
 }  // namespace
 
 std::string PayeeRecordBytes(const payee::RecordLayout& layout, const PayeeFields& fields) {
-  return field(fields.bankCode, layout.bankCode.room) + field(fields.account, layout.account.room) +
-         field(fields.name, layout.name.room) + field(fields.residentNo, layout.residentNo.room);
+  return recordBytes(layout, fields, ' ');
 }
 
 std::string PayeeFileBytes(const payee::RecordLayout& layout,
                            const std::vector<PayeeFields>& rows) {
   std::string bytes;
   for (const PayeeFields& row : rows) bytes += PayeeRecordBytes(layout, row);
+  return bytes;
+}
+
+std::string NulFilledPayeeFile(const payee::RecordLayout& layout,
+                               const std::vector<PayeeFields>& rows, std::size_t fileSize) {
+  std::string bytes;
+  for (const PayeeFields& row : rows) bytes += recordBytes(layout, row, '\0');
+  if (bytes.size() < fileSize) bytes.append(fileSize - bytes.size(), '\0');
   return bytes;
 }
 

@@ -20,6 +20,10 @@ struct PayeeFields {
 std::string PayeeRecordBytes(const payee::RecordLayout& layout, const PayeeFields& fields);
 // The records one after the other.
 std::string PayeeFileBytes(const payee::RecordLayout& layout, const std::vector<PayeeFields>& rows);
+// The records with NULs, not blanks, filling their rooms, then NULs up to `fileSize` bytes. With
+// short values, such a file is well-formed in both layouts.
+std::string NulFilledPayeeFile(const payee::RecordLayout& layout,
+                               const std::vector<PayeeFields>& rows, std::size_t fileSize);
 
 // Payee `number` (from 1) of a bulk file: bank "20", account "1000-" and the number in eight
 // digits, name "수취인" and the number, a 13-digit resident number. All differ.

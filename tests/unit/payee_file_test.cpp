@@ -46,6 +46,8 @@ class PayeeFileTest : public ::testing::Test {
 const PayeeFields kKim{"03", "123-456-789012", "김철수"_cp949, "8001011234567"};
 const PayeeFields kLee{"04", "00412345678901", "이영희"_cp949, "7505052345678"};
 const PayeeFields kLetters{"11", "ABC-DEF", "박민수"_cp949, "6912121234567"};
+const PayeeFields kShort{"20", "123", "K", "80"};
+const PayeeFields kShortLetters{"20", "AB", "KK", "88"};
 
 void expectFields(const PayeeRecord& record, const PayeeFields& fields) {
   EXPECT_EQ(record.bankCode, fields.bankCode);
@@ -72,9 +74,11 @@ TEST_F(PayeeFileTest, BothLayoutsReadTheirFieldsAsWritten) {
 }
 
 // The layout whose records alone are well-formed (every length byte within its room) is read.
-// Where both or neither are, the size decides when it fits one record size only, and the first
-// account when it fits both or neither. A log line tells when the size fits neither, or fits one
-// only while the records or the first account point to the other.
+// Where both are, the one whose import, ending at the first empty account, leaves only NULs and
+// blanks after it. Where that does not decide either, the size decides when it fits one record
+// size only, and the first account when it fits both or neither. A log line tells when the size
+// fits neither, or fits one only while the records or the first account point to the other, and
+// when the import's end chose.
 TEST_F(PayeeFileTest, TheRecordsFormTheSizeOrTheFirstAccountChoosesTheLayout) {
   struct Case {
     const char* name;
@@ -83,14 +87,25 @@ TEST_F(PayeeFileTest, TheRecordsFormTheSizeOrTheFirstAccountChoosesTheLayout) {
     const char* logged;  // part of the one log line, or nullptr for none
   };
   const std::vector<PayeeFields> numeric17(17, kKim), letters17(17, kLetters);
-  // A record with NULs in its empty rooms, then NULs: no length byte of either layout falls on a
-  // used byte, so both are well-formed.
+  // Short values and NULs in the rooms, then NULs: no length byte of either layout falls on a
+  // used byte, so both are well-formed. One record is read whole either way; of five, read in
+  // the other layout, the import meets an empty account at the second or third, with payees
+  // after it.
   const auto nulFilled = [](const std::string& account) {
-    std::string bytes = PayeeRecordBytes(kRecord51, {"03", account, "", ""});
-    std::replace(bytes.begin(), bytes.end(), ' ', '\0');
-    return bytes + std::string(918 - bytes.size(), '\0');
+    return NulFilledPayeeFile(kRecord51, {{"03", account, "", ""}}, 918);
   };
+  const std::string fiveOf54 = NulFilledPayeeFile(kRecord54, std::vector(5, kShort), 918);
+  const std::string fiveOf51 = NulFilledPayeeFile(kRecord51, std::vector(5, kShortLetters), 918);
+  const auto byImportEnd = [](const std::string& size) {
+    return "a whole number of both 51- and 54-byte records; read as " + size +
+           "-byte records, the only layout whose import, ending at the first empty account, "
+           "leaves nothing but NULs and blanks after it";
+  };
+  const std::string endChose54 = byImportEnd("54"), endChose51 = byImportEnd("51");
   const Case cases[] = {
+      {"918 bytes: five 54-byte records with NULs, a number first", fiveOf54, 2,
+       endChose54.c_str()},
+      {"918 bytes: five 51-byte records with NULs, letters first", fiveOf51, 1, endChose51.c_str()},
       {"972 bytes: 19 51-byte records and 3 bytes of a 20th",
        PayeeFileBytes(kRecord51, NumberedPayees(20)).substr(0, 972), 1,
        "a whole number of 54-byte records only; read as 51-byte records, the only layout whose "
