@@ -136,8 +136,8 @@ bool BusinessDayHandlers::ProcRecv810300(const protocol::Message& m) {
 }
 
 // The open state changes before the reply is queued, so an open's previous-day re-requests
-// go out ahead of its reply. The failure notice sets its state from its reply, which carries
-// the same bank and firm.
+// are queued before its reply (the reply still leaves first: replies lead the owed lane). The
+// failure notice sets its state from its reply, which carries the same bank and firm.
 bool BusinessDayHandlers::HandleBusinessDay(const protocol::Message& message,
                                             const BusinessDayKind& kind) {
   if (kind.receivedLine != kNone) services_.log.AddLog(ReceivedText(kind, message));
