@@ -56,6 +56,17 @@ class ServerKillTest : public ProgramFixture {
     return replied;
   }
 
+  // Whether the server logged the network's acknowledgement of the reply to each of the notices
+  // `from` to `to`: it settles a reply in the send journal as it logs that line.
+  bool AcknowledgedAll(int from, int to) const {
+    const std::string text = folder_.logText();
+    for (int number = from; number <= to; ++number) {
+      const std::string line = "ACK message Received : 0210300 : " + std::to_string(700000 + number);
+      if (text.find(line) == std::string::npos) return false;
+    }
+    return true;
+  }
+
   // The number in front of `suffix` in the last log line that holds it; -1: none.
   int LoggedCount(const std::string& suffix) const {
     const std::string text = folder_.logText();
@@ -265,6 +276,10 @@ TEST_F(ServerKillTest, RepliesQueuedAtAKillOrACloseGoOutAfterTheNextStart) {
     if (!way.kill) {
       EXPECT_EQ(LoggedCount(carried), LoggedCount(leftAtClose));
     }
+    // The last reply is out but may wait for its acknowledgement; closing before it comes would
+    // leave it owed to the next round.
+    ASSERT_TRUE(WaitFor([&] { return AcknowledgedAll(way.from, to); }, kWaitMs))
+        << folder_.logText();
     restarted->terminate();
     ASSERT_TRUE(restarted->waitForFinished(kWaitMs));
   }
