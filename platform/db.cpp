@@ -4,7 +4,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -51,18 +50,7 @@ bool PeerHasSpoken(MYSQL* mysql) {
 
 // Text for one log line: control bytes as \xNN, at most kDescribedBytes of whole characters.
 std::string LineSafe(std::string_view text) {
-  std::string safe;
-  for (const char c : text::cp949Head(text, kDescribedBytes)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      safe += escaped;
-    } else {
-      safe += c;
-    }
-  }
-  return safe;
+  return text::escapeControls(text::cp949Head(text, kDescribedBytes));
 }
 
 }  // namespace

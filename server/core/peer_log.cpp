@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
-#include "server/core/log_text.h"
+#include "platform/text.h"
 
 namespace kovo {
 
@@ -40,7 +40,7 @@ bool PeerLog::Add(Share& share, const std::vector<std::string>& lines) {
   if (share.budget_.Holds(bytes) && link_.Holds(bytes)) {
     bytes = 0;
     for (const std::string& line : lines) {
-      escaped.push_back(LogText(line));
+      escaped.push_back(text::escapeControls(line));
       bytes += escaped.back().size() + kLineBytes;
     }
   }
@@ -61,7 +61,7 @@ void PeerLog::Hold(Share& share) {
 
 void PeerLog::AddLinkLine(const std::string& line) {
   if (!link_.Holds(line.size() + kLineBytes)) return;
-  const std::string escaped = LogText(line);
+  const std::string escaped = text::escapeControls(line);
   if (!link_.Holds(escaped.size() + kLineBytes)) return;
   link_.Spend(escaped.size() + kLineBytes);
   log_.AddLog(escaped);

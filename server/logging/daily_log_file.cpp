@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/program_folder.h"
-#include "server/core/log_text.h"
+#include "platform/text.h"
 #include "server/logging/append_file.h"
 #include "server/protocol/msg_kind_names.h"
 
@@ -33,11 +33,11 @@ std::string formatMoment(const QDateTime& moment, char dateSeparator) {
 }  // namespace
 
 std::string MainWindowLine(const std::string& text, const QDateTime& moment) {
-  return "[ " + formatMoment(moment, ':') + " ][" + LogText(text) + "]";
+  return "[ " + formatMoment(moment, ':') + " ][" + text::escapeControls(text) + "]";
 }
 
 std::string WriteLogFileLine(const std::string& text, const QDateTime& moment) {
-  return "[" + formatMoment(moment, '-') + "       ] " + LogText(text);
+  return "[" + formatMoment(moment, '-') + "       ] " + text::escapeControls(text);
 }
 
 std::string DailyLogFileName(const std::string& folderWithSlash, const std::string& day) {

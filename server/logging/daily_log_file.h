@@ -8,10 +8,10 @@
 
 namespace kovo::logging {
 
-// "[ yyyy:MM:dd HH:mm:ss ][" + text + "]": a line of the running log. The text is LogText's:
-// whatever it carries, the line is one line.
+// "[ yyyy:MM:dd HH:mm:ss ][" + text + "]": a line of the running log, its text escaped
+// (text::escapeControls): whatever it carries, the line is one line.
 std::string MainWindowLine(const std::string& text, const QDateTime& moment);
-// "[yyyy-MM-dd HH:mm:ss       ] " + text: a line of WriteLogFile, its text LogText's too.
+// "[yyyy-MM-dd HH:mm:ss       ] " + text: a line of WriteLogFile, its text escaped too.
 std::string WriteLogFileLine(const std::string& text, const QDateTime& moment);
 
 // Log/Log<yyyyMMdd>.Txt under `folderWithSlash` (a folder path ending in "/").

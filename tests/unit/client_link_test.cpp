@@ -16,7 +16,6 @@
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "server/clients/client_frames.h"
-#include "server/core/log_text.h"
 #include "server/window/user_list_model.h"
 #include "tests/peers/client_peer.h"
 #include "tests/support/clock_phase.h"
@@ -185,10 +184,12 @@ TEST_F(ClientLinkTest, LoginAnswersWithAcceptanceThenTheModeFrame) {
 
     const std::string text = LoginFrame(c.userId, c.flag);
     // Control bytes of the frames (STX, ETX) are written escaped.
-    std::vector<std::string> expected = {LogText(text), "사용자 접속 : "_cp949 + c.userId,
-                                         "rcvtext : " + LogText(text), "userid  : " + c.userId};
+    std::vector<std::string> expected = {
+        text::escapeControls(text), "사용자 접속 : "_cp949 + c.userId,
+        "rcvtext : " + text::escapeControls(text), "userid  : " + c.userId};
     if (c.flag == 'x') {
-      expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + LogText(text));
+      expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 +
+                         text::escapeControls(text));
     }
     const auto lines = log_.lines();
     ASSERT_GE(lines.size(), expected.size());
@@ -323,7 +324,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
   caller->CallApprover("lee");
   ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFY); }));
   ASSERT_TRUE(WaitFor([&] { return lee->approverCalls() == 1; }));
-  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + LogText(kFY)));
+  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + text::escapeControls(kFY)));
 
   for (const std::string target : {"park", "mod", "lee "}) {
     SCOPED_TRACE(target);
@@ -332,7 +333,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
     caller->CallApprover(target);
     ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFN); }));
     EXPECT_EQ(caller->frames(), std::vector<std::string>{kFN});
-    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + LogText(kFN)));
+    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + text::escapeControls(kFN)));
   }
   Sync(*lee);
   Sync(*module);
@@ -537,7 +538,7 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
            std::string(size, fill) + "\x03";
   };
   const auto cut = [](const std::string& frame) {
-    return LogText(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
+    return text::escapeControls(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
   };
   const std::string junk = "오류패킷 수신 => 수신내역 : "_cp949;
   const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
