@@ -82,8 +82,13 @@ bool SendJournal::Keep() {
 }
 
 void SendJournal::Settled(OwedMessages::Id id) {
+  OwedMessages& owed = queue_.owed();
+  if (const OwedMessages::Entry* entry = owed.Find(id);
+      entry != nullptr && entry->record != 0 && !entry->settled) {
+    unmarked_.insert(entry->record);
+  }
   // One never kept is forgotten at once: the messages that owed it may be done now.
-  queue_.owed().Settle(id);
+  owed.Settle(id);
   WriteMarks();
   MarkReceivedDone();
 }
@@ -94,31 +99,28 @@ void SendJournal::Flush() {
 }
 
 void SendJournal::WriteMarks() {
+  if (unmarked_.empty()) return;
   OwedMessages& owed = queue_.owed();
-  const auto settled = [&owed](const std::pair<const std::uint64_t, OwedMessages::Id>& kept) {
-    const OwedMessages::Entry* entry = owed.Find(kept.second);
-    return entry != nullptr && entry->settled;
+  const auto forget = [&](std::map<std::uint64_t, OwedMessages::Id>::iterator kept) {
+    owed.Forget(kept->second);
+    unmarked_.erase(kept->first);
+    return kept_.erase(kept);
   };
-  // The oldest ones settled: one done mark covers them and those marked on their own before.
-  const auto unsettled = std::find_if_not(kept_.begin(), kept_.end(), settled);
-  if (unsettled != kept_.begin()) {
+  // The oldest kept ones settled: one done mark covers them and those marked on their own before.
+  const auto kept =
+      std::mismatch(unmarked_.begin(), unmarked_.end(), kept_.begin(), kept_.end(),
+                    [](std::uint64_t record, const auto& entry) { return record == entry.first; })
+          .second;
+  if (kept != kept_.begin()) {
     // A mark not written is logged, and tried again with the next write.
-    if (!file_.MarkDone(unsettled == kept_.end() ? file_.lastSequence() : unsettled->first - 1)) {
-      return;
-    }
-    for (auto kept = kept_.begin(); kept != unsettled; kept = kept_.erase(kept)) {
-      owed.Forget(kept->second);
-    }
+    if (!file_.MarkDone(kept == kept_.end() ? file_.lastSequence() : kept->first - 1)) return;
+    for (auto oldest = kept_.begin(); oldest != kept;) oldest = forget(oldest);
   }
   // Any other settled one, out of order, gets a mark of its own.
-  for (auto kept = unsettled; kept != kept_.end();) {
-    if (!settled(*kept)) {
-      ++kept;
-      continue;
-    }
-    if (!file_.MarkSettled(kept->first)) return;
-    owed.Forget(kept->second);
-    kept = kept_.erase(kept);
+  while (!unmarked_.empty()) {
+    const std::uint64_t record = *unmarked_.begin();
+    if (!file_.MarkSettled(record)) return;
+    forget(kept_.find(record));
   }
 }
 

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "server/core/owed_messages.h"
@@ -89,6 +90,8 @@ class SendJournal {
   ReceiveJournal* answered_;
   // Kept entries by record, until their settle marks are written.
   std::map<std::uint64_t, OwedMessages::Id> kept_;
+  // The records of kept_ settled whose mark is not written yet.
+  std::set<std::uint64_t> unmarked_;
   std::uint64_t processed_ = 0;  // the last received message processed
 };
 
