@@ -267,12 +267,12 @@ std::optional<unsigned> IniFile::permissions() const {
   return static_cast<unsigned>(status.st_mode & 0777);
 }
 
-// As the profile routines list a section by its keys, a header without any key does not count.
 const Document& IniFile::document() const {
   if (!document_) document_ = std::make_shared<const Document>(load(path_));
   return *document_;
 }
 
+// As the profile routines list a section by its keys, a header without any key does not count.
 bool IniFile::sectionExists(std::string_view section) const {
   const Document& doc = document();
   const auto header = findSection(doc, section);

@@ -20,9 +20,10 @@
 //
 // Two armings start SendTimer. A producer's (the queue's arming rule, ArmIfIdle) never puts off
 // a countdown under way, so steady arrivals cannot hold back a send that is due; the link's own
-// when a connection ends waits one full interval, which bounds the send rate. Used on the main
-// thread only. Its counters, the last message written and its
-// socket events are signals carrying data, for a window to show.
+// when a connection ends waits one full interval, which bounds the send rate.
+//
+// Used on the main thread only. Its counters, the last message written and its socket events
+// are signals carrying data, for a window to show.
 
 #include <QByteArray>
 #include <QDateTime>
