@@ -132,19 +132,19 @@ bool RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
     if (rule->save == SaveRule::kWhenHandled && settings_.gbSR_MODE == 1) Save(code, message);
     return true;
   }
-  const db::Connection& connection = database_.Mydb1();
-  const std::uint64_t failures = connection.failures();
-  const std::uint64_t passing = connection.passingFailures();
-  const std::uint64_t losses = connection.losses();
-  if (!RunHandler(*rule, message)) {
-    const bool failed = connection.failures() != failures;
-    if (connection.passingFailures() != passing) {
-      stoppedByLoss_ = connection.losses() != losses;
-      stopError_ = database_.DatabaseError();
+  const handlers::Outcome outcome = RunHandler(*rule, message);
+  switch (outcome.kind()) {
+    case handlers::Outcome::Kind::kRetry:
+      stoppedByLoss_ = outcome.lost();
+      stopError_ = outcome.error();
       if (!stoppedByLoss_ || ++cutTries_ < kMaxCutTries) return false;
-    }
-    LogNotHandled(message, failed ? database_.DatabaseError() : std::string());
-    return true;
+      LogNotHandled(message, outcome.error());
+      return true;
+    case handlers::Outcome::Kind::kNotHandled:
+      LogNotHandled(message, outcome.error());
+      return true;
+    case handlers::Outcome::Kind::kDone:
+      break;
   }
   if (rule->armSendQueue) sendQueue_.ApplyArmingRule();
   NoteClients(*rule, message);
@@ -159,11 +159,19 @@ void RecvDispatcher::LogNotHandled(const protocol::Message& message,
   log_.AddLog(message.messageCode() + " not handled, " + cause + "message : " + message.bytes());
 }
 
-bool RecvDispatcher::RunHandler(const DispatchRule& rule, const protocol::Message& message) {
+handlers::Outcome RecvDispatcher::RunHandler(const DispatchRule& rule,
+                                             const protocol::Message& message) {
   const auto found = handlers_.find(rule.handler);
-  // One message that breaks its handler must not hold back the rest of the batch.
+  // One message that breaks its handler must not hold back the rest of the batch; a database
+  // error that escapes it counts as its statement's.
   try {
     return found->second(message);
+  } catch (const db::Error& error) {
+    const handlers::Outcome failed = handlers::Outcome::Failed(error);
+    if (failed.retry()) return failed;
+    log_.AddLog(message.messageCode() + " handler error, message not handled : " +
+                std::string(rule.handler) + " : " + db::describe(error));
+    return failed;
   } catch (const std::exception& error) {
     log_.AddLog(message.messageCode() + " handler error, message not handled : " +
                 std::string(rule.handler) + " : " + db::describe(error));

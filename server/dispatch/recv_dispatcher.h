@@ -94,8 +94,9 @@ class RecvDispatcher final : public links::BatchProcessor {
 
  private:
   bool Dispatch(const protocol::Message& message, int code);
-  // The bound handler's answer; false, logged, when it throws.
-  bool RunHandler(const DispatchRule& rule, const protocol::Message& message);
+  // The bound handler's outcome; a database error that escapes it is its statement's, any other
+  // exception ends the message not handled, logged.
+  handlers::Outcome RunHandler(const DispatchRule& rule, const protocol::Message& message);
   // The whole message in the log, for one that ends its turn without being stored; with the
   // database's error when a statement of its handler failed.
   void LogNotHandled(const protocol::Message& message, const std::string& databaseError = "");

@@ -70,11 +70,20 @@ std::string WithDatabaseError(const std::string& line, const database::ServerDat
   return line + " : " + database.DatabaseError();
 }
 
-bool RunAnswerStatement(database::ServerDatabase& database, const std::string& sql,
-                        bool commitAfter) {
-  if (database.TryExecUpdateSql(sql, commitAfter ? "commit" : "")) return true;
-  database.CommitAfterError();
-  return false;
+std::string WithDatabaseError(const std::string& line, const Outcome& outcome) {
+  return line + " : " + outcome.error();
+}
+
+Outcome RunAnswerStatement(database::ServerDatabase& database, const std::string& sql,
+                           bool commitAfter) {
+  try {
+    database.ExecUpdateSql(sql);
+    if (commitAfter) database.ExecUpdateSql("commit");
+    return Outcome::Done();
+  } catch (const db::Error& error) {
+    database.CommitAfterError();
+    return Outcome::Failed(error);
+  }
 }
 
 UpdateStatement::UpdateStatement(const db::Connection& connection, std::string_view table)

@@ -11,6 +11,7 @@
 #include "platform/db.h"
 #include "server/core/log.h"
 #include "server/database/server_database.h"
+#include "server/handlers/message_handler.h"
 #include "server/protocol/message.h"
 
 namespace kovo::handlers {
@@ -57,11 +58,14 @@ bool BareColumnsAreDigits(Log& log, const protocol::Message& message, std::strin
 // A failure line of a handler with the database's own word at its end: `line` + " : " + the
 // number and text of the last error on Mydb1 ("1205 Lock wait timeout exceeded; ...").
 std::string WithDatabaseError(const std::string& line, const database::ServerDatabase& database);
+// The same with the error of a failed step: `line` + " : " + outcome.error().
+std::string WithDatabaseError(const std::string& line, const Outcome& outcome);
 
 // Runs a handler's statement on Mydb1 (and "commit" after it when asked). After a database
-// error sends "commit" and returns false; the caller logs what failed.
-bool RunAnswerStatement(database::ServerDatabase& database, const std::string& sql,
-                        bool commitAfter = false);
+// error sends "commit" and returns the statement's outcome (Outcome::Failed with its error,
+// whatever the "commit" met); the caller logs what failed.
+Outcome RunAnswerStatement(database::ServerDatabase& database, const std::string& sql,
+                           bool commitAfter = false);
 
 // "UPDATE <table> SET a = 'x', b = 'y' <where>". Every value is single-quoted and escaped on
 // `connection` (which need not be open), except bare numbers, which must be digits. The where

@@ -110,36 +110,36 @@ BusinessDayHandlers::BusinessDayHandlers(banks::BankServices& services, banks::B
       settings_(settings),
       showBankStat_(std::move(showBankStat)) {}
 
-bool BusinessDayHandlers::ProcRecv800100(const protocol::Message& m) {
+Outcome BusinessDayHandlers::ProcRecv800100(const protocol::Message& m) {
   return HandleBusinessDay(m, k800100);
 }
-bool BusinessDayHandlers::ProcRecv800300(const protocol::Message& m) {
+Outcome BusinessDayHandlers::ProcRecv800300(const protocol::Message& m) {
   return HandleBusinessDay(m, k800300);
 }
-bool BusinessDayHandlers::ProcRecv800800(const protocol::Message& m) {
+Outcome BusinessDayHandlers::ProcRecv800800(const protocol::Message& m) {
   return HandleBusinessDay(m, k800800);
 }
-bool BusinessDayHandlers::ProcRecv600900(const protocol::Message& m) {
+Outcome BusinessDayHandlers::ProcRecv600900(const protocol::Message& m) {
   return HandleBusinessDay(m, k600900);
 }
-bool BusinessDayHandlers::ProcRecv610900(const protocol::Message& m) {
+Outcome BusinessDayHandlers::ProcRecv610900(const protocol::Message& m) {
   return HandleBusinessDay(m, k610900);
 }
-bool BusinessDayHandlers::ProcRecv810100(const protocol::Message& m) {
+Outcome BusinessDayHandlers::ProcRecv810100(const protocol::Message& m) {
   return HandleBusinessDay(m, k810100);
 }
-bool BusinessDayHandlers::ProcRecv811100(const protocol::Message& m) {
+Outcome BusinessDayHandlers::ProcRecv811100(const protocol::Message& m) {
   return HandleBusinessDay(m, k811100);
 }
-bool BusinessDayHandlers::ProcRecv810300(const protocol::Message& m) {
+Outcome BusinessDayHandlers::ProcRecv810300(const protocol::Message& m) {
   return HandleBusinessDay(m, k810300);
 }
 
 // The open state changes before the reply is queued, so an open's previous-day re-requests
 // are queued before its reply (the reply still leaves first: replies lead the owed lane). The
 // failure notice sets its state from its reply, which carries the same bank and firm.
-bool BusinessDayHandlers::HandleBusinessDay(const protocol::Message& message,
-                                            const BusinessDayKind& kind) {
+Outcome BusinessDayHandlers::HandleBusinessDay(const protocol::Message& message,
+                                               const BusinessDayKind& kind) {
   if (kind.receivedLine != kNone) services_.log.AddLog(ReceivedText(kind, message));
   if (!ResponseAllows(kind.when, message.responseCode())) return false;
   if (kind.newStat != '\0') {

@@ -8,6 +8,7 @@
 #include "server/banks/bank_list.h"
 #include "server/banks/bank_services.h"
 #include "server/core/shared_settings.h"
+#include "server/handlers/message_handler.h"
 #include "server/protocol/message.h"
 
 namespace kovo::handlers {
@@ -33,19 +34,19 @@ class BusinessDayHandlers {
   BusinessDayHandlers(banks::BankServices& services, banks::BankList& banks,
                       const SharedSettings& settings, std::function<void()> showBankStat);
 
-  bool ProcRecv800100(const protocol::Message& message);  // open of a virtual-account bank
-  bool ProcRecv800300(const protocol::Message& message);  // close of a virtual-account bank
-  bool ProcRecv800800(const protocol::Message& message);  // system check
-  bool ProcRecv600900(const protocol::Message& message);  // failure notice of the network
-  bool ProcRecv610900(const protocol::Message& message);  // answer to our failure notice
-  bool ProcRecv810100(const protocol::Message& message);  // answer to our open
-  bool ProcRecv811100(const protocol::Message& message);  // answer to our restart
-  bool ProcRecv810300(const protocol::Message& message);  // answer to our close
-  bool ProcRecv300400(const protocol::Message& message);  // virtual-account totals request
-  bool ProcRecv300300(const protocol::Message& message);  // payee enquiry
+  Outcome ProcRecv800100(const protocol::Message& message);  // open of a virtual-account bank
+  Outcome ProcRecv800300(const protocol::Message& message);  // close of a virtual-account bank
+  Outcome ProcRecv800800(const protocol::Message& message);  // system check
+  Outcome ProcRecv600900(const protocol::Message& message);  // failure notice of the network
+  Outcome ProcRecv610900(const protocol::Message& message);  // answer to our failure notice
+  Outcome ProcRecv810100(const protocol::Message& message);  // answer to our open
+  Outcome ProcRecv811100(const protocol::Message& message);  // answer to our restart
+  Outcome ProcRecv810300(const protocol::Message& message);  // answer to our close
+  Outcome ProcRecv300400(const protocol::Message& message);  // virtual-account totals request
+  Outcome ProcRecv300300(const protocol::Message& message);  // payee enquiry
 
  private:
-  bool HandleBusinessDay(const protocol::Message& message, const BusinessDayKind& kind);
+  Outcome HandleBusinessDay(const protocol::Message& message, const BusinessDayKind& kind);
 
   banks::BankServices& services_;
   banks::BankList& banks_;

@@ -8,6 +8,7 @@
 #include "server/core/log.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
+#include "server/handlers/message_handler.h"
 #include "server/protocol/message.h"
 
 namespace kovo::handlers {
@@ -34,16 +35,16 @@ class EnquiryAnswerHandlers {
   EnquiryAnswerHandlers(database::ServerDatabase& database, Log& log, SharedSettings& settings,
                         SmsIdDisplay showSmsId);
 
-  bool ProcRecv310400(const protocol::Message& message);   // VAS_TRSUM
-  bool ProcRecv610300(const protocol::Message& message);   // AMT_SEARCH
-  bool ProcRecv610500(const protocol::Message& message);   // nothing to store
-  bool ProcRecv610600(const protocol::Message& message);   // TA_NAME_SEARCH
-  bool ProcRecv910900(const protocol::Message& message);   // SMS_Trans
-  bool ProcRecv9010990(const protocol::Message& message);  // TCount_Search
-  bool ProcRecv9919100(const protocol::Message& message);  // the SMS login: gbSmsID
+  Outcome ProcRecv310400(const protocol::Message& message);   // VAS_TRSUM
+  Outcome ProcRecv610300(const protocol::Message& message);   // AMT_SEARCH
+  Outcome ProcRecv610500(const protocol::Message& message);   // nothing to store
+  Outcome ProcRecv610600(const protocol::Message& message);   // TA_NAME_SEARCH
+  Outcome ProcRecv910900(const protocol::Message& message);   // SMS_Trans
+  Outcome ProcRecv9010990(const protocol::Message& message);  // TCount_Search
+  Outcome ProcRecv9919100(const protocol::Message& message);  // the SMS login: gbSmsID
 
  private:
-  bool CompleteRow(const protocol::Message& message, const EnquiryAnswerKind& kind);
+  Outcome CompleteRow(const protocol::Message& message, const EnquiryAnswerKind& kind);
 
   database::ServerDatabase& database_;
   Log& log_;

@@ -141,52 +141,52 @@ EnquiryAnswerHandlers::EnquiryAnswerHandlers(database::ServerDatabase& database,
                                              SharedSettings& settings, SmsIdDisplay showSmsId)
     : database_(database), log_(log), settings_(settings), showSmsId_(std::move(showSmsId)) {}
 
-bool EnquiryAnswerHandlers::ProcRecv310400(const protocol::Message& message) {
+Outcome EnquiryAnswerHandlers::ProcRecv310400(const protocol::Message& message) {
   return CompleteRow(message, kVasTrsum);
 }
 
-bool EnquiryAnswerHandlers::ProcRecv610300(const protocol::Message& message) {
+Outcome EnquiryAnswerHandlers::ProcRecv610300(const protocol::Message& message) {
   return CompleteRow(message, kAmtSearch);
 }
 
-bool EnquiryAnswerHandlers::ProcRecv610500(const protocol::Message&) { return true; }
+Outcome EnquiryAnswerHandlers::ProcRecv610500(const protocol::Message&) { return true; }
 
-bool EnquiryAnswerHandlers::ProcRecv610600(const protocol::Message& message) {
+Outcome EnquiryAnswerHandlers::ProcRecv610600(const protocol::Message& message) {
   return CompleteRow(message, kTaNameSearch);
 }
 
-bool EnquiryAnswerHandlers::ProcRecv910900(const protocol::Message& message) {
+Outcome EnquiryAnswerHandlers::ProcRecv910900(const protocol::Message& message) {
   return CompleteRow(message, kSmsTrans);
 }
 
-bool EnquiryAnswerHandlers::ProcRecv9010990(const protocol::Message& message) {
+Outcome EnquiryAnswerHandlers::ProcRecv9010990(const protocol::Message& message) {
   return CompleteRow(message, kTCountSearch);
 }
 
-bool EnquiryAnswerHandlers::CompleteRow(const protocol::Message& message,
-                                        const EnquiryAnswerKind& kind) {
+Outcome EnquiryAnswerHandlers::CompleteRow(const protocol::Message& message,
+                                           const EnquiryAnswerKind& kind) {
   if (!MessageNumberIsDigits(log_, message, kind.handler) ||
       !BareColumnsAreDigits(log_, message, kind.handler, kind.columns)) {
     return false;
   }
   const UpdateStatement update =
       AnsweredRowUpdate(database_.Mydb1(), message, kind.table, kind.columns, kind.receiveTime);
-  if (!RunAnswerStatement(database_, update.Text())) {
+  if (const Outcome updated = RunAnswerStatement(database_, update.Text()); !updated) {
     const std::string error =
         text::toCp949(kind.errorPrefix) + message.messageCode() + message.seqNo();
     if (kind.statementOnOwnLine) {
-      log_.AddLog(WithDatabaseError(error, database_));
+      log_.AddLog(WithDatabaseError(error, updated));
       log_.AddLog(update.LoggedText());
     } else {
-      log_.AddLog(WithDatabaseError(error + "][" + update.LoggedText() + "]", database_));
+      log_.AddLog(WithDatabaseError(error + "][" + update.LoggedText() + "]", updated));
     }
-    return false;
+    return updated;
   }
   log_.AddLog(kind.successLine.For(message));
   return true;
 }
 
-bool EnquiryAnswerHandlers::ProcRecv9919100(const protocol::Message& message) {
+Outcome EnquiryAnswerHandlers::ProcRecv9919100(const protocol::Message& message) {
   settings_.gbSmsID = TrimBlanks(message.read(kSmsId));
   log_.AddLog("SMS 로그인 응답 전문 수신 : "_cp949 + message.messageCode() + message.seqNo() +
               " : " + settings_.gbSmsID);

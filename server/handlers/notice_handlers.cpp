@@ -100,23 +100,23 @@ NoticeHandlers::NoticeHandlers(banks::BankServices& services, banks::BankList& b
                                const SharedSettings& settings, AutoSms& autoSms)
     : services_(services), banks_(banks), settings_(settings), autoSms_(autoSms) {}
 
-bool NoticeHandlers::ProcRecv200300(const protocol::Message& message) {
+Outcome NoticeHandlers::ProcRecv200300(const protocol::Message& message) {
   return HandleNotice(message, kDeposit);
 }
 
-bool NoticeHandlers::ProcRecv200900(const protocol::Message& message) {
+Outcome NoticeHandlers::ProcRecv200900(const protocol::Message& message) {
   return HandleNotice(message, kVirtualDeposit);
 }
 
-bool NoticeHandlers::ProcRecv200400(const protocol::Message& message) {
+Outcome NoticeHandlers::ProcRecv200400(const protocol::Message& message) {
   return HandleNotice(message, kDraft);
 }
 
-bool NoticeHandlers::ProcRecv400100(const protocol::Message& message) {
+Outcome NoticeHandlers::ProcRecv400100(const protocol::Message& message) {
   return HandleNotice(message, kTransferFailure);
 }
 
-bool NoticeHandlers::HandleNotice(const protocol::Message& message, const NoticeKind& kind) {
+Outcome NoticeHandlers::HandleNotice(const protocol::Message& message, const NoticeKind& kind) {
   Log& log = services_.log;
   database::ServerDatabase& database = services_.database;
   const NoticeTable& table = *kind.table;
@@ -130,11 +130,11 @@ bool NoticeHandlers::HandleNotice(const protocol::Message& message, const Notice
 
   const QDateTime moment = clock().now();
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, table, moment);
-  const std::uint64_t passing = database.Mydb1().passingFailures();
-  const StoreResult stored = StoreNotice(database, insert.Text());
+  Outcome failure = Outcome::Done();
+  const StoreResult stored = StoreNotice(database, insert.Text(), failure);
   // A notice a passing error of the database kept out runs again later; it is replied to then,
   // once.
-  const bool cut = stored == StoreResult::kFailed && database.Mydb1().passingFailures() != passing;
+  const bool cut = stored == StoreResult::kFailed && failure.retry();
   if (reply && !cut) {
     services_.sendQueue.AppendOwed(*reply);
     services_.sendQueue.ApplyArmingRule();
@@ -142,9 +142,9 @@ bool NoticeHandlers::HandleNotice(const protocol::Message& message, const Notice
   switch (stored) {
     case StoreResult::kFailed:
       if (kind.commitAfterFailure) database.CommitAfterError();
-      log.AddLog(WithDatabaseError(Line(kind.failureLine, message), database));
+      log.AddLog(WithDatabaseError(Line(kind.failureLine, message), failure));
       log.AddLog(insert.LoggedText());
-      return false;
+      return failure;
     case StoreResult::kAlreadyStored:
       log.AddLog(std::string(table.table) + " notice already stored : " + message.messageCode() +
                  " " + message.read(kNoticeNumber));

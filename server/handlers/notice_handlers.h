@@ -11,6 +11,7 @@
 #include "server/core/link_limits.h"
 #include "server/core/shared_settings.h"
 #include "server/handlers/auto_sms.h"
+#include "server/handlers/message_handler.h"
 #include "server/protocol/message.h"
 
 namespace kovo::handlers {
@@ -43,15 +44,15 @@ class NoticeHandlers {
   NoticeHandlers(banks::BankServices& services, banks::BankList& banks,
                  const SharedSettings& settings, AutoSms& autoSms);
 
-  bool ProcRecv200300(const protocol::Message& message);  // DEPOSIT
-  bool ProcRecv200900(const protocol::Message& message);  // V_DEPOSIT
-  bool ProcRecv200400(const protocol::Message& message);  // DRAFT
-  bool ProcRecv400100(const protocol::Message& message);  // TA_ICHE_ERR
+  Outcome ProcRecv200300(const protocol::Message& message);  // DEPOSIT
+  Outcome ProcRecv200900(const protocol::Message& message);  // V_DEPOSIT
+  Outcome ProcRecv200400(const protocol::Message& message);  // DRAFT
+  Outcome ProcRecv400100(const protocol::Message& message);  // TA_ICHE_ERR
 
   void SetReRequestsPerDay(int bound) { reRequestsPerDay_ = bound; }
 
  private:
-  bool HandleNotice(const protocol::Message& message, const NoticeKind& kind);
+  Outcome HandleNotice(const protocol::Message& message, const NoticeKind& kind);
   // The reply the notice is owed, its log lines written; queued once the notice is stored.
   protocol::Message NoticeReply(const protocol::Message& message, const NoticeKind& kind,
                                 bool cancellation);

@@ -198,12 +198,15 @@ bool NoticeNumbersAreDigits(Log& log, const protocol::Message& message, const No
   return false;
 }
 
-StoreResult StoreNotice(database::ServerDatabase& database, const std::string& sql) {
+StoreResult StoreNotice(database::ServerDatabase& database, const std::string& sql,
+                        Outcome& failure) {
   try {
     database.ExecUpdateSql(sql);
     return StoreResult::kStored;
   } catch (const db::Error& error) {
-    return error.number() == kDuplicateEntry ? StoreResult::kAlreadyStored : StoreResult::kFailed;
+    if (error.number() == kDuplicateEntry) return StoreResult::kAlreadyStored;
+    failure = Outcome::Failed(error);
+    return StoreResult::kFailed;
   }
 }
 

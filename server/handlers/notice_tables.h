@@ -90,7 +90,9 @@ enum class StoreResult {
   kFailed,         // any other database error
 };
 
-// Runs the notice's INSERT on Mydb1 (no "commit": the batch commits).
-StoreResult StoreNotice(database::ServerDatabase& database, const std::string& sql);
+// Runs the notice's INSERT on Mydb1 (no "commit": the batch commits). After kFailed, `failure`
+// holds the INSERT's outcome (Outcome::Failed with its error).
+StoreResult StoreNotice(database::ServerDatabase& database, const std::string& sql,
+                        Outcome& failure);
 
 }  // namespace kovo::handlers

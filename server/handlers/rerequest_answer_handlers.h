@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/banks/bank_services.h"
+#include "server/handlers/message_handler.h"
 #include "server/protocol/message.h"
 
 namespace kovo::handlers {
@@ -41,16 +42,16 @@ class ReRequestAnswerHandlers {
   explicit ReRequestAnswerHandlers(banks::BankServices& services,
                                    int maxPrevDayWalk = kMaxPrevDayWalk);
 
-  bool ProcRecv210640(const protocol::Message& message);  // DEPOSIT_ORDER, DEPOSIT
-  bool ProcRecv210970(const protocol::Message& message);  // V_DEPOSIT_ORDER, V_DEPOSIT
-  bool ProcRecv210650(const protocol::Message& message);  // DRAFT_ORDER, DRAFT
-  bool ProcRecv410640(const protocol::Message& message);  // TA_ICHE_ORDER, TA_ICHE_ERR
-  bool ProcRecv710100(const protocol::Message& message);  // TRSUM
+  Outcome ProcRecv210640(const protocol::Message& message);  // DEPOSIT_ORDER, DEPOSIT
+  Outcome ProcRecv210970(const protocol::Message& message);  // V_DEPOSIT_ORDER, V_DEPOSIT
+  Outcome ProcRecv210650(const protocol::Message& message);  // DRAFT_ORDER, DRAFT
+  Outcome ProcRecv410640(const protocol::Message& message);  // TA_ICHE_ORDER, TA_ICHE_ERR
+  Outcome ProcRecv710100(const protocol::Message& message);  // TRSUM
 
  private:
-  bool HandleAnswer(const protocol::Message& message, const ReRequestAnswerKind& kind);
-  // False when the update failed (logged).
-  bool CompleteOrderRow(const protocol::Message& message, const ReRequestAnswerKind& kind);
+  Outcome HandleAnswer(const protocol::Message& message, const ReRequestAnswerKind& kind);
+  // The update's outcome (a failure logged).
+  Outcome CompleteOrderRow(const protocol::Message& message, const ReRequestAnswerKind& kind);
   void QueueNextOfWalk(const protocol::Message& message, const ReRequestAnswerKind& kind);
 
   banks::BankServices& services_;

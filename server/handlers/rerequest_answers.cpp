@@ -151,24 +151,24 @@ std::string WhereTodaysRow(const protocol::Message& message) {
 ReRequestAnswerHandlers::ReRequestAnswerHandlers(banks::BankServices& services, int maxPrevDayWalk)
     : services_(services), maxPrevDayWalk_(maxPrevDayWalk) {}
 
-bool ReRequestAnswerHandlers::ProcRecv210640(const protocol::Message& message) {
+Outcome ReRequestAnswerHandlers::ProcRecv210640(const protocol::Message& message) {
   return HandleAnswer(message, kDepositAnswer);
 }
 
-bool ReRequestAnswerHandlers::ProcRecv210970(const protocol::Message& message) {
+Outcome ReRequestAnswerHandlers::ProcRecv210970(const protocol::Message& message) {
   return HandleAnswer(message, kVirtualDepositAnswer);
 }
 
-bool ReRequestAnswerHandlers::ProcRecv210650(const protocol::Message& message) {
+Outcome ReRequestAnswerHandlers::ProcRecv210650(const protocol::Message& message) {
   return HandleAnswer(message, kDraftAnswer);
 }
 
-bool ReRequestAnswerHandlers::ProcRecv410640(const protocol::Message& message) {
+Outcome ReRequestAnswerHandlers::ProcRecv410640(const protocol::Message& message) {
   return HandleAnswer(message, kTransferFailureAnswer);
 }
 
-bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
-                                           const ReRequestAnswerKind& kind) {
+Outcome ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
+                                              const ReRequestAnswerKind& kind) {
   Log& log = services_.log;
   database::ServerDatabase& database = services_.database;
   if (message.responseCode() == kNoSuchNotice) {
@@ -179,27 +179,26 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
 
   // A passing error of the database ends the answer: it runs again later, whole, and its
   // statements repeat harmlessly (the order row's UPDATE, the notice's unique key).
-  const std::uint64_t passing = database.Mydb1().passingFailures();
-  const auto passingError = [&] { return database.Mydb1().passingFailures() != passing; };
   const char reRequestKind = message.missingNoticeKind();
-  if (reRequestKind == banks::kReRequestByClient && !CompleteOrderRow(message, kind) &&
-      (kind.updateFailureEnds || passingError())) {
-    return false;
+  if (reRequestKind == banks::kReRequestByClient) {
+    const Outcome completed = CompleteOrderRow(message, kind);
+    if (completed.retry() || (!completed && kind.updateFailureEnds)) return completed;
   }
 
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, *kind.notices,
                                               clock().now(), kind.insertReplaced, kind.insertLeft);
-  const StoreResult stored = StoreNotice(database, insert.Text());
+  Outcome failure = Outcome::Done();
+  const StoreResult stored = StoreNotice(database, insert.Text(), failure);
   if (stored == StoreResult::kFailed) {
     database.CommitAfterError();
-    log.AddLog(WithDatabaseError(FailureText(kind.insertFailure, message), database));
+    log.AddLog(WithDatabaseError(FailureText(kind.insertFailure, message), failure));
     // Where no statement is logged, the notice itself is, so what was answered "1111" is kept.
     log.AddLog(kind.insertFailureShowsStatement
                    ? insert.LoggedText()
                    : std::string(kind.handler) +
                          " notice not stored, message : " + LoggedMessage(message, *kind.notices));
     // The batch runs it again, and the walk goes on then, once.
-    if (passingError()) return false;
+    if (failure.retry()) return failure;
   }
 
   if (reRequestKind == banks::kReRequestOfPrevDay) QueueNextOfWalk(message, kind);
@@ -207,17 +206,17 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
   return true;
 }
 
-bool ReRequestAnswerHandlers::CompleteOrderRow(const protocol::Message& message,
-                                               const ReRequestAnswerKind& kind) {
+Outcome ReRequestAnswerHandlers::CompleteOrderRow(const protocol::Message& message,
+                                                  const ReRequestAnswerKind& kind) {
   database::ServerDatabase& database = services_.database;
   const std::vector<AnswerColumn> columns = OrderColumns(kind);
   UpdateStatement update(database.Mydb1(), kind.orderTable);
   update.SetColumns(message, columns).MarkAnswered(clock().now()).Where(WhereTodaysRow(message));
-  if (database.TryExecUpdateSql(update.Text())) return true;
-  database.CommitAfterError();
-  services_.log.AddLog(WithDatabaseError(FailureText(kind.updateFailure, message), database));
+  const Outcome updated = RunAnswerStatement(database, update.Text());
+  if (updated) return updated;
+  services_.log.AddLog(WithDatabaseError(FailureText(kind.updateFailure, message), updated));
   if (kind.updateFailureShowsStatement) services_.log.AddLog(update.LoggedText());
-  return false;
+  return updated;
 }
 
 void ReRequestAnswerHandlers::QueueNextOfWalk(const protocol::Message& message,

@@ -35,7 +35,7 @@ constexpr std::array kSummaryColumns{
 
 }  // namespace
 
-bool ReRequestAnswerHandlers::ProcRecv710100(const protocol::Message& message) {
+Outcome ReRequestAnswerHandlers::ProcRecv710100(const protocol::Message& message) {
   Log& log = services_.log;
   database::ServerDatabase& database = services_.database;
   const std::string code = message.messageCode();
@@ -48,10 +48,9 @@ bool ReRequestAnswerHandlers::ProcRecv710100(const protocol::Message& message) {
   update.SetColumns(message, kSummaryColumns)
       .Set("SR_FLAG", "4")
       .Where("WHERE SeqNo = " + message.seqNo() + " and SendDate ='" + todayText() + "'");
-  if (!database.TryExecUpdateSql(update.Text())) {
-    database.CommitAfterError();
-    log.AddLog(WithDatabaseError(" Error   : " + code + message.seqNo(), database));
-    return false;
+  if (const Outcome updated = RunAnswerStatement(database, update.Text()); !updated) {
+    log.AddLog(WithDatabaseError(" Error   : " + code + message.seqNo(), updated));
+    return updated;
   }
   log.AddLog("거래집계 요구 응답전문 수신 : "_cp949 + code + message.seqNo());
   return true;

@@ -18,7 +18,7 @@ bool TransferAnswerHandlers::InquiredNumberIsDigits(const protocol::Message& mes
   return false;
 }
 
-bool TransferAnswerHandlers::Execute(const std::string& sql, bool commitAfter) {
+Outcome TransferAnswerHandlers::Execute(const std::string& sql, bool commitAfter) {
   return RunAnswerStatement(database_, sql, commitAfter);
 }
 

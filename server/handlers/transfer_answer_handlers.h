@@ -9,6 +9,7 @@
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
 #include "server/handlers/auto_sms.h"
+#include "server/handlers/message_handler.h"
 #include "server/protocol/message.h"
 
 namespace kovo::handlers {
@@ -40,24 +41,24 @@ class TransferAnswerHandlers {
   TransferAnswerHandlers(database::ServerDatabase& database, Log& log,
                          const SharedSettings& settings, AutoSms& autoSms);
 
-  bool ProcRecvGIche(const protocol::Message& message);      // 0110100, 0111100 -> GICHE
-  bool ProcRecvJIche_102(const protocol::Message& message);  // 0112100 -> CMSJICHE102
-  bool ProcRecvJIche_103(const protocol::Message& message);  // 0113100 -> CMSJICHE103
-  bool ProcRecv610100(const protocol::Message& message);     // ICHERESULT, then GICHE
-  bool ProcRecv611100(const protocol::Message& message);     // ICHERESULT_102, then CMSJICHE102
-  bool ProcRecv612100(const protocol::Message& message);     // ICHERESULT_103, then CMSJICHE103
+  Outcome ProcRecvGIche(const protocol::Message& message);      // 0110100, 0111100 -> GICHE
+  Outcome ProcRecvJIche_102(const protocol::Message& message);  // 0112100 -> CMSJICHE102
+  Outcome ProcRecvJIche_103(const protocol::Message& message);  // 0113100 -> CMSJICHE103
+  Outcome ProcRecv610100(const protocol::Message& message);     // ICHERESULT, then GICHE
+  Outcome ProcRecv611100(const protocol::Message& message);     // ICHERESULT_102, then CMSJICHE102
+  Outcome ProcRecv612100(const protocol::Message& message);     // ICHERESULT_103, then CMSJICHE103
 
  private:
-  bool HandleTransferAnswer(const protocol::Message& message, const TransferAnswerKind& kind);
+  Outcome HandleTransferAnswer(const protocol::Message& message, const TransferAnswerKind& kind);
   void MakeAutoSmsIfDue(const protocol::Message& message, const TransferAnswerKind& kind);
-  bool HandleLiquorResult(const protocol::Message& message, const LiquorResultKind& kind);
+  Outcome HandleLiquorResult(const protocol::Message& message, const LiquorResultKind& kind);
 
   // False, with a line saying the transfer row is not updated, unless the inquired transfer
   // number is digits.
   bool InquiredNumberIsDigits(const protocol::Message& message, std::string_view handler);
   // Runs the statement (and "commit" after it when asked). After a database error sends
-  // "commit" and returns false; the caller logs.
-  bool Execute(const std::string& sql, bool commitAfter = false);
+  // "commit" and returns the statement's outcome; the caller logs.
+  Outcome Execute(const std::string& sql, bool commitAfter = false);
 
   database::ServerDatabase& database_;
   Log& log_;

@@ -161,30 +161,30 @@ std::string LookupAccount(SmsAccount account, const protocol::Message& message) 
 
 }  // namespace
 
-bool TransferAnswerHandlers::ProcRecvGIche(const protocol::Message& message) {
+Outcome TransferAnswerHandlers::ProcRecvGIche(const protocol::Message& message) {
   return HandleTransferAnswer(message, kGiche);
 }
 
-bool TransferAnswerHandlers::ProcRecvJIche_102(const protocol::Message& message) {
+Outcome TransferAnswerHandlers::ProcRecvJIche_102(const protocol::Message& message) {
   return HandleTransferAnswer(message, kCollection);
 }
 
-bool TransferAnswerHandlers::ProcRecvJIche_103(const protocol::Message& message) {
+Outcome TransferAnswerHandlers::ProcRecvJIche_103(const protocol::Message& message) {
   return HandleTransferAnswer(message, kPayment);
 }
 
-bool TransferAnswerHandlers::HandleTransferAnswer(const protocol::Message& message,
-                                                  const TransferAnswerKind& kind) {
+Outcome TransferAnswerHandlers::HandleTransferAnswer(const protocol::Message& message,
+                                                     const TransferAnswerKind& kind) {
   if (!MessageNumberIsDigits(log_, message, kind.handler)) return false;
 
   const std::string sql =
       AnsweredRowUpdate(database_.Mydb1(), message, kind.table, kind.columns).Text();
 
-  if (!Execute(sql, kind.commitAfterUpdate)) {
+  if (const Outcome updated = Execute(sql, kind.commitAfterUpdate); !updated) {
     log_.AddLog(WithDatabaseError(
         text::toCp949(kind.errorLine) + message.messageCode() + message.seqNo() + "][" + sql + "]",
-        database_));
-    return false;
+        updated));
+    return updated;
   }
   log_.AddLog(text::toCp949(kind.successLine) + message.messageCode() + "]-[" + message.seqNo() +
               "]");

@@ -121,18 +121,18 @@ constexpr LiquorResultKind kPaymentResult{"ProcRecv612100",
 
 }  // namespace
 
-bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
+Outcome TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
   if (!MessageNumberIsDigits(log_, message, "ProcRecv610100")) return false;
   const std::string code = message.messageCode();
   const std::string number = message.seqNo();
 
   const std::string inquirySql =
       AnsweredRowUpdate(database_.Mydb1(), message, "ICHERESULT", kGeneralInquiryColumns).Text();
-  if (!Execute(inquirySql)) {
+  if (const Outcome updated = Execute(inquirySql); !updated) {
     log_.AddLog(WithDatabaseError(" 일반이체처리 결과조회 업데이트 에러 : ["_cp949 + code + "]-[" +
                                       number + "][" + inquirySql,
-                                  database_));
-    return false;
+                                  updated));
+    return updated;
   }
   log_.AddLog("일반이체처리 결과조회 업데이트: ["_cp949 + inquirySql + "]");
   log_.AddLog(" 일반 이체처리 결과 조회 수신 성공 : ["_cp949 + code + "]-[" + number + "]");
@@ -156,39 +156,39 @@ bool TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message) {
     return true;
   }
   log_.AddLog("GICHE TABLE UPDATE \"수행->TRUE\" SQL:["_cp949 + transferSql + "]");
-  if (!Execute(transferSql)) {
+  if (const Outcome updated = Execute(transferSql); !updated) {
     log_.AddLog(WithDatabaseError("일반 이체테이블 업데이트 에러<이체처리결과조회수신>: ["_cp949 +
                                       code + number + "][" + transferSql + "]",
-                                  database_));
-    return false;
+                                  updated));
+    return updated;
   }
   log_.AddLog("GICHE TABLE 업데이트 성공<이체처리결과조회수신> : "_cp949 + message.responseCode() +
               number);
   return true;
 }
 
-bool TransferAnswerHandlers::ProcRecv611100(const protocol::Message& message) {
+Outcome TransferAnswerHandlers::ProcRecv611100(const protocol::Message& message) {
   return HandleLiquorResult(message, kCollectionResult);
 }
 
-bool TransferAnswerHandlers::ProcRecv612100(const protocol::Message& message) {
+Outcome TransferAnswerHandlers::ProcRecv612100(const protocol::Message& message) {
   return HandleLiquorResult(message, kPaymentResult);
 }
 
-bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message,
-                                                const LiquorResultKind& kind) {
+Outcome TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message,
+                                                   const LiquorResultKind& kind) {
   if (!MessageNumberIsDigits(log_, message, kind.handler)) return false;
   const std::string code = message.messageCode();
   const std::string number = message.seqNo();
 
   const UpdateStatement inquiry =
       AnsweredRowUpdate(database_.Mydb1(), message, kind.inquiryTable, kind.inquiryColumns);
-  if (!Execute(inquiry.Text())) {
+  if (const Outcome updated = Execute(inquiry.Text()); !updated) {
     // The statement carries the resident number, which stays out of the log.
     log_.AddLog(WithDatabaseError(
         text::toCp949(kind.inquiryErrorLine) + code + number + "][" + inquiry.LoggedText() + "]",
-        database_));
-    return false;
+        updated));
+    return updated;
   }
 
   const std::string head = message.responseCode();
@@ -207,11 +207,11 @@ bool TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& message
         .Where(std::string(kind.transferCondition) + message.read(kInquiredTransferNumber) +
                " and SendDate ='" + today + "'");
     const std::string transferSql = transfer.Text();
-    if (!Execute(transferSql)) {
+    if (const Outcome updated = Execute(transferSql); !updated) {
       log_.AddLog(WithDatabaseError(
           text::toCp949(kind.transferErrorLine) + code + number + "][" + transferSql + "]",
-          database_));
-      return false;
+          updated));
+      return updated;
     }
   }
   log_.AddLog(text::toCp949(kind.successLine) + code + number);

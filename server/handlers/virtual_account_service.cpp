@@ -36,7 +36,7 @@ constexpr int kSpareWidth = 64;
 
 }  // namespace
 
-bool BusinessDayHandlers::ProcRecv300400(const protocol::Message& message) {
+Outcome BusinessDayHandlers::ProcRecv300400(const protocol::Message& message) {
   Log& log = services_.log;
   database::ServerDatabase& database = services_.database;
   const std::string sql = banks::VirtualAccountTotalsStatement(database.Mydb1(), message.firmId(),
@@ -80,7 +80,7 @@ bool BusinessDayHandlers::ProcRecv300400(const protocol::Message& message) {
   return true;
 }
 
-bool BusinessDayHandlers::ProcRecv300300(const protocol::Message& message) {
+Outcome BusinessDayHandlers::ProcRecv300300(const protocol::Message& message) {
   Log& log = services_.log;
   log.AddLog("수취인조회 전문수신 : "_cp949 + message.messageCode() + message.seqNo());
   if (settings_.gbVACCT_RESP_RECVER.empty()) {

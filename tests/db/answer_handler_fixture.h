@@ -24,7 +24,7 @@
 
 namespace kovo::handlers {
 
-using HandlerMethod = bool (TransferAnswerHandlers::*)(const protocol::Message&);
+using HandlerMethod = Outcome (TransferAnswerHandlers::*)(const protocol::Message&);
 using Row = std::map<std::string, std::optional<std::string>>;
 
 inline constexpr std::string_view kToday = "20240305";

@@ -15,7 +15,7 @@
 namespace kovo::handlers {
 namespace {
 
-using Method = bool (BusinessDayHandlers::*)(const protocol::Message&);
+using Method = Outcome (BusinessDayHandlers::*)(const protocol::Message&);
 
 // A message of the network to the company (sender id NORVA00001) for bank 04, firm F04.
 protocol::Message Incoming(const std::string& code, const std::string& response) {
@@ -150,7 +150,7 @@ TEST_F(BusinessDayHandlersTest, OpenCloseAndFailureStatesAndEchoReplies) {
     banks_.at(0).OpenStat = c.before;
     const protocol::Message message = Incoming(c.code, c.response);
 
-    EXPECT_EQ((handlers_.*c.handler)(message), c.result);
+    EXPECT_EQ((handlers_.*c.handler)(message).done(), c.result);
 
     EXPECT_EQ(banks_.at(0).OpenStat, c.after);
     const std::string reply = *c.replyCode ? Echo(message.bytes(), c.replyCode) : "";

@@ -13,7 +13,7 @@
 namespace kovo::handlers {
 namespace {
 
-using EnquiryMethod = bool (EnquiryAnswerHandlers::*)(const protocol::Message&);
+using EnquiryMethod = Outcome (EnquiryAnswerHandlers::*)(const protocol::Message&);
 using Columns = std::map<std::string, std::string>;  // lower-case column -> value
 
 struct Field {

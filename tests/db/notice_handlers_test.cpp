@@ -14,7 +14,7 @@
 namespace kovo::handlers {
 namespace {
 
-using Method = bool (NoticeHandlers::*)(const protocol::Message&);
+using Method = Outcome (NoticeHandlers::*)(const protocol::Message&);
 
 // The received bytes with the ids exchanged, flag '2', `code` and `response`.
 std::string Reply(const protocol::Message& received, const std::string& code,

@@ -398,13 +398,13 @@ TEST_F(RecvDispatchTest, AMessageCutByALostConnectionRunsAgainAtTheNextTry) {
     SCOPED_TRACE(c.cuts);
     int calls = 0;
     int stored = 0;
-    dispatcher_.SetHandler("ProcRecvGIche", [&](const protocol::Message&) {
+    dispatcher_.SetHandler("ProcRecvGIche", [&](const protocol::Message&) -> handlers::Outcome {
       if (++calls <= c.cuts) {
         try {
           database_.Mydb1().exec("KILL CONNECTION CONNECTION_ID()");
-        } catch (const db::Error&) {
+        } catch (const db::Error& error) {
+          return handlers::Outcome::Failed(error);
         }
-        return false;
       }
       ++stored;
       return true;

@@ -14,7 +14,7 @@
 namespace kovo::handlers {
 namespace {
 
-using Method = bool (ReRequestAnswerHandlers::*)(const protocol::Message&);
+using Method = Outcome (ReRequestAnswerHandlers::*)(const protocol::Message&);
 
 // The network's answer to a re-request of kind `kind` for notice `number` of `noticeDate`.
 protocol::Message AnswerOf(std::string_view code, char kind, int number,
@@ -166,7 +166,7 @@ TEST_F(ReRequestAnswersTest, AFailedOrderRowUpdateEndsAllButTheDepositAnswer) {
     Clear(c.kind);
     Exec(std::string("ALTER TABLE ") + c.kind.orderTable + " RENAME TO gone");
 
-    EXPECT_EQ((answers_.*c.kind.handler)(AnswerOf(c.kind.code, 'U', 41)), c.result);
+    EXPECT_EQ((answers_.*c.kind.handler)(AnswerOf(c.kind.code, 'U', 41)).done(), c.result);
 
     EXPECT_EQ(Numbers(c.kind),
               c.result ? std::vector<std::string>{"000041"} : std::vector<std::string>{});

@@ -190,8 +190,8 @@ TEST_F(TransferAnswersTest, LostConnectionIsReportedNotThrown) {
     SCOPED_TRACE(kind.name);
     log_.clear();
     bool handled = true;
-    EXPECT_NO_THROW(handled =
-                        (handlers_.*kind.handler)(TransferAnswer(kind.code, "000123", "0000")));
+    EXPECT_NO_THROW(
+        handled = (handlers_.*kind.handler)(TransferAnswer(kind.code, "000123", "0000")).done());
     EXPECT_FALSE(handled);
     ASSERT_EQ(LogLines().size(), 1u);
     EXPECT_TRUE(LogLines()[0].starts_with(kind.errorLine)) << LogLines()[0];

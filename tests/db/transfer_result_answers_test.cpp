@@ -293,7 +293,8 @@ TEST_F(TransferResultAnswersTest, NumbersThatAreNotDigitsNeverReachAStatement) {
       const std::string transfer = TableDump(kind.transferTable);
 
       EXPECT_EQ((handlers_.*
-                 kind.handler)(ResultAnswer(kind.code, "20", "0100", "0133", c.inquired, c.seqNo)),
+                 kind.handler)(ResultAnswer(kind.code, "20", "0100", "0133", c.inquired, c.seqNo))
+                    .done(),
                 c.inquiryRowWritten);
 
       EXPECT_EQ(TableDump(kind.transferTable), transfer);
