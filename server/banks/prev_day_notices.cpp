@@ -48,7 +48,19 @@ void RequestPrevDayNotices(BankServices& services, const TConfig& Bank) {
       beforeDayRow.next() ? beforeDayRow.value("BeforeDay") : std::string();
   if (beforeDay.empty()) return;
 
-  for (const NoticeKind& kind : kNoticeKinds) {
+  // Every number is looked up before anything is queued: a look-up that fails leaves nothing
+  // half done.
+  int nextNumbers[std::size(kNoticeKinds)];
+  for (std::size_t i = 0; i < std::size(kNoticeKinds); ++i) {
+    db::Result& maxNoRow =
+        database.OpenSelectSql(std::string(kNoticeKinds[i].maxNoSelect) +
+                               connection.escape(beforeDay) + "'" + "  AND BANKID = '" + bankId + "'");
+    nextNumbers[i] =
+        NoticeNumberFromText(maxNoRow.next() ? maxNoRow.value("MaxNo") : std::string()) + 1;
+  }
+
+  for (std::size_t i = 0; i < std::size(kNoticeKinds); ++i) {
+    const NoticeKind& kind = kNoticeKinds[i];
     const int seqNo = numbering::ReserveMessageNumber(services.numbering, services.log);
     if (seqNo == -1) {
       services.log.AddLog("Previous-day notice re-requests of bank " + Bank.BankID + " firm " +
@@ -57,12 +69,7 @@ void RequestPrevDayNotices(BankServices& services, const TConfig& Bank) {
       break;
     }
     const QDateTime moment = clock().now();
-
-    db::Result& maxNoRow =
-        database.OpenSelectSql(std::string(kind.maxNoSelect) + connection.escape(beforeDay) + "'" +
-                               "  AND BANKID = '" + bankId + "'");
-    const int nextNo =
-        NoticeNumberFromText(maxNoRow.next() ? maxNoRow.value("MaxNo") : std::string()) + 1;
+    const int nextNo = nextNumbers[i];
     // A seventh digit would be cut off and ask for a number the day already has.
     if (nextNo > kMaxNoticeNumber) {
       services.log.AddLog("Previous-day notice re-request 0" + std::to_string(kind.code) +

@@ -19,7 +19,9 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// Writes today's STARTCMS row of `bank` with `openStat`, logging a failure.
+// Writes today's STARTCMS row of `bank` with `openStat`, logging a failure. A passing error of
+// the database reaches the caller as db::Error, nothing changed in memory, so the message that
+// asked for the state is tried again.
 void WriteOpenStat(BankServices& services, const TConfig& bank, char openStat) {
   database::ServerDatabase& database = services.database;
   const db::Connection& connection = database.Mydb1();
@@ -27,15 +29,17 @@ void WriteOpenStat(BankServices& services, const TConfig& bank, char openStat) {
   const std::string today = dateText(moment);
   const std::string now = timeText(moment);
 
-  if (!database.OpenSelectSql(SelectStartCmsRow(connection, bank, today)).empty()) {
-    if (!database.TryExecUpdateSql(UpdateStartCmsOpenStat(connection, bank, openStat, today, now),
-                                   "commit")) {
-      services.log.AddLog("개시테이블 UPDATE FAILED"_cp949 + " : " + database.DatabaseError());
-    }
-  } else if (!database.TryExecUpdateSql(
-                 InsertStartCmsRow(connection, bank, services.config.NorvaID, openStat, today, now),
-                 "commit")) {
-    services.log.AddLog("개시테이블 INSERT FAILED"_cp949 + " : " + database.DatabaseError());
+  const bool rowThere = !database.OpenSelectSql(SelectStartCmsRow(connection, bank, today)).empty();
+  try {
+    database.ExecUpdateSql(
+        rowThere ? UpdateStartCmsOpenStat(connection, bank, openStat, today, now)
+                 : InsertStartCmsRow(connection, bank, services.config.NorvaID, openStat, today,
+                                     now));
+    database.ExecUpdateSql("commit");
+  } catch (const db::Error& error) {
+    if (db::isPassing(error.number())) throw;
+    services.log.AddLog((rowThere ? "개시테이블 UPDATE FAILED"_cp949 : "개시테이블 INSERT FAILED"_cp949) +
+                        " : " + db::describe(error));
   }
 }
 
@@ -53,9 +57,11 @@ void UpdateBankOpenStat(BankServices& services, BankList& banks, const protocol:
     }
     if (NewStat == kOpen && bank.OpenStat == kOpen) return;
 
-    bank.OpenStat = NewStat;
+    // The state in memory follows the work it stands for: a try stopped before it leaves the
+    // record as it was, and the next does the whole again.
     WriteOpenStat(services, bank, NewStat);
     if (NewStat == kOpen) RequestPrevDayNotices(services, bank);
+    bank.OpenStat = NewStat;
   }
 }
 

@@ -7,11 +7,15 @@ namespace kovo {
 void OwedMessages::SetAnswering(std::uint64_t sequence, bool recovered) {
   answering_ = sequence;
   recovered_ = recovered;
+  // The recovered messages are done once a message of this run is answered.
+  if (sequence != 0 && !recovered) earlier_.clear();
 }
 
 std::optional<OwedMessages::Id> OwedMessages::Add(const protocol::Message& message) {
   // Its reply or re-request was kept before the crash, and goes from the send journal.
-  if (recovered_ && IsOutstanding(message)) return std::nullopt;
+  if (recovered_ && (IsOutstanding(message) || earlier_.contains(message.bytes()))) {
+    return std::nullopt;
+  }
   const Id id = nextId_++;
   entries_.emplace(id, Entry{message, answering_, 0, false});
   unkept_.insert(id);
@@ -23,6 +27,7 @@ OwedMessages::Id OwedMessages::AddKept(const protocol::Message& message, std::ui
   const Id id = nextId_++;
   entries_.emplace(id, Entry{message, 0, record, false});
   CountOutstanding(message, +1);
+  earlier_.insert(message.bytes());
   return id;
 }
 
@@ -71,6 +76,7 @@ void OwedMessages::Clear() {
   entries_.clear();
   unkept_.clear();
   outstanding_.clear();
+  earlier_.clear();
   answering_ = 0;
   recovered_ = false;
 }

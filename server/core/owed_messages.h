@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "server/protocol/message.h"
@@ -39,7 +40,8 @@ class OwedMessages {
   void SetAnswering(std::uint64_t sequence, bool recovered);
 
   // A new owed message's entry. Nullopt, and no entry, when a recovered message owes again one
-  // that is still outstanding: the network gets that one once.
+  // that an earlier run kept (still outstanding, or settled since this run began: acknowledged
+  // while the recovered message waited for the database): the network gets that one once.
   std::optional<Id> Add(const protocol::Message& message);
   // The entry of a message kept in the send journal as `record` by an earlier run.
   Id AddKept(const protocol::Message& message, std::uint64_t record);
@@ -71,6 +73,9 @@ class OwedMessages {
   std::set<Id> unkept_;
   // Unsettled entries by their bytes.
   std::unordered_map<std::string, int> outstanding_;
+  // The bytes of the entries an earlier run kept, for as long as recovered messages are
+  // processed.
+  std::unordered_set<std::string> earlier_;
   Id nextId_ = 1;
   std::uint64_t answering_ = 0;
   bool recovered_ = false;

@@ -85,7 +85,6 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
                   " message(s) wait, that one again");
       return;
     }
-    cutTries_ = 0;
     recvList.pop_front();
     if (entryRemoved) entryRemoved();
     // The rest would only fail too; it waits until the connection is back.
@@ -137,9 +136,7 @@ bool RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
     case handlers::Outcome::Kind::kRetry:
       stoppedByLoss_ = outcome.lost();
       stopError_ = outcome.error();
-      if (!stoppedByLoss_ || ++cutTries_ < kMaxCutTries) return false;
-      LogNotHandled(message, outcome.error());
-      return true;
+      return false;
     case handlers::Outcome::Kind::kNotHandled:
       LogNotHandled(message, outcome.error());
       return true;

@@ -21,16 +21,29 @@
 // fails the batch is left in the list for the next try; if the closing one fails it is logged and
 // the notices wait.
 //
-// When a handler could not store its message because the database met a passing error
-// (db::isPassing: a lost connection, a lock wait that ran out, a deadlock, a full table, a
-// read-only server, no connection left, ...), the message stays first in the list (not done in
-// the journal), the batch stops with a line naming the error, and the next try runs it again:
-// handlers store in ways a repeat cannot double (unique notice keys, answers that UPDATE) and
-// queue what goes out only once stored. A message whose statements are cut by the loss of the
-// connection kMaxCutTries times in a row is logged whole and dropped, so one message that breaks
-// the connection cannot hold the batch for ever. A message stored before the error is done. An
-// error of the statement itself (its syntax, a trigger's refusal, ...) ends the message's turn
-// not handled, logged whole with the error.
+// The retry contract. Each handler reports its outcome (handlers::Outcome), decided by its own
+// statements, and the dispatcher acts on it alone:
+//  - done: the message's work is complete; its notice, file and arming follow, and it is removed.
+//  - not handled: refused for its content, or an error of one of its statements itself (its
+//    syntax, a trigger's refusal, a duplicate, data too long, ...): logged whole with the error,
+//    and removed. Only such an error makes a message not handled.
+//  - retry: a passing error of the database (db::isPassing: a lost or frozen connection, a
+//    statement cut by the read bound, a lock wait that ran out, a deadlock, a full table, a
+//    read-only server, no connection left, ...) kept one of its steps from completing, or no
+//    message number could be had. The message stays first in the list, not done in the journal;
+//    the batch stops with a line naming the error, and the link tries it again after its
+//    growing pause, for as long as it takes: a message answered "1111" is never given up for a
+//    passing fault.
+// A retry runs the handler again from the start, and every step of a message's work is keyed to
+// the message so that a repeat does only what is left: UPDATEs of answer rows repeat harmlessly;
+// a notice whose row an earlier try stored (the INSERT cut, the row there) counts as stored by
+// it; what the message owes the network (its reply, re-requests, a walk step) is queued once,
+// with its outcome; an SMS resumes with the number and row of its earlier try; a bank's open
+// state changes in memory only after the STARTCMS row and re-requests it stands for. The same
+// keys tell a repeat of a message already done (the network delivering it again after a broken
+// connection) from a retry: an answer stored already is not stored or texted again, a walk step
+// asked for already is not queued again; a notice is answered again. An error that escapes a
+// handler counts as its statement's: passing, a retry; any other, not handled.
 //
 // One call works for at most kTurn (and the message it is at): what is left then waits for the
 // events that came meanwhile (Yielded()), so a slow database holds the links only a moment at a
@@ -84,12 +97,10 @@ class RecvDispatcher final : public links::BatchProcessor {
                        const std::function<void()>& entryRemoved) override;
   bool Yielded() const override { return yielded_; }
 
-  static constexpr int kMaxCutTries = 5;
   static constexpr std::chrono::milliseconds kTurn{250};
 
-  // One message of a batch (header logged, service checked, dispatched, saved). False when a
-  // passing error of the database kept its handler from storing it (not logged as not handled:
-  // it is to run again).
+  // One message of a batch (header logged, service checked, dispatched, saved). False when its
+  // handler's outcome is a retry (not logged as not handled: it is to run again).
   bool ProcessMessage(const protocol::Message& message);
 
  private:
@@ -114,7 +125,6 @@ class RecvDispatcher final : public links::BatchProcessor {
   logging::ReceivedFiles& receivedFiles_;
   SendQueue& sendQueue_;
   std::map<std::string, handlers::MessageHandler, std::less<>> handlers_;
-  int cutTries_ = 0;  // of the first message of the list, cut by connection losses
   bool yielded_ = false;
   // The error that kept the last message from being stored, and whether it lost the connection.
   std::string stopError_;

@@ -150,6 +150,19 @@ UpdateStatement AnsweredRowUpdate(const db::Connection& connection,
   return update;
 }
 
+std::string AnswerStoredQuery(const db::Connection& connection, const protocol::Message& message,
+                              std::string_view table, std::span<const AnswerColumn> columns) {
+  std::string sql = "SELECT SeqNo FROM " + std::string(table) + " WHERE SeqNo = " +
+                    message.seqNo() + " and SendDate = '" + todayText() + "' and SR_FLAG = '4'";
+  for (const AnswerColumn& column : columns) {
+    const std::string value = ColumnValue(message, column);
+    sql += " and " + std::string(column.column) + " = " +
+           (column.take == Take::kBareNumber && db::isDigits(value) ? value
+                                                                     : connection.quote(value));
+  }
+  return sql;
+}
+
 std::string UpdateStatement::Render(bool maskSecrets) const {
   std::string sql = "UPDATE " + table_ + " SET ";
   for (std::size_t i = 0; i < assignments_.size(); ++i) {

@@ -116,4 +116,10 @@ UpdateStatement AnsweredRowUpdate(const db::Connection& connection,
                                   std::span<const AnswerColumn> columns,
                                   ReceiveTime receiveTime = ReceiveTime::kWritten);
 
+// "SELECT SeqNo FROM <table> WHERE SeqNo = <number> and SendDate = '<today>' and SR_FLAG = '4'
+// and <column> = <value> ...": today's row of the answer's number when it holds every value
+// `columns` take from `message` already. The number goes in bare, checked by the caller.
+std::string AnswerStoredQuery(const db::Connection& connection, const protocol::Message& message,
+                              std::string_view table, std::span<const AnswerColumn> columns);
+
 }  // namespace kovo::handlers

@@ -12,27 +12,32 @@ struct AutoSmsRequest {
   std::string account;      // the account to look the payee up by, 15 bytes as received
   std::string replyNumber;  // the reply-number option's contents as stored
   std::string caseText;     // cp949, put after the payee part of the text
+  // The received message the SMS is made for (its bytes): asked again with the same key after
+  // kWait, the SMS goes on with what its earlier try did.
+  std::string key = {};
 };
 
 enum class AutoSmsResult {
-  kDone,           // the SMS was made, or its own failure was logged
-  kNoNumber,       // no message number could be reserved; nothing is logged
+  kDone,           // the SMS was made and queued, or its own failure was logged
   kPayeeNotFound,  // no payee for the account; the caller logs its not-found line
+  kWait,           // a passing error kept it from being made: ask again later (waitReason())
 };
 
-// Makes one automatic SMS. Runs on the main thread; never throws (database errors are logged
-// inside and reported as kDone, as the number is used up by then).
+// Makes one automatic SMS, once per key: after kWait the same request goes on where its earlier
+// try stopped (the number it reserved, the row it may have written), so no second row is made.
+// Runs on the main thread; never throws.
 class AutoSms {
  public:
   virtual ~AutoSms() = default;
   virtual AutoSmsResult MakeAutoSms(const AutoSmsRequest& request) = 0;
+  // What the last kWait waits for, for the log ("1205 Lock wait timeout exceeded; ...").
+  virtual std::string waitReason() const { return {}; }
 };
 
-// Makes no SMS: behaves as if no number could be had, which callers pass over silently. For
-// handlers run without the SMS service.
+// Makes no SMS: behaves as if it was made. For handlers run without the SMS service.
 class NullAutoSms final : public AutoSms {
  public:
-  AutoSmsResult MakeAutoSms(const AutoSmsRequest&) override { return AutoSmsResult::kNoNumber; }
+  AutoSmsResult MakeAutoSms(const AutoSmsRequest&) override { return AutoSmsResult::kDone; }
 };
 
 }  // namespace kovo::handlers

@@ -128,22 +128,25 @@ Outcome NoticeHandlers::HandleNotice(const protocol::Message& message, const Not
   if (!cancellation || settings_.gbVACCT_RESP_CANCEL)
     reply = NoticeReply(message, kind, cancellation);
 
+  // A delivery that stopped on a passing error before: a row its INSERT stored then is its own,
+  // and what follows the row is still due.
+  const bool retried = retrying_ == message.bytes();
+  retrying_.clear();
+
   const QDateTime moment = clock().now();
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, table, moment);
   Outcome failure = Outcome::Done();
-  const StoreResult stored = StoreNotice(database, insert.Text(), failure);
-  // A notice a passing error of the database kept out runs again later; it is replied to then,
-  // once.
-  const bool cut = stored == StoreResult::kFailed && failure.retry();
-  if (reply && !cut) {
-    services_.sendQueue.AppendOwed(*reply);
-    services_.sendQueue.ApplyArmingRule();
-  }
+  StoreResult stored = StoreNotice(database, insert.Text(), failure);
+  if (stored == StoreResult::kAlreadyStored && retried) stored = StoreResult::kStored;
   switch (stored) {
     case StoreResult::kFailed:
+      // The reply goes with the outcome, once: a notice a passing error of the database kept out
+      // runs again later and is replied to then.
+      if (reply && !failure.retry()) QueueReply(*reply);
       if (kind.commitAfterFailure) database.CommitAfterError();
       log.AddLog(WithDatabaseError(Line(kind.failureLine, message), failure));
       log.AddLog(insert.LoggedText());
+      if (failure.retry()) retrying_ = message.bytes();
       return failure;
     case StoreResult::kAlreadyStored:
       log.AddLog(std::string(table.table) + " notice already stored : " + message.messageCode() +
@@ -163,8 +166,21 @@ Outcome NoticeHandlers::HandleNotice(const protocol::Message& message, const Not
   }
   if (!kind.receivedLine.text.empty()) log.AddLog(Line(kind.receivedLine, message));
   // A notice delivered again had its SMS the first time.
-  if (kind.autoSms && stored == StoreResult::kStored) MakeAutoSmsIfDue(message);
+  if (kind.autoSms && stored == StoreResult::kStored) {
+    const Outcome sms = MakeAutoSmsIfDue(message);
+    if (sms.retry()) {
+      retrying_ = message.bytes();
+      return sms;
+    }
+  }
+  // Last, so that a try stopped before it owes nothing twice.
+  if (reply) QueueReply(*reply);
   return true;
+}
+
+void NoticeHandlers::QueueReply(const protocol::Message& reply) {
+  services_.sendQueue.AppendOwed(reply);
+  services_.sendQueue.ApplyArmingRule();
 }
 
 protocol::Message NoticeHandlers::NoticeReply(const protocol::Message& message,
@@ -235,17 +251,25 @@ void NoticeHandlers::QueueMissingNumbers(banks::TConfig& bank, const NoticeKind&
                        " received: the rest are asked for with the next notice");
 }
 
-void NoticeHandlers::MakeAutoSmsIfDue(const protocol::Message& message) {
-  if (settings_.gbSmsID.empty() || !settings_.gbSMS_AUTO_TA_ERR) return;
+Outcome NoticeHandlers::MakeAutoSmsIfDue(const protocol::Message& message) {
+  if (settings_.gbSmsID.empty() || !settings_.gbSMS_AUTO_TA_ERR) return true;
   AutoSmsRequest request;
   request.senderId = message.recvId();
   request.account = message.read(kPayeeAccount);
   request.replyNumber = settings_.gbSMS_TA_WORKER;
   request.caseText = "계좌로의 타행이체가안됨"_cp949;
-  if (autoSms_.MakeAutoSms(request) == AutoSmsResult::kPayeeNotFound) {
-    services_.log.AddLog("<타행이체> SMS 대상자 정보가 없음 - 계좌번호["_cp949 + request.account +
-                         "]");
+  request.key = message.bytes();
+  switch (autoSms_.MakeAutoSms(request)) {
+    case AutoSmsResult::kWait:
+      return Outcome::Retry(autoSms_.waitReason());
+    case AutoSmsResult::kPayeeNotFound:
+      services_.log.AddLog("<타행이체> SMS 대상자 정보가 없음 - 계좌번호["_cp949 + request.account +
+                           "]");
+      break;
+    case AutoSmsResult::kDone:
+      break;
   }
+  return true;
 }
 
 }  // namespace kovo::handlers

@@ -25,12 +25,13 @@ struct NoticeKind;  // what tells the four apart; defined with the routine that 
 // and raises the counter. The transfer-failure notice then asks `autoSms` for an SMS to the
 // payee while gbSmsID is set and gbSMS_AUTO_TA_ERR is on.
 //
-// True when the row is stored, also when the notice was stored before (the unique key refuses
-// a second row; no SMS is made again). False when storing failed (the reply has gone; the
-// failure and the statement are logged), except that a failure by a loss of the database
-// connection queues no reply: the batch runs the notice again once the connection is back, and
-// it is replied to then. False too when the message is refused: a message number or
-// notice number that is not digits is logged whole and nothing is done.
+// Done when the row is stored, also when the notice was stored before (the unique key refuses
+// a second row; no SMS is made again, the reply goes again). Not handled when the INSERT fails
+// for its own reason (the reply goes all the same; the failure and the statement are logged),
+// or when the message is refused: a message number or notice number that is not digits is
+// logged whole and nothing is done. A passing error of the database (the INSERT, or the SMS)
+// gives a retry before anything is owed: the next try of the same notice takes a row its cut
+// INSERT stored as its own, makes the SMS still due, and queues the reply last, once.
 //
 // Re-requests of one bank, firm and kind are bounded a day in all (SetReRequestsPerDay): once
 // the bound is reached, the rest of the day's missing numbers are not asked for (one log line)
@@ -58,7 +59,9 @@ class NoticeHandlers {
                                 bool cancellation);
   void QueueMissingNumbers(banks::TConfig& bank, const NoticeKind& kind, int number,
                            const std::string& today);
-  void MakeAutoSmsIfDue(const protocol::Message& message);
+  void QueueReply(const protocol::Message& reply);
+  // Retry when the SMS waits for the database.
+  Outcome MakeAutoSmsIfDue(const protocol::Message& message);
 
   banks::BankServices& services_;
   banks::BankList& banks_;
@@ -72,6 +75,8 @@ class NoticeHandlers {
   // Today's re-requests by bank, firm and re-request code.
   std::string reRequestDay_;
   std::map<std::tuple<std::string, std::string, int>, DayCount> reRequested_;
+  // The notice whose last try stopped on a passing error (its bytes), to be tried again next.
+  std::string retrying_;
 };
 
 }  // namespace kovo::handlers

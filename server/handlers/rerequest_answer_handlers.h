@@ -23,7 +23,8 @@ inline constexpr int kMaxPrevDayWalk = 10000;
 //   'U' (a client's order row): the order row of the answer's number and today is completed;
 //   'B' (the previous day's walk): a re-request for the next number is queued, until the
 //       network answers "0100", the number would pass 999999, or the walk has queued
-//       `maxPrevDayWalk` follow-ups in this run (each end is logged);
+//       `maxPrevDayWalk` follow-ups in this run (each end is logged); an answer delivered again
+//       queues no step the walk has asked for already;
 //   any other ('C', a gap found on receipt): nothing more.
 // Every kind stores the notice (a notice stored before counts as stored). A notice the database
 // refuses is logged (the statement too by the held-bill and failure answers) and the answer goes
@@ -56,8 +57,10 @@ class ReRequestAnswerHandlers {
 
   banks::BankServices& services_;
   int maxPrevDayWalk_;
-  // Follow-ups queued per walk (bank, firm, code and day walked).
+  // Follow-ups queued per walk (bank, firm, code and day walked), and the highest notice number
+  // each has asked for.
   std::map<std::string, int> walkLengths_;
+  std::map<std::string, int> walkAsked_;
 };
 
 }  // namespace kovo::handlers

@@ -231,6 +231,9 @@ void ReRequestAnswerHandlers::QueueNextOfWalk(const protocol::Message& message,
                std::to_string(banks::kMaxNoticeNumber));
     return;
   }
+  // An answer the network delivered again asks for a step queued already.
+  int& asked = walkAsked_[walk];
+  if (next <= asked) return;
   int& length = walkLengths_[walk];
   if (length >= maxPrevDayWalk_) {
     log.AddLog("Walk of " + walk + " stopped after " + std::to_string(length) +
@@ -256,6 +259,7 @@ void ReRequestAnswerHandlers::QueueNextOfWalk(const protocol::Message& message,
   services_.sendQueue.AppendOwed(followUp);
   services_.sendQueue.ApplyArmingRule();
   ++length;
+  asked = next;
 }
 
 }  // namespace kovo::handlers

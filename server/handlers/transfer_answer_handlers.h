@@ -31,7 +31,10 @@ struct LiquorResultKind;
 // row; only the transfer row is left as it is, with a log line.
 //
 // Transfer answers may then ask `autoSms` for an SMS to the payee, only while the SMS id
-// gbSmsID is set. Result answers also complete the inquired transfer row when the result is
+// gbSmsID is set. A transfer answer whose row holds it already (the same values, SR_FLAG '4':
+// the network delivered it again) is logged and done, with no statement and no second SMS. A
+// passing error of the database (a statement, the look-up or the SMS) gives a retry; the next try
+// of the same answer repeats its UPDATE and finishes its SMS once. Result answers also complete the inquired transfer row when the result is
 // definitive and the row has no success code yet.
 //
 // The option switches and gbSmsID are read from `settings` at each message. Main thread only;
@@ -50,7 +53,10 @@ class TransferAnswerHandlers {
 
  private:
   Outcome HandleTransferAnswer(const protocol::Message& message, const TransferAnswerKind& kind);
-  void MakeAutoSmsIfDue(const protocol::Message& message, const TransferAnswerKind& kind);
+  // Retry when the SMS waits for the database.
+  Outcome MakeAutoSmsIfDue(const protocol::Message& message, const TransferAnswerKind& kind);
+  // `outcome`, remembering a retry of `message` so that its next try goes on where it stopped.
+  Outcome WaitOn(const protocol::Message& message, Outcome outcome);
   Outcome HandleLiquorResult(const protocol::Message& message, const LiquorResultKind& kind);
 
   // False, with a line saying the transfer row is not updated, unless the inquired transfer
@@ -64,6 +70,8 @@ class TransferAnswerHandlers {
   Log& log_;
   const SharedSettings& settings_;
   AutoSms& autoSms_;
+  // The transfer answer whose last try stopped on a passing error (its bytes).
+  std::string retrying_;
 };
 
 }  // namespace kovo::handlers

@@ -177,6 +177,26 @@ Outcome TransferAnswerHandlers::HandleTransferAnswer(const protocol::Message& me
                                                      const TransferAnswerKind& kind) {
   if (!MessageNumberIsDigits(log_, message, kind.handler)) return false;
 
+  // A delivery that stopped on a passing error before goes on: the UPDATE repeats harmlessly and
+  // its SMS resumes. Any other finds out first whether the row holds this answer already (the
+  // network delivering it again): then nothing is written and no second SMS is made.
+  const bool retried = retrying_ == message.bytes();
+  retrying_.clear();
+  // A look-up that fails leaves the answer to its UPDATE, which meets the same database.
+  if (!retried) {
+    try {
+      if (!database_
+               .OpenSelectSql(
+                   AnswerStoredQuery(database_.Mydb1(), message, kind.table, kind.columns))
+               .empty()) {
+        log_.AddLog(std::string(kind.handler) + " answer already stored : [" +
+                    message.messageCode() + "]-[" + message.seqNo() + "]");
+        return true;
+      }
+    } catch (const db::Error&) {
+    }
+  }
+
   const std::string sql =
       AnsweredRowUpdate(database_.Mydb1(), message, kind.table, kind.columns).Text();
 
@@ -184,18 +204,22 @@ Outcome TransferAnswerHandlers::HandleTransferAnswer(const protocol::Message& me
     log_.AddLog(WithDatabaseError(
         text::toCp949(kind.errorLine) + message.messageCode() + message.seqNo() + "][" + sql + "]",
         updated));
-    return updated;
+    return WaitOn(message, updated);
   }
   log_.AddLog(text::toCp949(kind.successLine) + message.messageCode() + "]-[" + message.seqNo() +
               "]");
 
-  MakeAutoSmsIfDue(message, kind);
-  return true;
+  return WaitOn(message, MakeAutoSmsIfDue(message, kind));
 }
 
-void TransferAnswerHandlers::MakeAutoSmsIfDue(const protocol::Message& message,
-                                              const TransferAnswerKind& kind) {
-  if (settings_.gbSmsID.empty()) return;
+Outcome TransferAnswerHandlers::WaitOn(const protocol::Message& message, Outcome outcome) {
+  if (outcome.retry()) retrying_ = message.bytes();
+  return outcome;
+}
+
+Outcome TransferAnswerHandlers::MakeAutoSmsIfDue(const protocol::Message& message,
+                                                 const TransferAnswerKind& kind) {
+  if (settings_.gbSmsID.empty()) return true;
   for (const SmsCase& smsCase : kind.smsCases) {
     if (!CaseApplies(smsCase, message, settings_)) continue;
 
@@ -204,11 +228,19 @@ void TransferAnswerHandlers::MakeAutoSmsIfDue(const protocol::Message& message,
     request.account = LookupAccount(smsCase.account, message);
     request.replyNumber = settings_.*smsCase.replyNumber;
     request.caseText = CaseText(smsCase, message);
-    if (autoSms_.MakeAutoSms(request) == AutoSmsResult::kPayeeNotFound) {
-      log_.AddLog(text::toCp949(smsCase.notFoundLine) + request.account + "]");
+    request.key = message.bytes();
+    switch (autoSms_.MakeAutoSms(request)) {
+      case AutoSmsResult::kWait:
+        return Outcome::Retry(autoSms_.waitReason());
+      case AutoSmsResult::kPayeeNotFound:
+        log_.AddLog(text::toCp949(smsCase.notFoundLine) + request.account + "]");
+        break;
+      case AutoSmsResult::kDone:
+        break;
     }
-    return;
+    return true;
   }
+  return true;
 }
 
 }  // namespace kovo::handlers

@@ -138,14 +138,19 @@ TEST_F(AutoSmsTest, NoSmsWithoutAPayeeOrAPhoneNumber) {
   }
 }
 
-TEST_F(AutoSmsTest, NothingWithoutAMessageNumber) {
+// Without a message number the SMS waits to be asked again; it is made then, once.
+TEST_F(AutoSmsTest, WaitsForAMessageNumber) {
   InsertPayee("KIM", "20", "010", "1234", "5678");
   Exec("ALTER TABLE descalloc RENAME TO gone");
 
-  EXPECT_EQ(Make(), AutoSmsResult::kNoNumber);
+  EXPECT_EQ(Make(), AutoSmsResult::kWait);
 
   EXPECT_TRUE(SmsRows().empty());
   EXPECT_TRUE(queue_.empty());
+  Exec("ALTER TABLE gone RENAME TO descalloc");
+  EXPECT_EQ(Make(), AutoSmsResult::kDone);
+  EXPECT_EQ(SmsRows().size(), 1u);
+  EXPECT_EQ(queue_.size(), 1u);
 }
 
 TEST_F(AutoSmsTest, ValuesReachTheirColumnsAsGiven) {
@@ -202,14 +207,16 @@ TEST_F(AutoSmsTest, TextBlanksACharacterItsFitsSplit) {
 TEST_F(AutoSmsTest, FailuresAreLoggedWithTheStatement) {
   InsertPayee("KIM", "20", "010", "1234", "5678");
 
-  Exec("ALTER TABLE daesang RENAME TO gone");
-  EXPECT_EQ(Make(), AutoSmsResult::kPayeeNotFound);
+  // A look-up that fails is no missing payee: its error is the only line.
+  Exec("ALTER TABLE daesang CHANGE Telno_3 Telno_x VARCHAR(4)");
+  EXPECT_EQ(Make(), AutoSmsResult::kDone);
   EXPECT_EQ(log_.lines(), Lines{"GetTelNo Sql Error : [ select a.Name, a.Telno_1, a.Telno_2, "
                                 "a.Telno_3, b.BankName from daesang a, allbank b  where "
                                 "a.bankno = '" +
-                                kAccount + "' and a.BankId = b.BankId] : 1146 Table '" +
-                                db_.name() + ".daesang' doesn't exist"});
-  Exec("ALTER TABLE gone RENAME TO daesang");
+                                kAccount +
+                                "' and a.BankId = b.BankId] : 1054 Unknown column 'a.Telno_3' "
+                                "in 'SELECT'"});
+  Exec("ALTER TABLE daesang CHANGE Telno_x Telno_3 VARCHAR(4)");
 
   log_.clear();
   Exec("ALTER TABLE sms_trans DROP COLUMN TranSeqNo");

@@ -379,20 +379,15 @@ TEST_F(RecvDispatchTest, FailuresAroundTheHandlersAreLogged) {
 }
 
 // A message whose handler the loss of the database connection cut off stays first in the list,
-// not done, and runs again at the next try; one that keeps breaking the connection is dropped,
-// whole in the log, after kMaxCutTries, so the rest of the batch goes on.
+// not done, and runs again at the next try, as often as it takes: it is never given up.
 TEST_F(RecvDispatchTest, AMessageCutByALostConnectionRunsAgainAtTheNextTry) {
-  constexpr int kMax = RecvDispatcher::kMaxCutTries;
   struct Case {
     int cuts;                   // tries the handler kills its own session in
     std::vector<int> removals;  // entries done by each try, until the list is empty
-    bool handled;               // stored in the end, not logged as not handled
   };
   const Case cases[] = {
-      {1, {0, 2}, true},
-      {kMax - 1, {0, 0, 0, 0, 2}, true},
-      // Dropped at the last cut; the batch stops there, as after any loss.
-      {kMax, {0, 0, 0, 0, 1, 1}, false},
+      {1, {0, 2}},
+      {6, {0, 0, 0, 0, 0, 0, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cuts);
@@ -421,9 +416,9 @@ TEST_F(RecvDispatchTest, AMessageCutByALostConnectionRunsAgainAtTheNextTry) {
     }
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(removals, c.removals);
-    EXPECT_EQ(stored, c.handled ? 2 : 1);
-    EXPECT_EQ(Logged("0110100 not handled, 1927 Connection was killed, message : " + first.bytes()),
-              !c.handled);
+    EXPECT_EQ(stored, 2);
+    EXPECT_FALSE(
+        Logged("0110100 not handled, 1927 Connection was killed, message : " + first.bytes()));
     EXPECT_TRUE(
         Logged("ProcessRecvList stopped, database connection lost during 0110100 000001 : 1927 "
                "Connection was killed : 2 message(s) wait, that one again"));

@@ -208,6 +208,30 @@ TEST_F(SendJournalTest, AfterACrashOnlyWhatWasNotAcknowledgedGoesAgain) {
   EXPECT_EQ(journal_->outstanding(), 51u);
 }
 
+// A kill left received messages 1 to 3 unprocessed and their replies kept. The start sends the
+// replies again; the network acknowledges them while the recovered messages wait for the
+// database; processed then, they owe the same replies, which must not go a second time. A
+// message of this run owes its reply whatever was sent before.
+TEST_F(SendJournalTest, ARecoveredMessageDoesNotOweAgainWhatAnEarlierRunKept) {
+  Restart();
+  for (std::uint64_t sequence = 1; sequence <= 3; ++sequence) {
+    journal_->Answering(sequence, false);
+    queue_->AppendOwed(Reply(static_cast<int>(sequence)));
+  }
+  EXPECT_TRUE(journal_->Keep());
+
+  ASSERT_EQ(Restart(), 3u);
+  Acknowledge(2);
+  for (std::uint64_t sequence = 1; sequence <= 3; ++sequence) {
+    journal_->Answering(sequence, true);
+    EXPECT_FALSE(queue_->AppendOwed(Reply(static_cast<int>(sequence)))) << sequence;
+  }
+  EXPECT_EQ(Waiting(), std::vector<protocol::Message>{Reply(3)});
+
+  journal_->Answering(4, false);
+  EXPECT_TRUE(queue_->AppendOwed(Reply(1)));
+}
+
 // What an earlier day owed is given up at the start, logged whole, and not found again; today's
 // goes out as stored.
 TEST_F(SendJournalTest, WhatAnEarlierDayOwedIsGivenUpAtTheStart) {
