@@ -13,8 +13,13 @@ void OwedMessages::SetAnswering(std::uint64_t sequence, bool recovered) {
 
 std::optional<OwedMessages::Id> OwedMessages::Add(const protocol::Message& message) {
   // Its reply or re-request was kept before the crash, and goes from the send journal.
-  if (recovered_ && (IsOutstanding(message) || earlier_.contains(message.bytes()))) {
-    return std::nullopt;
+  if (recovered_) {
+    // A kept one stands for the one recovered message that owed it.
+    if (const auto earlier = earlier_.find(message.bytes()); earlier != earlier_.end()) {
+      earlier_.erase(earlier);
+      return std::nullopt;
+    }
+    if (IsOutstanding(message)) return std::nullopt;
   }
   const Id id = nextId_++;
   entries_.emplace(id, Entry{message, answering_, 0, false});

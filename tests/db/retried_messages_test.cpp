@@ -22,6 +22,7 @@
 #include "server/logging/received_files.h"
 #include "server/sms/auto_sms_service.h"
 #include "tests/db/notice_fixture.h"
+#include "tests/support/session_cutting_relay.h"
 #include "tests/support/test_application.h"
 
 namespace kovo::handlers {
@@ -334,6 +335,52 @@ TEST_F(RetriedMessagesTest, EachMessageIsDoneOnceWhateverTheDatabaseDoesBetweenI
     EXPECT_FALSE(LoggedWith("SMS 대상자 정보가 없음"));
     EXPECT_FALSE(LoggedWith("SMS Insert Fail"));
     if (c.table == "startcms") EXPECT_EQ(banks_.at(0).OpenStat, 'Y');
+  }
+}
+
+// A notice whose INSERT the database refuses for its own reason (1406) is replied to all the same;
+// then its "commit" finds the database gone. The notice ends not handled, replied to once.
+TEST_F(RetriedMessagesTest, ARefusedNoticeIsRepliedToOnceWhenTheDatabaseGoesAfterIt) {
+  struct Case {
+    const char* code;
+    const char* table;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"0200900", "V_DEPOSIT", "0210900"},
+      {"0200400", "DRAFT", "0210400"},
+      {"0400100", "TA_ICHE_ERR", "0410100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    queue_.Clear();
+    log_.clear();
+    const std::string trigger = std::string("refuse_") + c.table;
+    Exec("CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + c.table +
+         " FOR EACH ROW SIGNAL SQLSTATE '22001' SET MYSQL_ERRNO = 1406, MESSAGE_TEXT = 'Data too "
+         "long for column ''Name'' at row 1'");
+    SessionCuttingRelay relay(testDb_.settings(), std::string("INSERT INTO ") + c.table, true);
+    database_.Mydb1().disconnect();
+    database_.Mydb1().setSettings(relay.settings());
+    database_.Mydb1().connect();
+    {
+      Handlers server(database_, log_, settings_, config_, queue_, numbering_, services_, banks_);
+      links::ReceivedMessages list{Notice(c.code, 1)};
+      server.dispatcher.ProcessRecvList(list, {});
+      ASSERT_TRUE(relay.cut());
+      relay.Freeze(false);
+      for (int i = 0; i < 20 && !list.empty(); ++i) {
+        QTest::qWait(300);
+        server.dispatcher.ProcessRecvList(list, {});
+      }
+      EXPECT_TRUE(list.empty());
+    }
+    EXPECT_EQ(QueuedOf(c.reply), 1);
+    EXPECT_TRUE(LoggedWith(std::string(c.code) + " not handled, 1406 Data too long"));
+    Exec("DROP TRIGGER " + trigger);
+    database_.Mydb1().disconnect();
+    database_.Mydb1().setSettings(testDb_.settings());
+    database_.Mydb1().connect();
   }
 }
 

@@ -36,12 +36,14 @@ bool WriteAll(int socket, const char* data, std::size_t size) {
 struct Session {
   int client;
   int database;
+  bool endAfterAnswer = false;
 };
 
 }  // namespace
 
-SessionCuttingRelay::SessionCuttingRelay(const db::Settings& database, std::string marker)
-    : database_(database), marker_(std::move(marker)) {
+SessionCuttingRelay::SessionCuttingRelay(const db::Settings& database, std::string marker,
+                                         bool freezeAfterAnswer)
+    : database_(database), marker_(std::move(marker)), freezeAfterAnswer_(freezeAfterAnswer) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = Loopback(0);
   socklen_t length = sizeof address;
@@ -114,20 +116,31 @@ void SessionCuttingRelay::Run() {
       }
     }
     for (std::size_t i = 0; i < sessions.size(); ++i) {
-      const Session session = sessions[i];
+      Session session = sessions[i];
       const short fromClient = waiting[2 + 2 * i].revents;
       const short fromDatabase = waiting[3 + 2 * i].revents;
       bool alive = true;
       if (fromDatabase != 0) {
         const ssize_t read = ::recv(session.database, buffer, sizeof buffer, 0);
         alive = read > 0 && WriteAll(session.client, buffer, static_cast<std::size_t>(read));
+        if (alive && session.endAfterAnswer) {
+          // The answer has gone; the database goes with the session.
+          cut_ = true;
+          frozen_ = true;
+          ::close(session.client);
+          ::close(session.database);
+          continue;
+        }
       }
       if (alive && fromClient != 0) {
         const ssize_t read = ::recv(session.client, buffer, sizeof buffer, 0);
         alive = read > 0;
         const std::string_view packet(buffer, alive ? static_cast<std::size_t>(read) : 0);
-        if (alive && !cut_ && !marker_.empty() && packet.size() > 4 &&
+        if (alive && !cut_ && freezeAfterAnswer_ && !marker_.empty() && packet.size() > 4 &&
             packet.find(marker_) != std::string_view::npos) {
+          session.endAfterAnswer = true;
+        } else if (alive && !cut_ && !marker_.empty() && packet.size() > 4 &&
+                   packet.find(marker_) != std::string_view::npos) {
           // The session ends here; the client learns of it only at its next statement.
           cut_ = true;
           ::close(session.database);

@@ -11,6 +11,10 @@
 //
 // Frozen (Freeze(true)), the relay plays a database whose process is stopped while its host
 // runs: nothing passes either way, and new connections are taken but never answered.
+//
+// With `freezeAfterAnswer`, the statement that holds `marker` goes to the database instead, its
+// answer goes back to the client, and then the session ends and the relay freezes: the
+// database's answer reaches the client, and the database is gone for its next statement.
 
 #include <atomic>
 #include <string>
@@ -23,7 +27,8 @@ namespace kovo {
 class SessionCuttingRelay {
  public:
   // Listens on 127.0.0.1 at a port of its own and relays to `database`'s host and port.
-  SessionCuttingRelay(const db::Settings& database, std::string marker);
+  SessionCuttingRelay(const db::Settings& database, std::string marker,
+                      bool freezeAfterAnswer = false);
   ~SessionCuttingRelay();
   SessionCuttingRelay(const SessionCuttingRelay&) = delete;
   SessionCuttingRelay& operator=(const SessionCuttingRelay&) = delete;
@@ -39,6 +44,7 @@ class SessionCuttingRelay {
 
   db::Settings database_;
   std::string marker_;
+  bool freezeAfterAnswer_;
   int listener_ = -1;
   int port_ = 0;
   int wakeRead_ = -1;
