@@ -134,7 +134,9 @@ bool RecvDispatcher::Dispatch(const protocol::Message& message, int code) {
   const handlers::Outcome outcome = RunHandler(*rule, message);
   switch (outcome.kind()) {
     case handlers::Outcome::Kind::kRetry:
-      stoppedByLoss_ = outcome.lost();
+      // The error that ended the try may come after the loss that caused it (a reconnection
+      // that failed).
+      stoppedByLoss_ = outcome.lost() || database_.Mydb1().lost();
       stopError_ = outcome.error();
       return false;
     case handlers::Outcome::Kind::kNotHandled:
