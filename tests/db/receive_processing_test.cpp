@@ -1,0 +1,132 @@
+// Received messages from the receive link through the dispatcher to the transfer answer and
+// notice handlers, against a test database: tables that are not there for a while, the client
+// notices of a line that never empties, what messages of other services may write to the log,
+// and the day a message held up past midnight is stored with.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTime>
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/clients/client_link.h"
+#include "server/dispatch/install_handlers.h"
+#include "server/dispatch/recv_dispatcher.h"
+#include "server/handlers/notice_handlers.h"
+#include "server/links/receive_link.h"
+#include "server/logging/received_files.h"
+#include "server/protocol/reply_rule.h"
+#include "tests/db/notice_fixture.h"
+#include "tests/peers/upstream_delivery.h"
+#include "tests/support/test_application.h"
+#include "tests/support/wait_for.h"
+
+namespace kovo::dispatch {
+namespace {
+
+using handlers::Answer;
+using handlers::kToday;
+using handlers::Notice;
+
+class ReceiveProcessingTest : public handlers::NoticeFixture {
+ protected:
+  static void SetUpTestSuite() { TestCoreApplication(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    settings_.gbExePath = folder_.path().toStdString() + "/";
+    // The notices wait for the timer, where the test sees them.
+    settings_.gbCLIENT_NOTI_TIME = 5;
+    config_.Up_TransPort = 0;
+    config_.RecvPort = 0;
+    ASSERT_TRUE(clients_.Open());
+    InstallTransferAnswerHandlers(dispatcher_, handlers_);
+    InstallNoticeHandlers(dispatcher_, notices_);
+    // What another session holds is waited for a second.
+    database_.Mydb1().exec("SET SESSION innodb_lock_wait_timeout = 1, lock_wait_timeout = 1");
+  }
+
+  // The link the network delivers to, its batches processed by the dispatcher.
+  std::unique_ptr<links::ReceiveLink> OpenLink() {
+    auto link = std::make_unique<links::ReceiveLink>(log_, config_, dispatcher_);
+    RecordingLog resolving;
+    link->SetAllowedPeers(links::ReceivePeers::Resolve("127.0.0.1", {}, resolving));
+    EXPECT_TRUE(link->Open());
+    return link;
+  }
+
+  // Today's transfer `seqNo` waiting for its answer, approved by `user`.
+  void InsertTransfer(int seqNo, const std::string& user) {
+    Exec("INSERT INTO GICHE (SendDate, SeqNo, sr_flag, CFMID) VALUES ('" + std::string(kToday) +
+         "', " + std::to_string(seqNo) + ", '1', '" + user + "')");
+  }
+
+  std::vector<std::string> Alerts() { return clients_.clientAlertList().entries(); }
+
+  int LinesStartingWith(const std::string& utf8) const {
+    const auto lines = LogLines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(utf8);
+    }));
+  }
+
+  QTemporaryDir folder_;
+  clients::ClientLink clients_{log_, settings_, config_};
+  logging::ReceivedFiles receivedFiles_{log_, settings_};
+  handlers::NoticeHandlers notices_{services_, banks_, settings_, autoSms_};
+  RecvDispatcher dispatcher_{database_, log_, settings_, clients_, receivedFiles_, queue_};
+};
+
+// Tables that are not there for a while (renamed away, or dropped and recreated by the table
+// maintenance) hold the line like any passing fault: nothing is logged not handled and no reply
+// goes; once they are back each message is stored once, and the notice's reply goes once, after
+// its row.
+TEST_F(ReceiveProcessingTest, MissingTablesHoldTheLineUntilTheyAreBack) {
+  const protocol::Message answer = Answer("0110100", "000001", "0000");
+  const protocol::Message notice = Notice("0200300", 1);
+  struct Case {
+    const char* label;
+    std::vector<protocol::Message> batch;
+  };
+  const Case cases[] = {{"the answer first", {answer, notice}},
+                        {"the notice first", {notice, answer}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Exec("DELETE FROM GICHE");
+    Exec("DELETE FROM DEPOSIT");
+    queue_.Clear();
+    log_.clear();
+    InsertRow("GICHE", kToday, 1);
+    Exec("RENAME TABLE GICHE TO GICHE_x, DEPOSIT TO DEPOSIT_x");
+    links::ReceivedMessages list(c.batch.begin(), c.batch.end());
+    int removed = 0;
+
+    dispatcher_.ProcessRecvList(list, [&] { ++removed; });
+
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(queue_.empty());
+    EXPECT_EQ(LinesStartingWith("ProcessRecvList stopped, database error during "), 1);
+    for (const std::string& line : LogLines()) {
+      EXPECT_EQ(line.find("not handled"), std::string::npos) << line;
+    }
+
+    Exec("RENAME TABLE GICHE_x TO GICHE, DEPOSIT_x TO DEPOSIT");
+    dispatcher_.ProcessRecvList(list, [&] { ++removed; });
+
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(ReadRow("GICHE", kToday, 1, {"sr_flag"})["sr_flag"], "4");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPOSIT"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Queued(), std::vector<std::string>{protocol::MakeReply(notice).bytes()});
+  }
+}
+
+}  // namespace
+}  // namespace kovo::dispatch
