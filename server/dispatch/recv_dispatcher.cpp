@@ -15,6 +15,7 @@
 #include "server/core/send_queue.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
+#include "server/handlers/received_moment.h"
 #include "server/logging/received_files.h"
 #include "server/protocol/whole_number.h"
 
@@ -77,7 +78,12 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
   // A connection found lost by the first "Commit" connects again for the second.
   if (!Commit("before batch") && !(database_.Mydb1().lost() && Commit("before batch"))) return;
   for (std::size_t i = 0; i < count && !recvList.empty(); ++i) {
-    if (!ProcessMessage(recvList.front())) {
+    bool processed;
+    {
+      const handlers::ReceivedMomentScope moment(recvList.front().answeredAt);
+      processed = ProcessMessage(recvList.front());
+    }
+    if (!processed) {
       log_.AddLog("ProcessRecvList stopped, " +
                   std::string(stoppedByLoss_ ? "database connection lost" : "database error") +
                   " during " + recvList.front().messageCode() + " " + recvList.front().seqNo() +

@@ -4,6 +4,9 @@
 // the client notice, the saved file and the send arming. "Commit" runs before the first
 // message and after the last; then the notices go out unless the notice timer sends them.
 //
+// Each handler runs with the moment its message was answered "1111" as the moment it was
+// received (handlers::ReceivedMomentScope), or with now for a message recovered from the journal.
+//
 // A message is always removed from the list once it has had its turn, whatever became of it:
 //  - a service other than "QX2" or "VAS" is dropped with three log lines;
 //  - a code the table does not take is logged ("Window Message 내 업무구분코드 오류");

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "server/banks/notice_rerequest.h"
 #include "server/handlers/notice_tables.h"
+#include "server/handlers/received_moment.h"
 #include "server/handlers/rerequest_answer_handlers.h"
 #include "server/numbering/message_numbering.h"
 #include "server/protocol/whole_number.h"
@@ -143,7 +144,8 @@ std::vector<AnswerColumn> OrderColumns(const ReRequestAnswerKind& kind) {
 }
 
 std::string WhereTodaysRow(const protocol::Message& message) {
-  return "WHERE SeqNo = " + message.seqNo() + " and SendDate ='" + todayText() + "'";
+  return "WHERE SeqNo = " + message.seqNo() + " and SendDate ='" + dateText(ReceivedMoment()) +
+         "'";
 }
 
 }  // namespace
@@ -188,7 +190,8 @@ bool ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
   }
 
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, *kind.notices,
-                                              clock().now(), kind.insertReplaced, kind.insertLeft);
+                                              ReceivedMoment(), kind.insertReplaced,
+                                              kind.insertLeft);
   const StoreResult stored = StoreNotice(database, insert.Text());
   if (stored == StoreResult::kFailed) {
     database.CommitAfterError();
@@ -212,7 +215,7 @@ bool ReRequestAnswerHandlers::CompleteOrderRow(const protocol::Message& message,
   database::ServerDatabase& database = services_.database;
   const std::vector<AnswerColumn> columns = OrderColumns(kind);
   UpdateStatement update(database.Mydb1(), kind.orderTable);
-  update.SetColumns(message, columns).MarkAnswered(clock().now()).Where(WhereTodaysRow(message));
+  update.SetColumns(message, columns).MarkAnswered(ReceivedMoment()).Where(WhereTodaysRow(message));
   if (database.TryExecUpdateSql(update.Text())) return true;
   database.CommitAfterError();
   services_.log.AddLog(WithDatabaseError(FailureText(kind.updateFailure, message), database));

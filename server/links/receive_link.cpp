@@ -70,6 +70,7 @@ void ReceiveLink::RecoverJournal() {
   if (pending.empty()) return;
   log_.AddLog("Receive journal : " + std::to_string(pending.size()) +
               " message(s) received and not processed before, processing now");
+  // When they were answered is not known: they count as received when they are processed.
   for (const ReceiveJournal::Entry& entry : pending) Append(entry.sequence, entry.message);
   recoveredThrough_ = pending.back().sequence;
 }
@@ -225,10 +226,12 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   }
   // Every message is kept first; their replies then go out in one write, in order (small writes
   // one after another would wait on each other's acknowledgements).
+  const QDateTime answered = clock().now();
   std::string replies;
   for (std::size_t i = 0; i < complete.size(); ++i) {
     if (kept[i]) {
-      replies += MessageComplete(connection, complete[i], journal_ != nullptr ? sequence++ : 0);
+      replies += MessageComplete(connection, complete[i], journal_ != nullptr ? sequence++ : 0,
+                                 answered);
     } else {
       peerLog_.Hold(connection.log);
       ++RecvCount_;
@@ -245,15 +248,15 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
 }
 
 const char* ReceiveLink::MessageComplete(Connection& connection, const protocol::Message& message,
-                                         std::uint64_t sequence) {
+                                         std::uint64_t sequence, const QDateTime& answered) {
   ++RecvCount_;
   emit receivedCountChanged(RecvCount_);
-  Append(sequence, message);
+  Append(sequence, ReceivedMessage(message, answered));
 
   if (protocol::IsOurService(message.service())) {
     const std::string code = message.messageCode();
     const std::string kindName = protocol::MsgKindName(message.messageCodeNumber(), code);
-    emit messageAccepted(clock().now(), bytes(kindName), bytes(message.responseCode()));
+    emit messageAccepted(answered, bytes(kindName), bytes(message.responseCode()));
     EmitWaitCount();
     return "1111";
   }
@@ -272,8 +275,8 @@ void ReceiveLink::WriteReplies(QTcpSocket* socket, const std::string& replies) {
   for (std::size_t i = 0; i < replies.size() / 4; ++i) emit socketEvent(SocketEvent::kAckSent, 0);
 }
 
-void ReceiveLink::Append(std::uint64_t sequence, const protocol::Message& message) {
-  RecvList_.push_back(message);
+void ReceiveLink::Append(std::uint64_t sequence, ReceivedMessage message) {
+  RecvList_.push_back(std::move(message));
   sequences_.push_back(sequence);
 }
 

@@ -24,6 +24,9 @@
 // the rest are answered "2222" and counted, the count logged at its close. Those lines, and the
 // line of a message cut off by its close, go to the log within the bounds of kPeerLog.
 //
+// Each kept message carries the moment its reply went out (ReceivedMessage), so what it stores
+// counts as received then, however long the database holds it up.
+//
 // Only peers of the allowed addresses (ReceivePeers) are served: any other is closed as soon as
 // it is taken, before a byte of it is read, with a log line naming its address (once a minute
 // per address, with a count).
@@ -162,17 +165,17 @@ class ReceiveLink : public QObject {
 
   // A connection taken: served when its peer is allowed and the link is under its cap.
   void ServerSocketAccept(qintptr descriptor);
-  // A journaled message (`sequence` 0 without a journal) of `connection`: count it, keep it;
-  // its reply.
+  // A journaled message (`sequence` 0 without a journal) of `connection`, its reply written at
+  // `answered`: count it, keep it; its reply.
   const char* MessageComplete(Connection& connection, const protocol::Message& message,
-                              std::uint64_t sequence);
+                              std::uint64_t sequence, const QDateTime& answered);
   // The replies of one read ("1111"/"2222" each) in one write, while `socket` is connected.
   void WriteReplies(QTcpSocket* socket, const std::string& replies);
   // Logs and forgets the incomplete message of `socket`, if any.
   void DiscardPartial(QTcpSocket* socket);
   // Forgets what the link keeps about `socket`, logging the rejected messages not logged.
   void ForgetPeer(QTcpSocket* socket);
-  void Append(std::uint64_t sequence, const protocol::Message& message);
+  void Append(std::uint64_t sequence, ReceivedMessage message);
   // The batch processing of a close (also of an empty list); true when nothing is left. While
   // a later go is due (retryTimer_), it waits for that.
   bool ProcessBatch();

@@ -128,5 +128,39 @@ TEST_F(ReceiveProcessingTest, MissingTablesHoldTheLineUntilTheyAreBack) {
   }
 }
 
+// A message answered "1111" just before midnight, whose statements wait on a lock until after
+// it, is stored with the day and time it was answered, and answers the row of that day. One
+// recovered from the journal after a restart, whose answer time is not known, takes the moment
+// it is processed.
+TEST_F(ReceiveProcessingTest, AMessageHeldPastMidnightKeepsTheDayItWasAnsweredOn) {
+  clock_.set(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 40)));
+  InsertRow("GICHE", kToday, 1);
+  const auto link = OpenLink();
+  db::Connection holder(testDb_.settings());
+  holder.connect();
+  holder.exec("LOCK TABLES GICHE WRITE, DEPOSIT WRITE");
+  peers::UpstreamDelivery network;
+  network.Deliver("127.0.0.1", link->serverPort(),
+                  {{Answer("0110100", "000001", "0000").bytes(), Notice("0200300", 1).bytes()}});
+  ASSERT_TRUE(WaitFor([&] {
+    return network.done() && LinesStartingWith("ProcessRecvList stopped, database error") > 0;
+  }));
+  clock_.set(QDateTime(QDate(2024, 3, 6), QTime(0, 0, 26)));
+  holder.exec("UNLOCK TABLES");
+  ASSERT_TRUE(WaitFor([&] { return link->RecvList().empty(); }, 10000));
+
+  const auto row = ReadRow("GICHE", kToday, 1, {"sr_flag", "ReceiveDate", "ReceiveTime"});
+  EXPECT_EQ(row.at("sr_flag"), "4");
+  EXPECT_EQ(row.at("ReceiveDate"), "20240305");
+  EXPECT_EQ(row.at("ReceiveTime"), "235940");
+
+  links::ReceivedMessages recovered{Notice("0200300", 2)};
+  dispatcher_.ProcessRecvList(recovered, {});
+  EXPECT_TRUE(recovered.empty());
+  EXPECT_EQ(Rows("SELECT CONCAT(ORG_SEQNO, ' ', RECEIVEDATE, ' ', RECEIVETIME) FROM DEPOSIT "
+                 "ORDER BY ORG_SEQNO"),
+            (std::vector<std::string>{"000001 20240305 235940", "000002 20240306 000026"}));
+}
+
 }  // namespace
 }  // namespace kovo::dispatch
