@@ -77,6 +77,7 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
   // A database that cannot commit cannot take the answers either; they wait for the next try.
   // A connection found lost by the first "Commit" connects again for the second.
   if (!Commit("before batch") && !(database_.Mydb1().lost() && Commit("before batch"))) return;
+  bool stopped = false;
   for (std::size_t i = 0; i < count && !recvList.empty(); ++i) {
     bool processed;
     {
@@ -89,7 +90,8 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
                   " during " + recvList.front().messageCode() + " " + recvList.front().seqNo() +
                   " : " + stopError_ + " : " + std::to_string(recvList.size()) +
                   " message(s) wait, that one again");
-      return;
+      stopped = true;
+      break;
     }
     cutTries_ = 0;
     recvList.pop_front();
@@ -98,14 +100,19 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
     if (database_.Mydb1().lost() && !recvList.empty()) {
       log_.AddLog("ProcessRecvList stopped, database connection lost : " +
                   std::to_string(recvList.size()) + " message(s) wait");
-      return;
+      stopped = true;
+      break;
     }
     // The links' events wait while a batch is processed: they get their turn now and then.
     if (!recvList.empty() && std::chrono::steady_clock::now() >= turnEnds) {
       yielded_ = true;
-      return;
+      break;
     }
   }
+  // Every turn ends with the notices of what it stored, so a line that stays busy, or waits for
+  // the database, does not hold them back. A turn the database stopped tries only when it stored
+  // something; when it cannot commit, they wait for the next turn.
+  if (stopped && pendingNotices_.empty()) return;
   if (!Commit("after batch")) return;
   AddPendingClientAlerts();
   clients_.SendNoticesAtEndOfBatch();

@@ -3,6 +3,9 @@
 // the handler its message code names in the dispatch table; the rule of its line then decides
 // the client notice, the saved file and the send arming. "Commit" runs before the first
 // message and after the last; then the notices go out unless the notice timer sends them.
+// Every call ends that way, also one that gives the links their turn or that the database
+// stopped after it stored something, so the notices of what was stored never wait for the list
+// to empty.
 //
 // Each handler runs with the moment its message was answered "1111" as the moment it was
 // received (handlers::ReceivedMomentScope), or with now for a message recovered from the journal.
@@ -15,7 +18,7 @@
 //  - an exception out of a handler is logged with the code and its text, not handled.
 // Every message that ends its turn not handled is logged whole ("<code> not handled, message :
 // " + its 300 bytes): the network was answered for it.
-// Client notices are added in message order at the end of the batch, after its closing
+// Client notices are added in message order at the end of the call, after its closing
 // "Commit": the owners of the answers are looked up then, one statement per table and answer
 // date (a statement for each answer cost as much as storing it). The look-up writes the
 // answer's message number bare, so a number that is not all digits is logged and gets no
@@ -128,7 +131,7 @@ class RecvDispatcher final : public links::BatchProcessor {
     std::string seqNo;  // digits; owner notices only
     std::string sendDate;
   };
-  // Notices of messages handled in this batch (or in one stopped by a lost connection).
+  // Notices of messages handled in this call (or in one the database stopped before its end).
   std::vector<PendingNotice> pendingNotices_;
 };
 

@@ -128,6 +128,49 @@ TEST_F(ReceiveProcessingTest, MissingTablesHoldTheLineUntilTheyAreBack) {
   }
 }
 
+// The client notices of what a call stored go out at its end, also when the line stays busy
+// (the call gives the links their turn) or the database holds up the next message.
+TEST_F(ReceiveProcessingTest, NoticesOfWhatWasStoredGoOutAtTheEndOfEveryCall) {
+  InsertTransfer(1, "kim");
+  InsertTransfer(2, "lee");
+  InsertTransfer(3, "park");
+  const std::vector<std::string> all = {"0110100kim", "0110100lee", "0110100park"};
+  const auto answers = [] {
+    return links::ReceivedMessages{Answer("0110100", "000001", "0000"),
+                                   Answer("0110100", "000002", "0000"),
+                                   Answer("0110100", "000003", "0000")};
+  };
+
+  // Another session holds the second row: the first answer is stored, the second waits.
+  db::Connection holder(testDb_.settings());
+  holder.connect();
+  holder.exec("START TRANSACTION");
+  holder.exec("SELECT * FROM GICHE WHERE SendDate = '" + std::string(kToday) +
+              "' AND SeqNo = 2 FOR UPDATE");
+  links::ReceivedMessages list = answers();
+  dispatcher_.ProcessRecvList(list, {});
+  EXPECT_EQ(list.size(), 2u);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"0110100kim"});
+  holder.disconnect();
+  dispatcher_.ProcessRecvList(list, {});
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(Alerts(), all);
+
+  // A slow database: every call gives the links their turn before the list is empty.
+  clients_.clientAlertList().Clear();
+  dispatcher_.SetHandler("ProcRecvGIche", [](const protocol::Message&) {
+    std::this_thread::sleep_for(RecvDispatcher::kTurn / 2 + std::chrono::milliseconds(1));
+    return true;
+  });
+  list = answers();
+  dispatcher_.ProcessRecvList(list, {});
+  ASSERT_TRUE(dispatcher_.Yielded());
+  EXPECT_EQ(Alerts(), std::vector<std::string>(all.begin(), all.end() - list.size()));
+  dispatcher_.ProcessRecvList(list, {});
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(Alerts(), all);
+}
+
 // A message answered "1111" just before midnight, whose statements wait on a lock until after
 // it, is stored with the day and time it was answered, and answers the row of that day. One
 // recovered from the journal after a restart, whose answer time is not known, takes the moment
