@@ -16,6 +16,7 @@
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
 #include "server/handlers/received_moment.h"
+#include "server/links/receive_link.h"
 #include "server/logging/received_files.h"
 #include "server/protocol/whole_number.h"
 
@@ -119,14 +120,15 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
 }
 
 bool RecvDispatcher::ProcessMessage(const protocol::Message& message) {
-  log_.AddLog(std::string(message.headerBytes()));
   if (!protocol::IsOurService(message.service())) {
-    log_.AddLog("Packet Error : Not QX2 OR VAS");
-    // The entry and the copy the batch works on; both are the message as received.
-    log_.AddLog("RecvList : " + message.bytes());
-    log_.AddLog("CopyData : " + message.bytes());
+    // What a peer sent under another service: within the receive link's bounds for it, the rest
+    // counted. The entry and the copy the batch works on are both the message as received.
+    otherServiceLog_->Add(otherServiceShare_,
+                          {std::string(message.headerBytes()), "Packet Error : Not QX2 OR VAS",
+                           "RecvList : " + message.bytes(), "CopyData : " + message.bytes()});
     return true;
   }
+  log_.AddLog(std::string(message.headerBytes()));
   return Dispatch(message, message.messageCodeNumber());
 }
 

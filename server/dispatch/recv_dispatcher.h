@@ -11,7 +11,8 @@
 // received (handlers::ReceivedMomentScope), or with now for a message recovered from the journal.
 //
 // A message is always removed from the list once it has had its turn, whatever became of it:
-//  - a service other than "QX2" or "VAS" is dropped with three log lines;
+//  - a service other than "QX2" or "VAS" is dropped with its header and three lines, written
+//    within the receive link's bounds for what peers send (SetOtherServiceLog), the rest counted;
 //  - a code the table does not take is logged ("Window Message 내 업무구분코드 오류");
 //  - a handler not bound yet is logged ("<code> handler not available : <name>"), not handled,
 //    and its file is kept in automatic send/receive mode as for any message of its kind;
@@ -50,9 +51,12 @@
 #include <string_view>
 #include <vector>
 
+#include "server/core/peer_log.h"
+#include "server/core/throttled_log.h"
 #include "server/dispatch/dispatch_table.h"
 #include "server/handlers/message_handler.h"
 #include "server/links/receive_batch.h"
+#include "server/links/receive_link.h"
 #include "server/protocol/message.h"
 
 namespace kovo {
@@ -85,6 +89,14 @@ class RecvDispatcher final : public links::BatchProcessor {
   bool HasHandler(std::string_view name) const;
   // The handler names of the table that nothing is bound to, each once, in table order.
   std::vector<std::string_view> UnboundHandlers() const;
+
+  // The lines about messages of other services go within `log`'s bounds from now on (the receive
+  // link's peerLog(), so that they share them with the link's own); until then within bounds of
+  // the same size of the dispatcher's own. `log` must outlive every batch processed here.
+  void SetOtherServiceLog(PeerLog& log) {
+    otherServiceLog_ = &log;
+    otherServiceShare_ = log.NewShare();
+  }
 
   void ProcessRecvList(links::ReceivedMessages& recvList,
                        const std::function<void()>& entryRemoved) override;
@@ -133,6 +145,12 @@ class RecvDispatcher final : public links::BatchProcessor {
   };
   // Notices of messages handled in this call (or in one the database stopped before its end).
   std::vector<PendingNotice> pendingNotices_;
+
+  ThrottledLog ownThrottle_{log_};
+  PeerLog ownOtherServiceLog_{log_, ownThrottle_, "Receive link", links::ReceiveLink::kPeerLog};
+  PeerLog* otherServiceLog_ = &ownOtherServiceLog_;
+  // The batch's share, as one more connection of the link.
+  PeerLog::Share otherServiceShare_ = otherServiceLog_->NewShare();
 };
 
 }  // namespace kovo::dispatch

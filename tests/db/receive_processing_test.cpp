@@ -171,6 +171,33 @@ TEST_F(ReceiveProcessingTest, NoticesOfWhatWasStoredGoOutAtTheEndOfEveryCall) {
   EXPECT_EQ(Alerts(), all);
 }
 
+// Connections that deliver messages of another service grow the log only within the receive
+// link's bounds for them, the lines the batch writes when it drops them included; what is past
+// the bounds is counted.
+TEST_F(ReceiveProcessingTest, MessagesOfOtherServicesStayWithinTheLinksLogBounds) {
+  const auto link = OpenLink();
+  dispatcher_.SetOtherServiceLog(link->peerLog());
+  protocol::Message other = Answer("0110100", "000001", "0000");
+  other.setService("ABC");
+  for (int connection = 0; connection < 10; ++connection) {
+    peers::UpstreamDelivery network;
+    network.Deliver("127.0.0.1", link->serverPort(), {std::vector<std::string>(25, other.bytes())});
+    ASSERT_TRUE(WaitFor([&] { return network.done() && network.closed(); }));
+    EXPECT_TRUE(network.ok());
+  }
+  ASSERT_TRUE(WaitFor([&] { return link->RecvList().empty(); }));
+
+  std::size_t bytes = 0;
+  for (const std::string& line : log_.lines()) {
+    if (line.starts_with("Receive link : ")) continue;  // the count, once a minute
+    bytes += line.size() + PeerLog::kLineBytes;
+  }
+  // The test's clock stands still: the budget is never refilled.
+  EXPECT_LE(bytes, links::ReceiveLink::kPeerLog.link.burstBytes);
+  EXPECT_EQ(LinesStartingWith("Receive link : what peers sent past the log's bounds"), 1);
+  EXPECT_GE(LinesStartingWith("Packet Error : Not QX2 OR VAS"), 1);
+}
+
 // A message answered "1111" just before midnight, whose statements wait on a lock until after
 // it, is stored with the day and time it was answered, and answers the row of that day. One
 // recovered from the journal after a restart, whose answer time is not known, takes the moment
