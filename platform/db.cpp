@@ -96,6 +96,26 @@ bool isPassing(unsigned int number) {
     case 2002:  // no connection through the socket
     case 2003:  // server not reached
     case 2008:  // client out of memory
+    // The database, a table or the right to use them is not there now: the table maintenance
+    // drops and recreates broken tables, an operator renames or restores one, grants change.
+    // Nothing in the statement would change when it is tried again once they are back.
+    case 1017:  // a table's file cannot be found
+    case 1044:  // database access denied to the user
+    case 1045:  // access denied to the user (its login)
+    case 1049:  // unknown database
+    case 1129:  // the host is blocked after too many connection errors
+    case 1130:  // the host may not connect
+    case 1142:  // statement denied to the user on the table
+    case 1143:  // statement denied to the user on the column
+    case 1146:  // the table does not exist
+    case 1194:  // the table is marked as crashed
+    case 1195:  // the table is crashed and its last repair failed
+    case 1227:  // a privilege the statement needs is missing
+    case 1356:  // a view's table or column is not there, or not open to its definer
+    case 1698:  // access denied to the user (its authentication)
+    case 1812:  // the table's tablespace is missing
+    case 1814:  // the table's tablespace is discarded
+    case 1932:  // the table does not exist in its storage engine
       return true;
     default:
       return false;

@@ -65,9 +65,11 @@ bool isConnectionLoss(unsigned int number);
 // True for the error numbers that say the database cannot run statements now, not that the
 // statement is wrong: a lost or unreachable server (isConnectionLoss among them), a lock wait
 // that ran out or a deadlock, a full table or disk, a read-only server, no connection or memory
-// left, a statement interrupted. The same statement may succeed when tried again later. Any
-// other error comes from the statement itself (its syntax, a trigger's refusal, a duplicate key,
-// data too long, ...) and would fail again.
+// left, a statement interrupted, a database, table or right of the user that is not there now
+// (a table dropped and being recreated, renamed away, crashed; a grant taken back). The same
+// statement may succeed when tried again later. Any other error comes from the statement itself
+// (its syntax, an unknown column, a trigger's refusal, a duplicate key, data too long, ...) and
+// would fail again.
 bool isPassing(unsigned int number);
 
 // The error for a log line: its number, a blank and its text ("1205 Lock wait timeout

@@ -97,6 +97,9 @@ ServerCore::ServerCore(QObject* parent)
   dispatch::InstallBusinessDayHandlers(dispatcher_, businessDayHandlers_);
   dispatch::InstallNoticeHandlers(dispatcher_, noticeHandlers_);
   dispatch::InstallReRequestAnswerHandlers(dispatcher_, reRequestAnswerHandlers_);
+  // What peers send under other services reaches the log within the receive link's bounds,
+  // also when the batch drops it.
+  dispatcher_.SetOtherServiceLog(receiveLink_.peerLog());
   // A socket timeout on the receive link starts the send link's timer.
   receiveLink_.SetSendTimerStarter([this] { sendLink_.Enable_SendTimer(); });
   Timer1.setInterval(kDailyClockMs);

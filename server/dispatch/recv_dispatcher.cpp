@@ -15,6 +15,8 @@
 #include "server/core/send_queue.h"
 #include "server/core/shared_settings.h"
 #include "server/database/server_database.h"
+#include "server/handlers/received_moment.h"
+#include "server/links/receive_link.h"
 #include "server/logging/received_files.h"
 #include "server/protocol/whole_number.h"
 
@@ -76,14 +78,21 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
   // A database that cannot commit cannot take the answers either; they wait for the next try.
   // A connection found lost by the first "Commit" connects again for the second.
   if (!Commit("before batch") && !(database_.Mydb1().lost() && Commit("before batch"))) return;
+  bool stopped = false;
   for (std::size_t i = 0; i < count && !recvList.empty(); ++i) {
-    if (!ProcessMessage(recvList.front())) {
+    bool processed;
+    {
+      const handlers::ReceivedMomentScope moment(recvList.front().answeredAt);
+      processed = ProcessMessage(recvList.front());
+    }
+    if (!processed) {
       log_.AddLog("ProcessRecvList stopped, " +
                   std::string(stoppedByLoss_ ? "database connection lost" : "database error") +
                   " during " + recvList.front().messageCode() + " " + recvList.front().seqNo() +
                   " : " + stopError_ + " : " + std::to_string(recvList.size()) +
                   " message(s) wait, that one again");
-      return;
+      stopped = true;
+      break;
     }
     recvList.pop_front();
     if (entryRemoved) entryRemoved();
@@ -91,28 +100,34 @@ void RecvDispatcher::ProcessRecvList(links::ReceivedMessages& recvList,
     if (database_.Mydb1().lost() && !recvList.empty()) {
       log_.AddLog("ProcessRecvList stopped, database connection lost : " +
                   std::to_string(recvList.size()) + " message(s) wait");
-      return;
+      stopped = true;
+      break;
     }
     // The links' events wait while a batch is processed: they get their turn now and then.
     if (!recvList.empty() && std::chrono::steady_clock::now() >= turnEnds) {
       yielded_ = true;
-      return;
+      break;
     }
   }
+  // Every turn ends with the notices of what it stored, so a line that stays busy, or waits for
+  // the database, does not hold them back. A turn the database stopped tries only when it stored
+  // something; when it cannot commit, they wait for the next turn.
+  if (stopped && pendingNotices_.empty()) return;
   if (!Commit("after batch")) return;
   AddPendingClientAlerts();
   clients_.SendNoticesAtEndOfBatch();
 }
 
 bool RecvDispatcher::ProcessMessage(const protocol::Message& message) {
-  log_.AddLog(std::string(message.headerBytes()));
   if (!protocol::IsOurService(message.service())) {
-    log_.AddLog("Packet Error : Not QX2 OR VAS");
-    // The entry and the copy the batch works on; both are the message as received.
-    log_.AddLog("RecvList : " + message.bytes());
-    log_.AddLog("CopyData : " + message.bytes());
+    // What a peer sent under another service: within the receive link's bounds for it, the rest
+    // counted. The entry and the copy the batch works on are both the message as received.
+    otherServiceLog_->Add(otherServiceShare_,
+                          {std::string(message.headerBytes()), "Packet Error : Not QX2 OR VAS",
+                           "RecvList : " + message.bytes(), "CopyData : " + message.bytes()});
     return true;
   }
+  log_.AddLog(std::string(message.headerBytes()));
   return Dispatch(message, message.messageCodeNumber());
 }
 

@@ -3,16 +3,23 @@
 // the handler its message code names in the dispatch table; the rule of its line then decides
 // the client notice, the saved file and the send arming. "Commit" runs before the first
 // message and after the last; then the notices go out unless the notice timer sends them.
+// Every call ends that way, also one that gives the links their turn or that the database
+// stopped after it stored something, so the notices of what was stored never wait for the list
+// to empty.
+//
+// Each handler runs with the moment its message was answered "1111" as the moment it was
+// received (handlers::ReceivedMomentScope), or with now for a message recovered from the journal.
 //
 // A message is always removed from the list once it has had its turn, whatever became of it:
-//  - a service other than "QX2" or "VAS" is dropped with three log lines;
+//  - a service other than "QX2" or "VAS" is dropped with its header and three lines, written
+//    within the receive link's bounds for what peers send (SetOtherServiceLog), the rest counted;
 //  - a code the table does not take is logged ("Window Message 내 업무구분코드 오류");
 //  - a handler not bound yet is logged ("<code> handler not available : <name>"), not handled,
 //    and its file is kept in automatic send/receive mode as for any message of its kind;
 //  - an exception out of a handler is logged with the code and its text, not handled.
 // Every message that ends its turn not handled is logged whole ("<code> not handled, message :
 // " + its 300 bytes): the network was answered for it.
-// Client notices are added in message order at the end of the batch, after its closing
+// Client notices are added in message order at the end of the call, after its closing
 // "Commit": the owners of the answers are looked up then, one statement per table and answer
 // date (a statement for each answer cost as much as storing it). The look-up writes the
 // answer's message number bare, so a number that is not all digits is logged and gets no
@@ -57,9 +64,12 @@
 #include <string_view>
 #include <vector>
 
+#include "server/core/peer_log.h"
+#include "server/core/throttled_log.h"
 #include "server/dispatch/dispatch_table.h"
 #include "server/handlers/message_handler.h"
 #include "server/links/receive_batch.h"
+#include "server/links/receive_link.h"
 #include "server/protocol/message.h"
 
 namespace kovo {
@@ -92,6 +102,14 @@ class RecvDispatcher final : public links::BatchProcessor {
   bool HasHandler(std::string_view name) const;
   // The handler names of the table that nothing is bound to, each once, in table order.
   std::vector<std::string_view> UnboundHandlers() const;
+
+  // The lines about messages of other services go within `log`'s bounds from now on (the receive
+  // link's peerLog(), so that they share them with the link's own); until then within bounds of
+  // the same size of the dispatcher's own. `log` must outlive every batch processed here.
+  void SetOtherServiceLog(PeerLog& log) {
+    otherServiceLog_ = &log;
+    otherServiceShare_ = log.NewShare();
+  }
 
   void ProcessRecvList(links::ReceivedMessages& recvList,
                        const std::function<void()>& entryRemoved) override;
@@ -136,8 +154,14 @@ class RecvDispatcher final : public links::BatchProcessor {
     std::string seqNo;  // digits; owner notices only
     std::string sendDate;
   };
-  // Notices of messages handled in this batch (or in one stopped by a lost connection).
+  // Notices of messages handled in this call (or in one the database stopped before its end).
   std::vector<PendingNotice> pendingNotices_;
+
+  ThrottledLog ownThrottle_{log_};
+  PeerLog ownOtherServiceLog_{log_, ownThrottle_, "Receive link", links::ReceiveLink::kPeerLog};
+  PeerLog* otherServiceLog_ = &ownOtherServiceLog_;
+  // The batch's share, as one more connection of the link.
+  PeerLog::Share otherServiceShare_ = otherServiceLog_->NewShare();
 };
 
 }  // namespace kovo::dispatch

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "server/handlers/received_moment.h"
 #include "server/protocol/field_routines.h"
 
 namespace kovo::handlers {
@@ -138,7 +139,7 @@ UpdateStatement& UpdateStatement::Where(std::string clause) {
 UpdateStatement AnsweredRowUpdate(const db::Connection& connection,
                                   const protocol::Message& message, std::string_view table,
                                   std::span<const AnswerColumn> columns, ReceiveTime receiveTime) {
-  const QDateTime moment = clock().now();
+  const QDateTime moment = ReceivedMoment();
   UpdateStatement update(connection, table);
   update.SetColumns(message, columns);
   if (receiveTime == ReceiveTime::kWritten) {

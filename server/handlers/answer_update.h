@@ -108,9 +108,9 @@ class UpdateStatement {
 enum class ReceiveTime { kWritten, kLeft };
 
 // The update that completes the request row of `table` answered by `message`: the columns from
-// the message, marked answered now (SR_FLAG '4' and, unless left, the receive date and time),
-// for the row of the answer's number and today's date. The number goes in bare; the caller has
-// checked it to be digits.
+// the message, marked answered (SR_FLAG '4' and, unless left, the receive date and time), for
+// the row of the answer's number and the date it was received on (ReceivedMoment). The number
+// goes in bare; the caller has checked it to be digits.
 UpdateStatement AnsweredRowUpdate(const db::Connection& connection,
                                   const protocol::Message& message, std::string_view table,
                                   std::span<const AnswerColumn> columns,

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "server/banks/notice_rerequest.h"
 #include "server/handlers/notice_tables.h"
+#include "server/handlers/received_moment.h"
 #include "server/numbering/message_numbering.h"
 #include "server/protocol/reply_rule.h"
 #include "server/protocol/whole_number.h"
@@ -133,7 +134,7 @@ Outcome NoticeHandlers::HandleNotice(const protocol::Message& message, const Not
   const bool retried = retrying_ == message.bytes();
   retrying_.clear();
 
-  const QDateTime moment = clock().now();
+  const QDateTime moment = ReceivedMoment();
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, table, moment);
   Outcome failure = Outcome::Done();
   StoreResult stored = StoreNotice(database, insert.Text(), failure);
@@ -157,7 +158,8 @@ Outcome NoticeHandlers::HandleNotice(const protocol::Message& message, const Not
       break;
   }
 
-  const std::string today = dateText(moment);
+  // The bank's counters are of the day the notice is processed on.
+  const std::string today = todayText();
   if (!cancellationBank && message.read(kNoticeDate) == today) {
     if (banks::TConfig* bank = banks_.FindBank(message.bankId())) {
       const int number = static_cast<int>(protocol::WholeNumberOr(message.read(kNoticeNumber), 0));

@@ -25,8 +25,8 @@ using banks::kNoticeNumber;
 enum class NoticeValue {
   kField,        // the message field, taken as the column says
   kBareNumber,   // the field as it stands, written without quotes (digits checked first)
-  kReceiveDate,  // today
-  kReceiveTime,  // now
+  kReceiveDate,  // the day the notice was received (ReceivedMoment)
+  kReceiveTime,  // the time it was received
 };
 
 struct NoticeColumn {

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "server/banks/notice_rerequest.h"
 #include "server/handlers/notice_tables.h"
+#include "server/handlers/received_moment.h"
 #include "server/handlers/rerequest_answer_handlers.h"
 #include "server/numbering/message_numbering.h"
 #include "server/protocol/whole_number.h"
@@ -143,7 +144,8 @@ std::vector<AnswerColumn> OrderColumns(const ReRequestAnswerKind& kind) {
 }
 
 std::string WhereTodaysRow(const protocol::Message& message) {
-  return "WHERE SeqNo = " + message.seqNo() + " and SendDate ='" + todayText() + "'";
+  return "WHERE SeqNo = " + message.seqNo() + " and SendDate ='" + dateText(ReceivedMoment()) +
+         "'";
 }
 
 }  // namespace
@@ -186,7 +188,8 @@ Outcome ReRequestAnswerHandlers::HandleAnswer(const protocol::Message& message,
   }
 
   const InsertStatement insert = NoticeInsert(database.Mydb1(), message, *kind.notices,
-                                              clock().now(), kind.insertReplaced, kind.insertLeft);
+                                              ReceivedMoment(), kind.insertReplaced,
+                                              kind.insertLeft);
   Outcome failure = Outcome::Done();
   const StoreResult stored = StoreNotice(database, insert.Text(), failure);
   if (stored == StoreResult::kFailed) {
@@ -211,7 +214,9 @@ Outcome ReRequestAnswerHandlers::CompleteOrderRow(const protocol::Message& messa
   database::ServerDatabase& database = services_.database;
   const std::vector<AnswerColumn> columns = OrderColumns(kind);
   UpdateStatement update(database.Mydb1(), kind.orderTable);
-  update.SetColumns(message, columns).MarkAnswered(clock().now()).Where(WhereTodaysRow(message));
+  update.SetColumns(message, columns)
+      .MarkAnswered(ReceivedMoment())
+      .Where(WhereTodaysRow(message));
   const Outcome updated = RunAnswerStatement(database, update.Text());
   if (updated) return updated;
   services_.log.AddLog(WithDatabaseError(FailureText(kind.updateFailure, message), updated));

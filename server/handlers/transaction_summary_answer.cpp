@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "server/handlers/answer_update.h"
+#include "server/handlers/received_moment.h"
 #include "server/handlers/rerequest_answer_handlers.h"
 
 namespace kovo::handlers {
@@ -47,7 +48,8 @@ Outcome ReRequestAnswerHandlers::ProcRecv710100(const protocol::Message& message
   UpdateStatement update(database.Mydb1(), "TRSUM");
   update.SetColumns(message, kSummaryColumns)
       .Set("SR_FLAG", "4")
-      .Where("WHERE SeqNo = " + message.seqNo() + " and SendDate ='" + todayText() + "'");
+      .Where("WHERE SeqNo = " + message.seqNo() + " and SendDate ='" +
+             dateText(ReceivedMoment()) + "'");
   if (const Outcome updated = RunAnswerStatement(database, update.Text()); !updated) {
     log.AddLog(WithDatabaseError(" Error   : " + code + message.seqNo(), updated));
     return updated;

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "server/handlers/answer_update.h"
 #include "server/handlers/check_resp_code.h"
+#include "server/handlers/received_moment.h"
 #include "server/handlers/transfer_answer_handlers.h"
 
 namespace kovo::handlers {
@@ -139,7 +140,7 @@ Outcome TransferAnswerHandlers::ProcRecv610100(const protocol::Message& message)
   if (!InquiredNumberIsDigits(message, "ProcRecv610100")) return true;
 
   const std::optional<std::string> result = GeneralResultCode(log_, message);
-  const QDateTime moment = clock().now();
+  const QDateTime moment = ReceivedMoment();
   const std::string today = dateText(moment);
   UpdateStatement transfer(database_.Mydb1(), "GICHE");
   transfer.Set("ErrCode", TrimBlanks(result.value_or("")))
@@ -196,7 +197,7 @@ Outcome TransferAnswerHandlers::HandleLiquorResult(const protocol::Message& mess
   if (CheckRespCode(log_, message.bankId(), kind.trimResponseCode ? TrimBlanks(head) : head,
                     process) &&
       InquiredNumberIsDigits(message, kind.handler)) {
-    const QDateTime moment = clock().now();
+    const QDateTime moment = ReceivedMoment();
     const std::string today = dateText(moment);
     UpdateStatement transfer(database_.Mydb1(), kind.transferTable);
     transfer.Set("ErrCode", TrimBlanks(process))

@@ -2,15 +2,29 @@
 // The hand-over from the upstream receive link to whoever processes what it received: when
 // the network closes a connection, the link passes its list of received messages on.
 
+#include <QDateTime>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "server/protocol/message.h"
 
 namespace kovo::links {
 
-// Received messages in arrival order, NULs already read as blanks.
-using ReceivedMessages = std::deque<protocol::Message>;
+// A received message, NULs already read as blanks, with the moment the server answered it.
+struct ReceivedMessage : protocol::Message {
+  // A message whose answer time is not known (one a start recovered from the journal).
+  ReceivedMessage(protocol::Message message,  // NOLINT(google-explicit-constructor)
+                  std::optional<QDateTime> answered = std::nullopt)
+      : protocol::Message(std::move(message)), answeredAt(std::move(answered)) {}
+
+  // When its reply ("1111" or "2222") was written; what it stores counts as received then.
+  std::optional<QDateTime> answeredAt;
+};
+
+// Received messages in arrival order.
+using ReceivedMessages = std::deque<ReceivedMessage>;
 
 class BatchProcessor {
  public:

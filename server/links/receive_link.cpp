@@ -36,6 +36,8 @@ ReceiveLink::ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& p
       peerLog_(log, refusals_, "Receive link", kPeerLog) {
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] { ProcessPending(); });
+  resumeReads_.setSingleShot(true);
+  connect(&resumeReads_, &QTimer::timeout, this, [this] { ResumeReads(); });
 }
 
 ReceiveLink::~ReceiveLink() { Close(); }
@@ -48,6 +50,7 @@ bool ReceiveLink::Open() {
 void ReceiveLink::Close() {
   ServerSocket_.close();
   retryTimer_.stop();
+  resumeReads_.stop();
   // No close event may process a batch while the server shuts down.
   for (QTcpSocket* socket : ServerSocket_.findChildren<QTcpSocket*>()) {
     socket->disconnect(this);
@@ -70,6 +73,7 @@ void ReceiveLink::RecoverJournal() {
   if (pending.empty()) return;
   log_.AddLog("Receive journal : " + std::to_string(pending.size()) +
               " message(s) received and not processed before, processing now");
+  // When they were answered is not known: they count as received when they are processed.
   for (const ReceiveJournal::Entry& entry : pending) Append(entry.sequence, entry.message);
   recoveredThrough_ = pending.back().sequence;
 }
@@ -109,7 +113,9 @@ bool ReceiveLink::ProcessBatch() {
     sendJournal_->Keep();
     sendJournal_->Answering(0, false);
   }
+  ResumeReadsWhenRoom();
   if (RecvList_.empty()) {
+    fullLogged_ = false;
     retryPause_.Reset();
     return true;
   }
@@ -121,6 +127,49 @@ bool ReceiveLink::ProcessBatch() {
   const RetryPause::Clock::time_point end = RetryPause::Clock::now();
   retryTimer_.start(retryPause_.AfterStop(end, end - start, RecvList_.size() < waiting));
   return false;
+}
+
+bool ReceiveLink::Full() const {
+  return static_cast<int>(RecvList_.size()) >= limits_.batchMaxMessages;
+}
+
+void ReceiveLink::HoldReads(Connection& connection) {
+  // Not silent: the link does not read it. Its idle time starts again once it is read.
+  connection.held = true;
+  connection.idle->stop();
+}
+
+void ReceiveLink::ResumeReadsWhenRoom() {
+  if (Full() || resumeReads_.isActive()) return;
+  for (const auto& [socket, connection] : connections_) {
+    // Read after the events waiting, not inside the processing that made the room.
+    if (connection.held) {
+      resumeReads_.start(0);
+      return;
+    }
+  }
+}
+
+void ReceiveLink::ResumeReads() {
+  std::vector<QPointer<QTcpSocket>> held;
+  for (auto& [socket, connection] : connections_) {
+    if (!connection.held) continue;
+    connection.held = false;
+    connection.idle->start();
+    held.emplace_back(socket);
+  }
+  // A read may close a connection (a journal that cannot keep its messages) or fill the list
+  // again, which holds the rest once more.
+  for (const QPointer<QTcpSocket>& socket : held) {
+    if (!socket) continue;
+    const auto found = connections_.find(socket.data());
+    if (found == connections_.end()) continue;
+    if (Full()) {
+      HoldReads(found->second);
+    } else if (socket->bytesAvailable() > 0) {
+      ServerSocketClientRead(socket.data());
+    }
+  }
 }
 
 void ReceiveLink::AnswerFirst() {
@@ -148,6 +197,8 @@ void ReceiveLink::ServerSocketAccept(qintptr descriptor) {
   }
   // Replies go out as they are written, not held back for the network's acknowledgements.
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  // What the link does not read waits in the network's send buffers, not in memory here.
+  socket->setReadBufferSize(kReadBufferBytes);
   Connection& connection =
       connections_.try_emplace(socket, limits_.rejectedLogLines, peerLog_.NewShare()).first->second;
   connection.idle = new QTimer(socket);
@@ -182,9 +233,22 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   const auto found = connections_.find(socket);
   if (found == connections_.end()) return;
   Connection& connection = found->second;
+  // A full list takes no more: what the connection holds waits unread and unanswered until
+  // processing has made room, so RECV_BATCH_MAX bounds the list also while the database holds
+  // up the processing.
+  if (Full()) {
+    HoldReads(connection);
+    return;
+  }
   connection.idle->start();
+  const std::size_t room =
+      static_cast<std::size_t>(limits_.batchMaxMessages) - RecvList_.size();
   std::vector<protocol::Message> complete;
   while (socket->bytesAvailable() > 0) {
+    if (complete.size() == room) {
+      HoldReads(connection);
+      break;
+    }
     MessageAssembly& assembly = connection.assembly;
     qint64 received;
     try {
@@ -225,10 +289,12 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
   }
   // Every message is kept first; their replies then go out in one write, in order (small writes
   // one after another would wait on each other's acknowledgements).
+  const QDateTime answered = clock().now();
   std::string replies;
   for (std::size_t i = 0; i < complete.size(); ++i) {
     if (kept[i]) {
-      replies += MessageComplete(connection, complete[i], journal_ != nullptr ? sequence++ : 0);
+      replies += MessageComplete(connection, complete[i], journal_ != nullptr ? sequence++ : 0,
+                                 answered);
     } else {
       peerLog_.Hold(connection.log);
       ++RecvCount_;
@@ -237,23 +303,28 @@ void ReceiveLink::ServerSocketClientRead(QTcpSocket* socket) {
     }
   }
   WriteReplies(socket, replies);
-  if (static_cast<int>(RecvList_.size()) >= limits_.batchMaxMessages) {
-    log_.AddLog("Receive batch reached " + std::to_string(RecvList_.size()) +
-                " messages, processed before its connection closes");
+  if (Full()) {
+    // Once until the list has emptied: while the database holds the list full, every read would
+    // say it again.
+    if (!fullLogged_) {
+      fullLogged_ = true;
+      log_.AddLog("Receive batch reached " + std::to_string(RecvList_.size()) +
+                  " messages, processed before its connection closes");
+    }
     ProcessBatch();
   }
 }
 
 const char* ReceiveLink::MessageComplete(Connection& connection, const protocol::Message& message,
-                                         std::uint64_t sequence) {
+                                         std::uint64_t sequence, const QDateTime& answered) {
   ++RecvCount_;
   emit receivedCountChanged(RecvCount_);
-  Append(sequence, message);
+  Append(sequence, ReceivedMessage(message, answered));
 
   if (protocol::IsOurService(message.service())) {
     const std::string code = message.messageCode();
     const std::string kindName = protocol::MsgKindName(message.messageCodeNumber(), code);
-    emit messageAccepted(clock().now(), bytes(kindName), bytes(message.responseCode()));
+    emit messageAccepted(answered, bytes(kindName), bytes(message.responseCode()));
     EmitWaitCount();
     return "1111";
   }
@@ -272,8 +343,8 @@ void ReceiveLink::WriteReplies(QTcpSocket* socket, const std::string& replies) {
   for (std::size_t i = 0; i < replies.size() / 4; ++i) emit socketEvent(SocketEvent::kAckSent, 0);
 }
 
-void ReceiveLink::Append(std::uint64_t sequence, const protocol::Message& message) {
-  RecvList_.push_back(message);
+void ReceiveLink::Append(std::uint64_t sequence, ReceivedMessage message) {
+  RecvList_.push_back(std::move(message));
   sequences_.push_back(sequence);
 }
 

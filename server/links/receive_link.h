@@ -20,9 +20,17 @@
 // Bounds (LinkLimits): past RECV_MAX_CONNECTIONS a new connection is closed at once; a
 // connection silent for the idle time is closed, which processes its
 // batch as any close does; a batch that reaches the cap is processed while its connection goes
-// on; of one connection's messages of other services only the first few are logged and kept,
-// the rest are answered "2222" and counted, the count logged at its close. Those lines, and the
-// line of a message cut off by its close, go to the log within the bounds of kPeerLog.
+// on, and the list never holds more: while it is full (the database holding up its processing,
+// say) no connection is read, so what they carry waits unread and unanswered in the network's
+// buffers, and their idle time does not run; reading goes on once processing has made room.
+// The line that says the cap was reached is written once until the list has emptied. Of one
+// connection's messages of other services only the first few are logged and kept,
+// the rest are answered "2222" and counted, the count logged at its close. Those lines, the
+// lines the batch writes about such a message (peerLog()), and the line of a message cut off by
+// its close, go to the log within the bounds of kPeerLog.
+//
+// Each kept message carries the moment its reply went out (ReceivedMessage), so what it stores
+// counts as received then, however long the database holds it up.
 //
 // Only peers of the allowed addresses (ReceivePeers) are served: any other is closed as soon as
 // it is taken, before a byte of it is read, with a log line naming its address (once a minute
@@ -71,6 +79,8 @@ class ReceiveLink : public QObject {
   static constexpr int kMessageSize = 300;
   // Bytes of the log that messages of other services and cut-off messages may fill (PeerLog).
   static constexpr PeerLog::Bounds kPeerLog{{16 * 1024, 8 * 1024}, {64 * 1024, 32 * 1024}};
+  // Bytes a connection's socket holds that the link has not read.
+  static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
   // `config` is read when the link opens (its RecvPort). `processor` gets every batch.
   ReceiveLink(Log& log, const ServerConfig& config, BatchProcessor& processor,
@@ -125,6 +135,9 @@ class ReceiveLink : public QObject {
   int PartialBytes() const;
   const ReceivedMessages& RecvList() const { return RecvList_; }
   int RecvCount() const { return RecvCount_; }
+  // The log's bounds for what peers send, for the lines the batch writes about a message of
+  // another service.
+  PeerLog& peerLog() { return peerLog_; }
 
   // --- socket events (public so tests can raise them) ---
   // Reads what `socket` has, one message at a time, answering each complete one.
@@ -158,26 +171,34 @@ class ReceiveLink : public QObject {
     QTimer* idle = nullptr;    // a child of the socket
     FirstFew rejected;         // messages of other services: the few logged and kept
     PeerLog::Share log;        // its share of the log
+    bool held = false;         // not read while the list is full
   };
 
   // A connection taken: served when its peer is allowed and the link is under its cap.
   void ServerSocketAccept(qintptr descriptor);
-  // A journaled message (`sequence` 0 without a journal) of `connection`: count it, keep it;
-  // its reply.
+  // A journaled message (`sequence` 0 without a journal) of `connection`, its reply written at
+  // `answered`: count it, keep it; its reply.
   const char* MessageComplete(Connection& connection, const protocol::Message& message,
-                              std::uint64_t sequence);
+                              std::uint64_t sequence, const QDateTime& answered);
   // The replies of one read ("1111"/"2222" each) in one write, while `socket` is connected.
   void WriteReplies(QTcpSocket* socket, const std::string& replies);
   // Logs and forgets the incomplete message of `socket`, if any.
   void DiscardPartial(QTcpSocket* socket);
   // Forgets what the link keeps about `socket`, logging the rejected messages not logged.
   void ForgetPeer(QTcpSocket* socket);
-  void Append(std::uint64_t sequence, const protocol::Message& message);
+  void Append(std::uint64_t sequence, ReceivedMessage message);
   // The batch processing of a close (also of an empty list); true when nothing is left. While
   // a later go is due (retryTimer_), it waits for that.
   bool ProcessBatch();
   // What is owed from now on answers the first message of RecvList.
   void AnswerFirst();
+  // RecvList holds RECV_BATCH_MAX messages.
+  bool Full() const;
+  // `connection` is not read until the list has room.
+  void HoldReads(Connection& connection);
+  // Reads the held connections, after the events waiting, once the list has room.
+  void ResumeReadsWhenRoom();
+  void ResumeReads();
   void EmitWaitCount();
 
   Log& log_;
@@ -200,6 +221,9 @@ class ReceiveLink : public QObject {
   std::uint64_t recoveredThrough_ = 0;
   QTimer retryTimer_;
   RetryPause retryPause_;
+  QTimer resumeReads_;
+  // "Receive batch reached" was written since the list was last empty.
+  bool fullLogged_ = false;
   int RecvCount_ = 0;
 };
 

@@ -114,6 +114,15 @@ class AnswerHandlerTest : public ::testing::Test {
     return "1146 Table '" + testDb_.name() + "." + lower + "' doesn't exist";
   }
 
+  // A trigger that refuses every `statement` ("INSERT" or "UPDATE") on `table`: an error of the
+  // statement itself, which kRefused ends the handlers' failure lines with. Allow() drops it.
+  static constexpr std::string_view kRefused = "1644 refused by the test";
+  void Refuse(std::string_view table, std::string_view statement) {
+    Exec("CREATE TRIGGER refusal BEFORE " + std::string(statement) + " ON " + std::string(table) +
+         " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'");
+  }
+  void Allow() { Exec("DROP TRIGGER IF EXISTS refusal"); }
+
   // Statements the handlers' connection has run so far, this query not counted.
   std::uint64_t StatementsRun() {
     db::Result result = database_.Mydb1().query("SHOW SESSION STATUS LIKE 'Questions'");

@@ -100,7 +100,7 @@ TEST_F(DbConnectionTest, ErrorsCarryTheServerMessage) {
     const char* fragment;
   };
   const Case cases[] = {
-      {"SELECT * FROM no_such_table", 1146, "no_such_table"},
+      {"SELECT no_such_column FROM scratch", 1054, "no_such_column"},
       {"SELEC 1", 1064, "SELEC 1"},
       {"INSERT INTO scratch (id) VALUES (NULL)", 1048, "'id'"},
   };
@@ -411,14 +411,15 @@ TEST_F(DbConnectionTest, NewBoundsTakeEffectOnAnOpenConnection) {
 }
 
 TEST(DbErrors, PassingErrorsAreThoseOfTheDatabaseNotOfTheStatement) {
-  for (const unsigned int number :
-       {1040u, 1114u, 1205u, 1213u, 1290u, 1836u, 2003u, 2006u, 2013u}) {
+  // Among them a database, table or right that is not there now: unknown table, unknown
+  // database, access denied to the database, the login, the table or the column.
+  for (const unsigned int number : {1040u, 1114u, 1205u, 1213u, 1290u, 1836u, 2003u, 2006u, 2013u,
+                                    1146u, 1049u, 1044u, 1045u, 1142u, 1143u}) {
     EXPECT_TRUE(isPassing(number)) << number;
   }
-  // Syntax, unknown table or column, NULL into NOT NULL, duplicate key, data too long, a
-  // trigger's refusal, access denied, unknown database; errors of this layer.
-  for (const unsigned int number :
-       {1064u, 1146u, 1054u, 1048u, 1062u, 1406u, 1644u, 1045u, 1049u, 0u}) {
+  // Syntax, unknown column, NULL into NOT NULL, duplicate key, data too long, a trigger's
+  // refusal; errors of this layer.
+  for (const unsigned int number : {1064u, 1054u, 1048u, 1062u, 1406u, 1644u, 0u}) {
     EXPECT_FALSE(isPassing(number)) << number;
   }
 }

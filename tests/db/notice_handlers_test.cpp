@@ -326,7 +326,7 @@ TEST_F(NoticeHandlersTest, AFailedInsertIsLoggedWithItsStatementAfterTheReplyWen
     queue_.Clear();
     log_.clear();
     banks::TConfig& bank = AddBank("20", "QX2");
-    Exec(std::string("ALTER TABLE ") + c.kind.table + " RENAME TO gone");
+    Refuse(c.kind.table, "INSERT");
     protocol::Message notice = Notice(c.kind.code, 5);
     notice.writeText(237, 13, "8001011234567");  // a resident number in a virtual deposit
     const std::uint64_t statements = StatementsRun();
@@ -339,13 +339,13 @@ TEST_F(NoticeHandlersTest, AFailedInsertIsLoggedWithItsStatementAfterTheReplyWen
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), c.kind.code == std::string("0200300") ? 4u : 2u);
     lines.erase(lines.begin(), lines.end() - 2);
-    EXPECT_EQ(lines[0], c.line + " : " + MissingTable(c.kind.table));
+    EXPECT_EQ(lines[0], c.line + " : " + std::string(kRefused));
     EXPECT_TRUE(lines[1].starts_with(std::string("INSERT INTO ") + c.kind.table + " ("))
         << lines[1];
     EXPECT_EQ(lines[1].find("8001011234567"), std::string::npos) << lines[1];
     EXPECT_EQ(StatementsRun() - statements, c.commits ? 2u : 1u);  // the INSERT, the "commit"
     EXPECT_TRUE(autoSms_.requests.empty());
-    Exec(std::string("ALTER TABLE gone RENAME TO ") + c.kind.table);
+    Allow();
   }
 }
 

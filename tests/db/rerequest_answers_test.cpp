@@ -164,7 +164,8 @@ TEST_F(ReRequestAnswersTest, AFailedOrderRowUpdateEndsAllButTheDepositAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind.name);
     Clear(c.kind);
-    Exec(std::string("ALTER TABLE ") + c.kind.orderTable + " RENAME TO gone");
+    InsertOrderRow(c.kind);
+    Refuse(c.kind.orderTable, "UPDATE");
 
     EXPECT_EQ((answers_.*c.kind.handler)(AnswerOf(c.kind.code, 'U', 41)).done(), c.result);
 
@@ -172,11 +173,11 @@ TEST_F(ReRequestAnswersTest, AFailedOrderRowUpdateEndsAllButTheDepositAnswer) {
               c.result ? std::vector<std::string>{"000041"} : std::vector<std::string>{});
     const std::vector<std::string> lines = LogLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], c.line + " : " + MissingTable(c.kind.orderTable));
+    EXPECT_EQ(lines[0], c.line + " : " + std::string(kRefused));
     const bool statement = lines.size() > 1 && lines[1].starts_with("UPDATE ");
     EXPECT_EQ(statement, c.statementLogged);
     EXPECT_EQ(lines.size(), (c.result ? 2u : 1u) + (c.statementLogged ? 1u : 0u));
-    Exec(std::string("ALTER TABLE gone RENAME TO ") + c.kind.orderTable);
+    Allow();
   }
 }
 
@@ -213,13 +214,13 @@ TEST_F(ReRequestAnswersTest, AFailedNoticeInsertIsLoggedAndTheAnswerGoesOn) {
       SCOPED_TRACE(std::string(kind.name) + " '" + reRequestKind + "'");
       Clear(kind);
       InsertOrderRow(kind);
-      Exec(std::string("ALTER TABLE ") + kind.noticeTable + " RENAME TO gone");
+      Refuse(kind.noticeTable, "INSERT");
 
       EXPECT_TRUE((answers_.*kind.handler)(AnswerOf(kind.code, reRequestKind, 41)));
 
       const std::vector<std::string> lines = LogLines();
       ASSERT_EQ(lines.size(), 3u);
-      EXPECT_EQ(lines.front(), cases[i].failureLine + " : " + MissingTable(kind.noticeTable));
+      EXPECT_EQ(lines.front(), cases[i].failureLine + " : " + std::string(kRefused));
       // The statement where it is logged, else the notice itself: neither is lost.
       EXPECT_TRUE(cases[i].statementLogged
                       ? lines[1].starts_with(std::string("INSERT INTO ") + kind.noticeTable + " (")
@@ -232,7 +233,7 @@ TEST_F(ReRequestAnswersTest, AFailedNoticeInsertIsLoggedAndTheAnswerGoesOn) {
                 reRequestKind == 'B'
                     ? std::vector<std::string>{std::string(kind.followUpCode) + ":000042"}
                     : std::vector<std::string>{});
-      Exec(std::string("ALTER TABLE gone RENAME TO ") + kind.noticeTable);
+      Allow();
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -96,8 +98,8 @@ class ReceiveRetryTest : public ::testing::Test {
     processor_.clock.start();
   }
 
-  // Messages `from`..`to` delivered on one connection and closed.
-  void Deliver(int from, int to) {
+  // Transfer answers numbered `from`..`to`.
+  static std::vector<std::string> Numbered(int from, int to) {
     std::vector<std::string> messages;
     for (int seqNo = from; seqNo <= to; ++seqNo) {
       protocol::Message message;
@@ -106,8 +108,13 @@ class ReceiveRetryTest : public ::testing::Test {
       message.setSeqNo(std::to_string(seqNo));
       messages.push_back(message.bytes());
     }
+    return messages;
+  }
+
+  // Messages `from`..`to` delivered on one connection and closed.
+  void Deliver(int from, int to) {
     peers::UpstreamDelivery peer;
-    peer.Deliver("127.0.0.1", link_.serverPort(), {messages});
+    peer.Deliver("127.0.0.1", link_.serverPort(), {Numbered(from, to)});
     ASSERT_TRUE(WaitFor([&] { return peer.done() && peer.closed(); }));
   }
 
@@ -136,6 +143,44 @@ TEST_F(ReceiveRetryTest, WhatTheDatabaseCouldNotTakeWaitsItsPauseWhateverComesMe
   ASSERT_GE(processor_.calls.size(), 2u);
   EXPECT_GE(processor_.calls[1] - processor_.calls[0], RetryPause::kFirst.count() - 100);
   EXPECT_EQ(processor_.taken, (std::vector<std::string>{"000001", "000002", "000003"}));
+}
+
+// While the database holds up a full list, RECV_BATCH_MAX still bounds it: what the connections
+// carry waits unread and unanswered, and the line that says the list is full is written once.
+// Once the list has room, reading goes on where it stopped and every message is taken once.
+TEST_F(ReceiveRetryTest, AFullListWaitsUnreadWhileTheDatabaseHoldsItUp) {
+  LinkLimits limits;
+  limits.batchMaxMessages = 3;
+  link_.SetLimits(limits);
+  processor_.script = {{0, false}};
+  peers::UpstreamDelivery first;
+  peers::UpstreamDelivery second;
+  first.Deliver("127.0.0.1", link_.serverPort(), {Numbered(1, 5)});
+  ASSERT_TRUE(WaitFor([&] { return processor_.calls.size() == 1; }));
+  second.Deliver("127.0.0.1", link_.serverPort(), {Numbered(6, 7)});
+  const auto fullLines = [&] {
+    const std::vector<std::string> lines = log_.lines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("Receive batch reached ");
+    });
+  };
+
+  // Within the pause, both connections have had time to deliver more.
+  QTest::qWait(300);
+  EXPECT_EQ(processor_.calls.size(), 1u);
+  EXPECT_EQ(link_.RecvList().size(), 3u);
+  EXPECT_EQ(first.replies().size() + second.replies().size(), 3u);
+  EXPECT_EQ(fullLines(), 1);
+
+  ASSERT_TRUE(WaitFor(
+      [&] { return first.done() && second.done() && link_.RecvList().empty(); }, 5000));
+  EXPECT_TRUE(first.ok());
+  EXPECT_TRUE(second.ok());
+  std::vector<std::string> taken = processor_.taken;
+  EXPECT_TRUE(std::is_sorted(taken.begin(), taken.begin() + 3));
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(taken, (std::vector<std::string>{"000001", "000002", "000003", "000004", "000005",
+                                             "000006", "000007"}));
 }
 
 }  // namespace
