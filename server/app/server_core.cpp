@@ -194,6 +194,8 @@ void ServerCore::Start(ServerScreen& screen) {
   }
   state_ = State::kRunning;
   StartDailyClock();
+  // From now on the event loop serves the links between statements.
+  database_.HoldAfterBounds(true);
 }
 
 void ServerCore::ComputeSettingsFilePath() { settingsFilePath_ = configIniPath(); }
@@ -406,6 +408,8 @@ void ServerCore::ShutDown() {
   if (state_ == State::kClosed) return;
   state_ = State::kClosed;
   CloseClientLink();
+  // The close runs its statements without the event loop: none may fail for links it stops.
+  database_.HoldAfterBounds(false);
   StopTimers();
   FinishReceivedBatch();
   ResetBankDayAtClose();  // today's STARTCMS rows 'N' again
