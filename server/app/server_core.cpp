@@ -352,6 +352,7 @@ void ServerCore::CreateSendQueue() {
   receiveLink_.SetSendJournal(sendJournal_.get());
   sendLink_.SetSendJournal(sendJournal_.get());
   OpenJournal([this] { sendJournal_->Recover(); });
+  OpenJournal([this] { sendLink_.OpenAckJournal(settings_.gbExePath + "Journal"); });
 }
 
 void ServerCore::ReadOptionSection() {
@@ -407,9 +408,9 @@ bool ServerCore::ConfirmClose(const ServerScreen& screen) {
 void ServerCore::ShutDown() {
   if (state_ == State::kClosed) return;
   state_ = State::kClosed;
-  CloseClientLink();
   // The close runs its statements without the event loop: none may fail for links it stops.
   database_.HoldAfterBounds(false);
+  CloseClientLink();
   StopTimers();
   FinishReceivedBatch();
   ResetBankDayAtClose();  // today's STARTCMS rows 'N' again
