@@ -39,6 +39,9 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 Error errorOf(MYSQL* handle) { return Error(mysql_error(handle), mysql_errno(handle)); }
 
+constexpr unsigned int kLockWaitTimeout = 1205;
+constexpr unsigned int kInterrupted = 1317;
+
 // Between statements the server has nothing to say; bytes or a close waiting on the socket
 // mean it ended the session (a kill, its idle timeout, a restart). One poll, no round trip.
 bool PeerHasSpoken(MYSQL* mysql) {
@@ -412,12 +415,37 @@ void Connection::reconnect() {
 
 void Connection::fail(MYSQL* handle) {
   const Error error = errorOf(handle);
+  const bool timedOutNow = timedOut(statementStart_);
   if (isConnectionLoss(error.number())) {
     markLost(error);
-    if (timedOut(statementStart_)) holdOff();
+    if (timedOutNow) holdOff();
   }
   noteFailure(error);
+  if (error.number() == kLockWaitTimeout || timedOutNow) metBound(error);
   throw error;
+}
+
+void Connection::setBoundHold(std::function<void()> held) {
+  boundHold_ = std::move(held);
+  if (!boundHold_) held_ = false;
+}
+
+void Connection::metBound(const Error& error) {
+  ++boundsMet_;
+  if (!boundHold_ || held_) return;
+  held_ = true;
+  holdError_ = error;
+  boundHold_();
+}
+
+void Connection::noteDuration() {
+  if (bounds_.lockWaitSeconds <= 0) return;
+  const auto took = std::chrono::steady_clock::now() - statementStart_;
+  if (took < std::chrono::seconds(bounds_.lockWaitSeconds)) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  metBound(Error("statement not run, the one before it took " + std::to_string(ms) +
+                     " ms : the caller's other work goes first",
+                 kInterrupted));
 }
 
 void Connection::noteFailure(const Error& error) {
@@ -443,6 +471,7 @@ MYSQL* Connection::usable() {
     // Silent for the whole bound: frozen rather than gone, and a new session would wait too.
     if (timedOut(start)) {
       holdOff();
+      metBound(error);
       throw error;
     }
     reconnectOrHoldOff();
@@ -493,6 +522,10 @@ MYSQL* Connection::requireOpen() const {
 }
 
 void Connection::send(std::string_view sql) {
+  if (held_) {
+    noteFailure(holdError_);
+    throw holdError_;
+  }
   MYSQL* mysql = nullptr;
   try {
     mysql = usable();
@@ -508,20 +541,28 @@ void Connection::send(std::string_view sql) {
 std::uint64_t Connection::exec(std::string_view sql) {
   send(sql);
   MYSQL* mysql = handle_.get();
-  if (mysql_field_count(mysql) == 0) return mysql_affected_rows(mysql);
+  if (mysql_field_count(mysql) == 0) {
+    noteDuration();
+    return mysql_affected_rows(mysql);
+  }
   MYSQL_RES* rows = mysql_store_result(mysql);
   if (rows == nullptr) fail(mysql);
   const std::uint64_t count = mysql_num_rows(rows);
   mysql_free_result(rows);
+  noteDuration();
   return count;
 }
 
 Result Connection::query(std::string_view sql) {
   send(sql);
   MYSQL* mysql = handle_.get();
-  if (mysql_field_count(mysql) == 0) return Result();
+  if (mysql_field_count(mysql) == 0) {
+    noteDuration();
+    return Result();
+  }
   MYSQL_RES* rows = mysql_store_result(mysql);
   if (rows == nullptr) fail(mysql);
+  noteDuration();
   return Result(rows, nullptr);
 }
 

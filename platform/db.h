@@ -194,6 +194,12 @@ class Result {
 // Every statement that fails is counted, with its error kept (lastError); so are those whose
 // error is passing (isPassing), which a caller may try again later. A statement that cannot
 // reach the server (lost, and not connected again) fails with the error of that attempt.
+//
+// A statement meets a bound when it fails at the lock wait (1205) or the read/write time-out, or
+// runs as long as the lock wait without failing. A connection that serves a thread with other
+// work to do (setBoundHold) is then held: until releaseHold(), every statement fails at once with
+// a passing error (that statement's, or 1317 after a slow one) and reaches no server, so the
+// thread gets to its other work before another statement can wait a bound again.
 class Connection {
  public:
   Connection();
@@ -246,6 +252,15 @@ class Connection {
   static constexpr std::chrono::milliseconds kIdleCheck{500};
   static constexpr std::chrono::milliseconds kReconnectPause{1000};
 
+  // Holds the connection after every statement that meets a bound, and calls `held` once at the
+  // start of each hold (to arrange its release); an empty function turns holding off (and ends a
+  // hold under way).
+  void setBoundHold(std::function<void()> held);
+  void releaseHold() { held_ = false; }
+  bool held() const { return held_; }
+  // Statements that met a bound so far.
+  std::uint64_t boundsMet() const { return boundsMet_; }
+
   // Runs one statement and returns the number of rows it changed (for an UPDATE, the rows whose
   // values really changed). A result set the statement returns is read and dropped.
   std::uint64_t exec(std::string_view sql);
@@ -281,6 +296,10 @@ class Connection {
   void holdOff();
   // Whether a wait that began at `start` ran for the whole read/write time-out.
   bool timedOut(std::chrono::steady_clock::time_point start) const;
+  // After a statement that succeeded: whether it ran as long as the lock wait.
+  void noteDuration();
+  // The statement met a bound: counts it and starts a hold that fails later ones with `error`.
+  void metBound(const Error& error);
   void report(const std::string& line) const;
 
   Settings settings_;
@@ -296,6 +315,10 @@ class Connection {
   std::chrono::steady_clock::time_point statementStart_{};
   std::chrono::steady_clock::time_point reconnectAfter_{};
   std::function<void(const std::string&)> eventLog_;
+  std::function<void()> boundHold_;
+  bool held_ = false;
+  Error holdError_{""};
+  std::uint64_t boundsMet_ = 0;
 };
 
 }  // namespace kovo::db

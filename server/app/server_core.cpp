@@ -197,6 +197,8 @@ void ServerCore::Start(ServerScreen& screen) {
   }
   state_ = State::kRunning;
   StartDailyClock();
+  // From now on the event loop serves the links between statements.
+  database_.HoldAfterBounds(true);
 }
 
 void ServerCore::ComputeSettingsFilePath() { settingsFilePath_ = configIniPath(); }
@@ -353,6 +355,7 @@ void ServerCore::CreateSendQueue() {
   receiveLink_.SetSendJournal(sendJournal_.get());
   sendLink_.SetSendJournal(sendJournal_.get());
   OpenJournal([this] { sendJournal_->Recover(); });
+  OpenJournal([this] { sendLink_.OpenAckJournal(settings_.gbExePath + "Journal"); });
 }
 
 void ServerCore::ReadOptionSection() {
@@ -408,6 +411,8 @@ bool ServerCore::ConfirmClose(const ServerScreen& screen) {
 void ServerCore::ShutDown() {
   if (state_ == State::kClosed) return;
   state_ = State::kClosed;
+  // The close runs its statements without the event loop: none may fail for links it stops.
+  database_.HoldAfterBounds(false);
   CloseClientLink();
   StopTimers();
   FinishReceivedBatch();

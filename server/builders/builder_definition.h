@@ -53,6 +53,9 @@ enum class RowFailure {
 
 struct BuilderDefinition {
   std::string_view name;  // the routine's name, for readers and test messages
+  // The table its rows come from, whose acknowledged rows with an update pending it leaves out
+  // (AcknowledgedRows).
+  std::string_view table;
   // SELECT of the range SrtNo..EndNo; and, where the builder has one, the SELECT of one send time
   // used when both numbers are exactly "0".
   std::string_view rangeStatement;
@@ -78,7 +81,8 @@ struct BuilderDefinition {
 constexpr bool IsWellFormed(const BuilderDefinition& builder) {
   const std::span<const std::string_view> statement(kStatementPlaceholders);
   const std::span<const std::string_view> log(kLogPlaceholders);
-  return !builder.name.empty() && !builder.rangeStatement.empty() && !builder.noRowLine.empty() &&
+  return !builder.name.empty() && !builder.table.empty() && !builder.rangeStatement.empty() &&
+         !builder.noRowLine.empty() &&
          PatternUsesOnly(builder.rangeStatement, statement) &&
          PatternUsesOnly(builder.sendTimeStatement, statement) &&
          PatternUsesOnly(builder.countLine, log) && PatternUsesOnly(builder.noRowLine, log) &&

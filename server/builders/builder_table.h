@@ -13,6 +13,7 @@ namespace kovo::builders {
 // or, when both numbers are "0", by send time.
 inline constexpr BuilderDefinition kCreateGicheData{
     .name = "CreateGicheData",
+    .table = "GICHE",
     .rangeStatement =
         "SELECT * FROM GICHE WHERE cfmid = '{userId}' and SR_Flag = '1'  and "
         "SeqNo >= {SrtNo} and SeqNo <= {EndNo} and SendDate = '{today}' ORDER BY seqno",
@@ -29,6 +30,7 @@ inline constexpr BuilderDefinition kCreateGicheData{
 // skipped.
 inline constexpr BuilderDefinition kCreateJuruSunabData{
     .name = "CreateJuruSunabData",
+    .table = "CMSJICHE102",
     .rangeStatement =
         "SELECT * FROM CMSJICHE102 WHERE userid = '{userId}' and SR_Flag = '1'  and "
         "SeqNo >= {SrtNo} and SeqNo <= {EndNo} and SendDate = '{today}' ORDER BY "
@@ -44,6 +46,7 @@ inline constexpr BuilderDefinition kCreateJuruSunabData{
 // Liquor-tax payment transfers 0103100.
 inline constexpr BuilderDefinition kCreateJuruIcheData{
     .name = "CreateJuruIcheData",
+    .table = "CMSJICHE103",
     .rangeStatement =
         "SELECT * FROM CMSJICHE103 WHERE userid = '{userId}' and SR_Flag = '1'  and "
         "SeqNo >= {SrtNo} and SeqNo <= {EndNo} and SendDate = '{today}' ORDER BY "
@@ -56,6 +59,7 @@ inline constexpr BuilderDefinition kCreateJuruIcheData{
 // Virtual-account totals 0300400, written by the end-of-day job: any user's rows.
 inline constexpr BuilderDefinition kCreateVAS_TrsumData{
     .name = "CreateVAS_TrsumData",
+    .table = "VAS_TRSUM",
     .rangeStatement =
         " select * from vas_trsum  where     sr_flag  = '1'  and seqno >= {SrtNo} "
         "and seqno <= {EndNo} and senddate = '{today}' ",
@@ -70,6 +74,7 @@ inline constexpr BuilderDefinition kCreateVAS_TrsumData{
 // Transfer-result enquiries 0600100.
 inline constexpr BuilderDefinition kCreateIcheResult{
     .name = "CreateIcheResult",
+    .table = "ICHERESULT",
     .rangeStatement =
         "SELECT * FROM ICHERESULT WHERE userid = '{userId}' and SendDate = '{today}' and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
@@ -81,6 +86,7 @@ inline constexpr BuilderDefinition kCreateIcheResult{
 // Result enquiries of liquor-tax collections 0601100, with the row's code.
 inline constexpr BuilderDefinition kCreateIcheResult102{
     .name = "CreateIcheResult102",
+    .table = "ICHERESULT_102",
     .rangeStatement =
         "SELECT * FROM ICHERESULT_102 WHERE userid = '{userId}' and SendDate = '{today}' and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
@@ -92,6 +98,7 @@ inline constexpr BuilderDefinition kCreateIcheResult102{
 // Result enquiries of liquor-tax payments 0602100, with the row's code.
 inline constexpr BuilderDefinition kCreateIcheResult103{
     .name = "CreateIcheResult103",
+    .table = "ICHERESULT_103",
     .rangeStatement =
         "SELECT * FROM ICHERESULT_103 WHERE userid = '{userId}' and SendDate = '{today}' and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
@@ -103,6 +110,7 @@ inline constexpr BuilderDefinition kCreateIcheResult103{
 // Balance enquiries 0600300.
 inline constexpr BuilderDefinition kCreateAmtSearchData{
     .name = "CreateAmtSearchData",
+    .table = "AMT_SEARCH",
     .rangeStatement =
         "SELECT * FROM AMT_SEARCH WHERE userid = '{userId}' and SR_Flag = '1'  and "
         "SeqNo >= {SrtNo} and SeqNo <= {EndNo} AND SendDate = '{today}' ORDER BY seqno",
@@ -114,6 +122,7 @@ inline constexpr BuilderDefinition kCreateAmtSearchData{
 // Other-bank account-holder name enquiries 0600600.
 inline constexpr BuilderDefinition kCreateTaNameSearchData{
     .name = "CreateTaNameSearchData",
+    .table = "TA_NAME_SEARCH",
     .rangeStatement =
         "SELECT * FROM TA_NAME_SEARCH WHERE userid = '{userId}' and SendDate = '{today}' and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
@@ -125,6 +134,7 @@ inline constexpr BuilderDefinition kCreateTaNameSearchData{
 // Transaction totals 0700100.
 inline constexpr BuilderDefinition kCreateTrsumData{
     .name = "CreateTrsumData",
+    .table = "TRSUM",
     .rangeStatement =
         "SELECT * FROM TRSUM WHERE userid = '{userId}' and SendDate = '{today}' and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
@@ -136,6 +146,7 @@ inline constexpr BuilderDefinition kCreateTrsumData{
 // SMS send requests 0900900: only while the SMS login gave an id; every row's text is logged.
 inline constexpr BuilderDefinition kCreateSmsData{
     .name = "CreateSmsData",
+    .table = "SMS_TRANS",
     .rangeStatement =
         "SELECT * FROM SMS_Trans WHERE userid = '{userId}' and SR_Flag = '1'  and "
         "SeqNo >= {SrtNo} and SeqNo <= {EndNo} AND SendDate = '{today}' ORDER BY seqno",
@@ -150,6 +161,7 @@ inline constexpr BuilderDefinition kCreateSmsData{
 // Notice-count enquiries 9000990.
 inline constexpr BuilderDefinition kCreateTCountSearchData{
     .name = "CreateTCountSearchData",
+    .table = "TCOUNT_SEARCH",
     .rangeStatement =
         "SELECT * FROM TCOUNT_SEARCH WHERE userid = '{userId}' and SR_Flag = '1'  and "
         "SeqNo >= {SrtNo} and SeqNo <= {EndNo} AND SendDate = '{today}' ORDER BY seqno",
@@ -161,6 +173,7 @@ inline constexpr BuilderDefinition kCreateTCountSearchData{
 // Re-requests of a missing other-bank transfer-failure notice 0400640; no count line.
 inline constexpr BuilderDefinition kCreateTaIcheOrderData{
     .name = "CreateTaIcheOrderData",
+    .table = "TA_ICHE_ORDER",
     .rangeStatement =
         "SELECT * FROM TA_ICHE_ORDER WHERE userid = '{userId}' and SendDate = '{today}'and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
@@ -171,6 +184,7 @@ inline constexpr BuilderDefinition kCreateTaIcheOrderData{
 // Re-requests of a missing deposit notice 0200640.
 inline constexpr BuilderDefinition kCreateDepositOrderData{
     .name = "CreateDepositOrderData",
+    .table = "DEPOSIT_ORDER",
     .rangeStatement =
         "SELECT * FROM DEPOSIT_ORDER WHERE userid = '{userId}' and SendDate = '{today}' and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
@@ -182,6 +196,7 @@ inline constexpr BuilderDefinition kCreateDepositOrderData{
 // Re-requests of a missing virtual-account deposit notice 0200970.
 inline constexpr BuilderDefinition kCreateVDepositOrderData{
     .name = "CreateVDepositOrderData",
+    .table = "V_DEPOSIT_ORDER",
     .rangeStatement =
         "SELECT * FROM V_DEPOSIT_ORDER WHERE userid = '{userId}' and SendDate = '{today}' and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",
@@ -193,6 +208,7 @@ inline constexpr BuilderDefinition kCreateVDepositOrderData{
 // Re-requests of a missing held-bill notice 0200650, with the row's code.
 inline constexpr BuilderDefinition kCreateDraftOrderData{
     .name = "CreateDraftOrderData",
+    .table = "DRAFT_ORDER",
     .rangeStatement =
         "SELECT * FROM DRAFT_ORDER WHERE userid = '{userId}' and SendDate = '{today}' and "
         "SR_Flag = '1'  and SeqNo >= {SrtNo} and SeqNo <= {EndNo} ORDER BY seqno",

@@ -94,9 +94,20 @@ bool RequestBuilders::BuildRows(const BuilderDefinition& builder, const SendRequ
     const int index = indexOf(column);
     return index < 0 ? rows.value(column) : rows.value(static_cast<std::size_t>(index));
   };
+  const AcknowledgedRows& acknowledged = queue_.acknowledged();
   SecondStamp stamp;
   while (rows.next()) {
     next = 0;
+    if (!acknowledged.empty()) {
+      const std::string seqNo = columnValue("SeqNo");
+      const std::string sendDate = columnValue("SendDate");
+      // Still '1' only because its acknowledgement's update waits for the database.
+      if (acknowledged.Contains(builder.table, seqNo, sendDate)) {
+        log_.AddLog("Row acknowledged by the network, its update pending, not sent again : " +
+                    std::string(builder.table) + " : " + seqNo + " : " + sendDate);
+        continue;
+      }
+    }
     stamp.refresh();
     const RowSource row{columnValue, config_.Opt, stamp.date(), stamp.time()};
 

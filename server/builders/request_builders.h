@@ -17,7 +17,9 @@ namespace kovo::builders {
 // CreatSendData picks the builder of a message code (builder_table.h), which selects today's
 // rows of the range still waiting to be sent (SR_Flag '1'), builds one message per row and
 // appends each one that is exactly 300 bytes to the send queue. Rows are never changed: the send
-// link marks them when the network acknowledges. Main thread only; every part is borrowed.
+// link marks them when the network acknowledges. A row the network has acknowledged whose update
+// is still pending (SendQueue::acknowledged()) is left out with a log line. Main thread only;
+// every part is borrowed.
 //
 // Outside input never changes a statement: the user id and send time are escaped, and the
 // message numbers, written bare, must be digits or the request is refused with the line

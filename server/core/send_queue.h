@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 
+#include "server/core/acknowledged_rows.h"
 #include "server/core/owed_messages.h"
 #include "server/protocol/message.h"
 
@@ -66,6 +67,11 @@ class SendQueue : public QObject {
   OwedMessages& owed() { return owed_; }
   const OwedMessages& owed() const { return owed_; }
 
+  // The acknowledged rows whose update is not written yet: not built again meanwhile. Not
+  // touched by Clear().
+  AcknowledgedRows& acknowledged() { return acknowledged_; }
+  const AcknowledgedRows& acknowledged() const { return acknowledged_; }
+
  signals:
   void armingRequested();
 
@@ -99,6 +105,7 @@ class SendQueue : public QObject {
   BankTurns others_;
   bool lastWasOwed_ = true;  // requests go first
   OwedMessages owed_;
+  AcknowledgedRows acknowledged_;
 };
 
 }  // namespace kovo

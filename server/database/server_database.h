@@ -1,6 +1,9 @@
 #pragma once
 // The server's two database connections and its shared statement routines.
 
+#include <QTimer>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,6 +40,14 @@ class ServerDatabase {
 
   db::Result& MySelectQry() { return selectQuery_; }
 
+  // While on, a statement of either connection that meets a bound (db::Connection::setBoundHold)
+  // holds that connection for kLinksFirst: the thread's event loop serves the links meanwhile, and every
+  // statement fails at once with a passing error, to be tried again later as any such failure.
+  // So the links never wait for two bounds in a row. Needs the thread's event loop running;
+  // off ends a hold under way.
+  static constexpr std::chrono::milliseconds kLinksFirst{100};
+  void HoldAfterBounds(bool on);
+
   // The error of the last statement that failed on Mydb1, for the end of a failure line
   // ("1205 Lock wait timeout exceeded; try restarting transaction").
   std::string DatabaseError() const { return db::describe(mydb1_.lastError()); }
@@ -45,6 +56,7 @@ class ServerDatabase {
   db::Connection mydb1_;
   db::Connection mybackupDb_;
   db::Result selectQuery_;
+  std::unique_ptr<QTimer> holdEnd_;
 };
 
 }  // namespace kovo::database

@@ -53,7 +53,8 @@ SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queu
       settings_(settings),
       config_(config),
       ClientSocket(this),
-      SendTimer(this) {
+      SendTimer(this),
+      ackUpdates_(database, log, queue.acknowledged()) {
   SendTimer.setSingleShot(true);
   // A coarse timer may fire early; the interval is the least gap between two connections.
   SendTimer.setTimerType(Qt::PreciseTimer);
@@ -80,6 +81,7 @@ void SendLink::Close() {
   // An owed message on its way or in its pause stays in the send journal for the next start.
   written_.reset();
   paused_.clear();
+  ackUpdates_.Close();
   disconnect(&SendQueue_, nullptr, this, nullptr);
   SendTimer.stop();
   AckTimer_.stop();
@@ -233,6 +235,7 @@ bool SendLink::ProcessAcknowledgement() {
     return false;
   }
   if (written_->owed != 0) Settle(written_->owed);
+  const protocol::Message acknowledged = std::move(written_->message);
   written_.reset();
 
   const int number = received.codeNumber();
@@ -242,14 +245,7 @@ bool SendLink::ProcessAcknowledgement() {
       log_.AddLog("ACK SeqNo not digits, no update : " + code + " : " + seqNo);
       return true;
     }
-    if (database_.TryExecUpdateSql(statement->Text(seqNo, database_.Mydb1().escape(date)),
-                                   "Commit")) {
-      log_.AddLog("ACK 메세지 처리 성공 : "_cp949 + code + " : " + seqNo);
-    } else {
-      database_.CommitAfterError();
-      log_.AddLog("ACK메세지 처리 실패 : "_cp949 + code + " : " + seqNo + " : " +
-                  database_.DatabaseError());
-    }
+    ackUpdates_.Acknowledged(acknowledged, *statement);
     return true;
   }
   if (IsAckWithoutUpdate(number)) return true;

@@ -11,6 +11,10 @@
 // An acknowledgement counts only for the message written on its connection: it must name that
 // message's code, number and date. Any other is logged and changes nothing.
 //
+// The row update an acknowledgement owes is AckUpdates' to run: one the database cannot take
+// now is kept (in the acknowledgement journal once OpenAckJournal has run) and tried again until
+// it is written, and its row is not built again meanwhile.
+//
 // A message owed to the network (SendQueue's owed lane: replies, re-requests) is settled when
 // the network acknowledges it. One that cannot be written, or that the connection ends without
 // acknowledging, waits a pause that doubles with every such send (from two SEND_SOCK_TIME
@@ -37,6 +41,7 @@
 
 #include "server/core/link_limits.h"
 #include "server/core/send_queue.h"
+#include "server/links/ack_updates.h"
 #include "server/links/acknowledgement.h"
 #include "server/links/socket_event.h"
 
@@ -78,6 +83,14 @@ class SendLink : public QObject {
 
   // The acknowledgement's time limit; the next connection uses it.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+
+  // Start-up: opens the acknowledgement journal in `folder` and tries again the row updates an
+  // earlier run could not write. Throws std::runtime_error as JournalFile::Open.
+  std::size_t OpenAckJournal(const std::string& folder, bool sync = true) {
+    return ackUpdates_.Open(folder, sync);
+  }
+  // Row updates of acknowledgements waiting for the database.
+  std::size_t waitingAckUpdates() const { return ackUpdates_.waiting(); }
 
   // Where owed messages the network acknowledged (or the link gave up) are marked settled;
   // nullptr for none (the queue's ledger alone then forgets them). Not owned.
@@ -146,6 +159,7 @@ class SendLink : public QObject {
   std::optional<QueuedMessage> written_;
   LinkLimits limits_;
   AckBuffer AckBuf_;
+  AckUpdates ackUpdates_;
   int SentCount_ = 0;
 };
 

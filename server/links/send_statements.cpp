@@ -67,6 +67,11 @@ std::string RowStatement::Text(std::string_view seqNo, std::string_view escapedD
   return text;
 }
 
+std::string_view RowStatement::table() const {
+  constexpr std::size_t kAfterUpdate = 7;  // "UPDATE "
+  return prefix.substr(kAfterUpdate, prefix.find(' ', kAfterUpdate) - kAfterUpdate);
+}
+
 const RowStatement* FindAckStatement(int code) { return Find(kAckStatements, code); }
 
 const RowStatement* FindWriteFailureStatement(int code) {

@@ -15,6 +15,8 @@ struct RowStatement {
 
   // The statement for a sequence number that is digits and an escaped date.
   std::string Text(std::string_view seqNo, std::string_view escapedDate) const;
+  // The table it updates: the word after "UPDATE ".
+  std::string_view table() const;
 };
 
 // The acknowledgement's update for `code`, or nullptr.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -458,6 +459,42 @@ TEST_F(BuildersTest, RowFailuresFollowTheBuilder) {
             (Lines{"Client ---> :0300400::1:9:", "CreateVAS_TrsumData Select Row Count : 1"}));
 }
 
+// A row the network acknowledged whose update waits for the database still reads '1': it is
+// left out, with a line, until the update is written. Only that row of that table and day.
+TEST_F(BuildersTest, RowsAcknowledgedWithTheirUpdatePendingAreLeftOut) {
+  for (const char* seqNo : {"1", "2", "3"}) Insert("GICHE", GicheRow(seqNo));
+  Insert("CMSJICHE102", LiquorTaxRow("1", "0102100"));
+  Insert("CMSJICHE102", LiquorTaxRow("2", "0102100"));
+  AcknowledgedRows& acknowledged = queue_.acknowledged();
+  acknowledged.Add("GICHE", "000002", "20240315");
+  acknowledged.Add("GICHE", "000003", "20240314");
+  acknowledged.Add("CMSJICHE102", "000001", "20240315");
+  struct Case {
+    const char* code;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"0100100", {"000001", "000003"}},
+      {"0101100", {"000001", "000003"}},
+      {"0102100", {"000002"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Reset();
+    EXPECT_TRUE(Send(c.code, "USER01", "1", "9"));
+    EXPECT_EQ(QueuedSeqNos(), c.sent);
+  }
+  const Lines lines = log_.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Row acknowledged by the network, its update pending, not sent again : "
+                      "CMSJICHE102 : 1 : 20240315"),
+            lines.end());
+  acknowledged.Remove("GICHE", "2", "20240315");
+  Reset();
+  EXPECT_TRUE(Send("0100100", "USER01", "1", "9"));
+  EXPECT_EQ(QueuedSeqNos(), (std::vector<std::string>{"000001", "000002", "000003"}));
+}
+
 TEST_F(BuildersTest, CodesWithoutABuilderAreRefused) {
   Insert("GICHE", GicheRow("1"));
   for (const char* code : {"0500100", "ABC", "", "0100100x"}) {
@@ -681,6 +718,7 @@ TEST_F(BuildersTest, SmsRequestsNeedTheSmsId) {
 constexpr protocol::MessageField kBlankMessage[] = {{"", 0, 300, protocol::FieldKind::kFixed}};
 constexpr BuilderDefinition kSettingAndRowLineBuilder{
     .name = "SettingAndRowLine",
+    .table = "SMS_TRANS",
     .rangeStatement =
         "SELECT * FROM SMS_Trans WHERE userid = '{userId}' and SeqNo >= {SrtNo} and "
         "SeqNo <= {EndNo} AND SendDate = '{today}' ORDER BY seqno",

@@ -395,6 +395,64 @@ TEST_F(DbConnectionTest, AFrozenServerCostsOneTimeOutNotOnePerStatement) {
   }
 }
 
+// A connection that serves a thread with other work: after a statement that meets a bound (a
+// lock wait that runs out, or one that takes as long), every statement fails at once with a
+// passing error and reaches no server until the hold is released; without a hold set, nothing
+// changes.
+TEST_F(DbConnectionTest, AStatementThatMeetsABoundHoldsTheConnectionUntilReleased) {
+  using Clock = std::chrono::steady_clock;
+  connection().exec("INSERT INTO scratch VALUES (1, 'a')");
+  struct Case {
+    const char* label;
+    const char* sql;
+    unsigned int failsWith;  // 0: it succeeds, slowly
+    unsigned int holdsWith;
+  };
+  const Case cases[] = {
+      {"a lock wait that runs out", "UPDATE scratch SET txt = 'b' WHERE id = 1", 1205, 1205},
+      {"a statement as long as the lock wait", "SELECT SLEEP(1.2)", 0, 1317},
+  };
+  for (const Case& c : cases) {
+    for (const bool hold : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (hold ? ", held" : ", no hold"));
+      Connection holder(db_.settings());
+      holder.connect();
+      holder.exec("START TRANSACTION");
+      holder.exec("SELECT * FROM scratch WHERE id = 1 FOR UPDATE");
+      Connection bounded(db_.settings());
+      bounded.setBounds({.lockWaitSeconds = 1, .readWriteSeconds = 3});
+      bounded.connect();
+      int holds = 0;
+      if (hold) bounded.setBoundHold([&] { ++holds; });
+
+      if (c.failsWith != 0) {
+        EXPECT_THROW(bounded.exec(c.sql), Error);
+      } else {
+        EXPECT_NO_THROW(bounded.exec(c.sql));
+      }
+      EXPECT_EQ(bounded.boundsMet(), 1u);
+      EXPECT_EQ(bounded.held(), hold);
+      EXPECT_EQ(holds, hold ? 1 : 0);
+      const std::uint64_t passing = bounded.passingFailures();
+      const auto start = Clock::now();
+      if (hold) {
+        try {
+          bounded.exec("SELECT 1");
+          ADD_FAILURE() << "ran while held";
+        } catch (const Error& error) {
+          EXPECT_EQ(error.number(), c.holdsWith) << error.what();
+        }
+        EXPECT_EQ(bounded.passingFailures(), passing + 1);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+        bounded.releaseHold();
+      }
+      holder.exec("COMMIT");
+      EXPECT_NO_THROW(bounded.exec("SELECT 1"));
+      EXPECT_FALSE(bounded.held());
+    }
+  }
+}
+
 // Time-outs are fixed when a session opens: new bounds replace an open session at once, so a
 // caller can lift them around long work.
 TEST_F(DbConnectionTest, NewBoundsTakeEffectOnAnOpenConnection) {

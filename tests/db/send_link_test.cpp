@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -649,6 +650,79 @@ TEST_F(SendLinkTest, AnAcknowledgementCountsOnlyForTheMessageSentOnItsConnection
     EXPECT_EQ(srFlag("GICHE", 1, kYesterday), "1");
     EXPECT_EQ(srFlag("GICHE", 77, kToday), "1");
     EXPECT_EQ(srFlag("CMSJICHE102", 1, kToday), "1");
+  }
+}
+
+// Another session holds the rows (past the lock wait, here at once) while the network
+// acknowledges their messages: each update is kept, in the acknowledgement journal too, and the
+// row counts as acknowledged; a restart takes them from the journal; once the rows are free every
+// one is '2' within seconds, except one whose answer was stored meanwhile, which stays '4'.
+TEST_F(SendLinkTest, AnUpdateTheDatabaseCannotTakeNowIsWrittenOnceItCan) {
+  struct Case {
+    const char* code;
+    const char* table;
+    bool owed;      // a re-request, in the owed lane
+    bool answered;  // its answer is stored while the row is held
+  };
+  const Case cases[] = {
+      {"0100100", "giche", false, false},       {"0101100", "giche", false, true},
+      {"0600300", "amt_search", false, false},  {"0900900", "sms_trans", false, false},
+      {"0200640", "deposit_order", true, false}, {"0300400", "vas_trsum", false, false},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  QTemporaryDir journal;
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "restarted while held" : "one run");
+    log_.clear();
+    ASSERT_EQ(link_->OpenAckJournal(journal.path().toStdString(), false), 0u);
+    const int first = restart ? n + 1 : 1;
+    db::Connection holder(db_.settings());
+    holder.connect();
+    for (int i = 0; i < n; ++i) insertRow(cases[i].table, first + i, kToday);
+    holder.exec("START TRANSACTION");
+    for (int i = 0; i < n; ++i) {
+      holder.exec(std::string("SELECT * FROM ") + cases[i].table + " WHERE SeqNo = " +
+                  std::to_string(first + i) + " FOR UPDATE");
+    }
+    // The lock wait runs out at once.
+    database_.Mydb1().exec("SET SESSION innodb_lock_wait_timeout = 0");
+    for (int i = 0; i < n; ++i) {
+      const std::string message = makeMessage(cases[i].code, first + i, kToday);
+      cases[i].owed ? owe(message) : send(message);
+    }
+    ASSERT_TRUE(waitUntil([&] { return countLines("ACK update kept") == n; }, 10000));
+    ASSERT_TRUE(waitForQuiet());
+    EXPECT_EQ(link_->waitingAckUpdates(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(cases[i].code);
+      EXPECT_EQ(srFlag(cases[i].table, first + i, kToday), "1");
+      EXPECT_TRUE(queue_.acknowledged().Contains(cases[i].table, std::to_string(first + i), kToday));
+    }
+    EXPECT_EQ(queue_.owed().size(), 0u);  // the re-request is settled all the same
+    if (restart) {
+      // As a kill would leave it: the file holds what waits.
+      link_.reset();
+      queue_.acknowledged() = AcknowledgedRows();
+      link_ = std::make_unique<TestLink>(database_, log_, queue_, settings_, config_);
+      EXPECT_EQ(link_->OpenAckJournal(journal.path().toStdString(), false),
+                static_cast<std::size_t>(n));
+    }
+    for (int i = 0; i < n; ++i) {
+      if (cases[i].answered) {
+        holder.exec(std::string("UPDATE ") + cases[i].table + " SET SR_Flag = '4' WHERE SeqNo = " +
+                    std::to_string(first + i));
+      }
+    }
+    holder.exec("COMMIT");
+    ASSERT_TRUE(waitUntil([&] { return link_->waitingAckUpdates() == 0; }, 10000));
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(cases[i].code);
+      EXPECT_EQ(srFlag(cases[i].table, first + i, kToday), cases[i].answered ? "4" : "2");
+    }
+    EXPECT_TRUE(queue_.acknowledged().empty());
+    EXPECT_EQ(countLines("ACK 메세지 처리 성공"_cp949), n);
+    link_->Close();
+    link_ = std::make_unique<TestLink>(database_, log_, queue_, settings_, config_);
   }
 }
 

@@ -8,11 +8,15 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ini.h"
+#include "server/object/client/object_client.h"
+#include "server/object/client/server_locator.h"
 #include "tests/fault/program_fixture.h"
 #include "tests/peers/client_peer.h"
 #include "tests/peers/upstream_delivery.h"
@@ -133,6 +137,61 @@ TEST_F(DatabaseStallTest, ARowHeldAMinuteNeitherStopsTheLinksNorCostsAnAnswer) {
   const auto unhandled = log.find("not handled");
   EXPECT_EQ(unhandled, std::string::npos)
       << log.substr(unhandled == std::string::npos ? 0 : unhandled, 400);
+}
+
+// Tables held by another program while clients keep asking the server to send (each request's
+// SELECT waits out the lock) and the network delivers a notice that cannot be stored: the server
+// still runs one statement at a time between the links' turns, so a new receive connection gets
+// its "1111" and a client login its "CY" within one lock wait and a little, not one per request.
+TEST_F(DatabaseStallTest, LockedTablesHoldTheLinksForOneLockWaitAtMost) {
+  constexpr int kLockWaitSeconds = 2;
+  constexpr int kCallers = 3;
+  constexpr qint64 kOneWaitMs = 2 * kLockWaitSeconds * 1000 - 500;
+  IniFile(folder_.path().toStdString() + "/config.ini")
+      .writeString("LIMITS", "DB_LOCK_WAIT_TIME", std::to_string(kLockWaitSeconds));
+  auto server = folder_.start();
+  ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+  ASSERT_TRUE(WaitFor([&] { return answering_.delivered() == 1; }, kWaitMs));
+
+  db::Connection holder(database_.settings());
+  holder.setReconnect(false);
+  holder.connect();
+  holder.exec("LOCK TABLES giche WRITE, deposit WRITE");
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back([&] {
+      object::ObjectClient client(kWaitMs);
+      if (!object::ConnectToObjectService(client, folder_.objectService(), nullptr)) return;
+      while (!stop) {
+        try {
+          client.cms_senddesc("0100100", "NOBODY", "1", "9", "");
+        } catch (const std::exception&) {
+        }
+      }
+    });
+  }
+  EXPECT_GE(DeliveredWithin(Notice(1)), 0);
+  ASSERT_TRUE(folder_.waitForCount("1205 Lock wait timeout exceeded", kCallers))
+      << folder_.logText();
+
+  for (int probe = 2; probe <= 4; ++probe) {
+    SCOPED_TRACE(probe);
+    const qint64 delivered = DeliveredWithin(Notice(probe));
+    EXPECT_GE(delivered, 0);
+    EXPECT_LT(delivered, kOneWaitMs);
+    const qint64 login = LoginWithin("USER0" + std::to_string(probe));
+    EXPECT_GE(login, 0);
+    EXPECT_LT(login, kOneWaitMs);
+  }
+  stop = true;
+  for (std::thread& caller : callers) caller.join();
+  holder.exec("UNLOCK TABLES");
+  // Every notice is stored once the tables are free.
+  EXPECT_TRUE(WaitFor([&] { return Count("SELECT COUNT(*) FROM deposit") == "4"; }, kWaitMs))
+      << folder_.logText();
+  server->terminate();
+  ASSERT_TRUE(server->waitForFinished(kWaitMs));
 }
 
 }  // namespace
