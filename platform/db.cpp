@@ -403,7 +403,7 @@ void Connection::markLost(const Error& error) {
   lost_ = true;
   ++losses_;
   report("Database connection lost : " + settings_.user + "@" + settings_.host + ":" +
-         settings_.port + "/" + settings_.database + " : " + error.what());
+         settings_.port + "/" + settings_.database + " : " + describe(error));
 }
 
 void Connection::reconnect() {

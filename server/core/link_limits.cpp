@@ -25,6 +25,7 @@ constexpr NumericKey kNumericKeys[] = {
     {"RECV_BATCH_MAX",         &LinkLimits::batchMaxMessages,     {1, 100000}},
     {"REJECTED_LOG_LINES",     &LinkLimits::rejectedLogLines,     {1, 1000}},
     {"ACK_WAIT_TIME",          &LinkLimits::ackWaitMs,            {1000, 300000}},
+    {"ACK_CLOSE_TIME",         &LinkLimits::ackCloseMs,           {100, 60000}},
     {"COM_MAX_CONNECTIONS",    &LinkLimits::objectMaxConnections, {1, 1000}},
     {"COM_IDLE_TIME",          &LinkLimits::objectIdleSeconds,    {1, 86400}},
     {"RE_REQUEST_DAY_MAX",     &LinkLimits::reRequestsPerDay,     {1, 10000}},

@@ -30,6 +30,9 @@ struct LinkLimits {
   // The network's acknowledgement of a sent message must come within this time, or the send
   // link closes the connection and goes on with the next message.
   int ackWaitMs = 30000;  // ACK_WAIT_TIME
+  // Once the acknowledgement is in, the network has this long to close the connection; then the
+  // send link closes it and goes on, so a connection held open cannot stop every later send.
+  int ackCloseMs = 1000;  // ACK_CLOSE_TIME
   // Object-service clients served at once; the next one is told so and closed.
   int objectMaxConnections = 64;  // COM_MAX_CONNECTIONS
   // An object-service client that calls nothing this long is closed.

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "server/core/log.h"
 
@@ -91,24 +93,110 @@ std::size_t NextWholeRecord(std::string_view content, std::size_t from) {
   return std::string_view::npos;
 }
 
-// The records a damaged stretch of the file spans, and where those whose 300-byte message is
-// still there start. A record whose kind byte and length fit counts whatever its check, and so
-// do bytes left that are exactly a message record's (its kind byte damaged) and a last record cut
-// short. Bytes where no kind byte fits, up to the next place from which records of fitting kind
-// and length lead to the stretch's end, count as the message records they could hold.
+// The message record of `window` (a message record's size) with its kind byte taken as a
+// message's.
+std::string AsMessageRecord(std::string_view window) {
+  std::string record(window);
+  record[0] = kMessageRecord;
+  return record;
+}
+
+// CRC-32 is linear in its bytes: the check of a window one byte further on follows from the
+// last one's by taking the byte that leaves out and the one that comes in, and the check with
+// the kind byte taken as a message's from the check as it stands.
+class RollingCheck {
+ public:
+  static constexpr std::size_t kChecked = kMessageRecordBytes - kCrcBytes;
+
+  RollingCheck() : table_(::get_crc_table()) {
+    const std::string zeros(kChecked + 1, '\0');
+    zerosCheck_ = Crc32(std::string_view(zeros).substr(0, kChecked));
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      std::uint32_t state = Step(0, static_cast<char>(byte));
+      for (std::size_t i = 1; i < kChecked; ++i) state = Step(state, '\0');
+      first_[byte] = state;
+      leaving_[byte] = Step(state, '\0');
+    }
+  }
+
+  // The register of the window at the start of `bytes` (kChecked of them), from a zero start.
+  std::uint32_t Start(std::string_view bytes) const {
+    std::uint32_t state = 0;
+    for (std::size_t i = 0; i < kChecked; ++i) state = Step(state, bytes[i]);
+    return state;
+  }
+  // The register of the window one byte on: `leaving` its first byte, `coming` the one after it.
+  std::uint32_t Roll(std::uint32_t state, char leaving, char coming) const {
+    return Step(state, coming) ^ leaving_[static_cast<unsigned char>(leaving)];
+  }
+  // The window's check with its first byte, `kind`, taken as a message record's kind.
+  std::uint32_t AsMessage(std::uint32_t state, char kind) const {
+    return zerosCheck_ ^ state ^
+           first_[static_cast<unsigned char>(kind) ^ static_cast<unsigned char>(kMessageRecord)];
+  }
+
+ private:
+  std::uint32_t Step(std::uint32_t state, char byte) const {
+    return static_cast<std::uint32_t>(table_[(state ^ static_cast<unsigned char>(byte)) & 0xFF]) ^
+           (state >> 8);
+  }
+
+  const z_crc_t* table_;
+  std::uint32_t zerosCheck_ = 0;
+  std::array<std::uint32_t, 256> first_{};    // a first byte followed by zeros
+  std::array<std::uint32_t, 256> leaving_{};  // the same one byte further on
+};
+
+// Where, in content[from, end), message records start whose kind byte alone is damaged: the
+// windows of a message record's size, left to right and apart, whose check holds once their
+// first byte is taken as a message's kind. One pass, however long the stretch.
+std::vector<std::size_t> MessagesWithADamagedKind(std::string_view content, std::size_t from,
+                                                  std::size_t end) {
+  std::vector<std::size_t> found;
+  if (end - from < kMessageRecordBytes) return found;
+  static const RollingCheck rolling;
+  constexpr std::size_t kChecked = RollingCheck::kChecked;
+  std::size_t at = from;
+  std::uint32_t state = rolling.Start(content.substr(at));
+  for (;;) {
+    const std::uint32_t check = rolling.AsMessage(state, content[at]);
+    if (check == ReadLittleEndian(content.substr(at + kChecked), kCrcBytes) &&
+        WholeRecord(AsMessageRecord(content.substr(at, kMessageRecordBytes))) != 0) {
+      found.push_back(at);
+      at += kMessageRecordBytes;
+      if (end - at < kMessageRecordBytes) break;
+      state = rolling.Start(content.substr(at));
+      continue;
+    }
+    if (end - at == kMessageRecordBytes) break;
+    state = rolling.Roll(state, content[at], content[at + kChecked]);
+    ++at;
+  }
+  return found;
+}
+
+// The records a damaged stretch of the file spans, where those whose 300-byte message is still
+// there start, and those of them that are whole but for their kind byte (wholeMessages, see
+// MessagesWithADamagedKind), which count as message records. Between those, a record whose kind
+// byte and length fit counts whatever its check, and so do bytes left that are exactly a message
+// record's (its kind byte damaged) and a last record cut short. Bytes where no kind byte fits, up
+// to the next place from which records of fitting kind and length lead to the end of their part,
+// count as the message records they could hold.
 struct DamagedRecords {
   std::size_t count = 0;
   std::vector<std::size_t> messages;
+  std::vector<std::size_t> wholeMessages;
 };
 
-DamagedRecords ReadDamaged(std::string_view content, std::size_t from, std::size_t end) {
+// Counts the records of content[from, end), which holds no whole message, into `records`.
+void CountDamaged(std::string_view content, std::size_t from, std::size_t end,
+                  DamagedRecords& records) {
   std::vector<bool> leadsToEnd(end - from + 1, false);
   leadsToEnd[end - from] = true;
   for (std::size_t at = end; at-- > from;) {
     const std::size_t bytes = RecordBytes(content[at]);
     leadsToEnd[at - from] = bytes != 0 && at + bytes <= end && leadsToEnd[at + bytes - from];
   }
-  DamagedRecords records;
   for (std::size_t at = from; at < end;) {
     std::size_t bytes = RecordBytes(content[at]);
     if (bytes == 0 && end - at == kMessageRecordBytes) bytes = kMessageRecordBytes;
@@ -125,6 +213,18 @@ DamagedRecords ReadDamaged(std::string_view content, std::size_t from, std::size
     records.count += (next - at + kMessageRecordBytes - 1) / kMessageRecordBytes;
     at = next;
   }
+}
+
+DamagedRecords ReadDamaged(std::string_view content, std::size_t from, std::size_t end) {
+  DamagedRecords records;
+  records.wholeMessages = MessagesWithADamagedKind(content, from, end);
+  std::size_t part = from;
+  for (const std::size_t whole : records.wholeMessages) {
+    CountDamaged(content, part, whole, records);
+    ++records.count;
+    part = whole + kMessageRecordBytes;
+  }
+  CountDamaged(content, part, end, records);
   return records;
 }
 
@@ -166,91 +266,138 @@ void JournalFile::Close() {
   fd_ = -1;
 }
 
+struct JournalFile::Reading {
+  std::map<std::uint64_t, protocol::Message> pending;
+  std::uint64_t last = 0;
+  std::uint64_t done = 0;
+  std::string whole;               // the whole records, once something is set aside
+  std::string damaged;             // what is set aside
+  std::vector<std::string> lines;  // naming what is set aside
+  bool leadingMarkAbove = false;   // a message at or below the file's leading done mark
+};
+
 std::vector<JournalFile::Entry> JournalFile::Open() {
   Close();
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
+  fd_ = OpenRegularFile(path(), O_CREAT);
+  const std::string content = ReadWhole();
+
+  Reading reading = ReadRecords(content, false);
+  // Only rotation writes a leading done mark, and every message after it is above it: one at or
+  // below it would be counted done though it never was.
+  if (reading.leadingMarkAbove) reading = ReadRecords(content, true);
+
+  if (!reading.damaged.empty()) {
+    // A stop between setting them aside and writing the file again left them in both.
+    if (EndsTheDamagedFile(reading.damaged)) {
+      log_.AddLog(label_ +
+                  " : written again without the damaged bytes set aside at the start "
+                  "before");
+    } else {
+      for (const std::string& line : reading.lines) log_.AddLog(line);
+      SetAside(reading.damaged);
+    }
+    Rewrite(reading.whole);
+  } else {
+    size_ = content.size();
+  }
+  ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
+  lastSequence_ = reading.last;
+  doneSequence_ = reading.done;
+  std::vector<Entry> entries;
+  entries.reserve(reading.pending.size());
+  for (auto& [sequence, message] : reading.pending) {
+    entries.push_back({sequence, std::move(message)});
+  }
+  return entries;
+}
+
+JournalFile::Reading JournalFile::ReadRecords(std::string_view content,
+                                              bool leadingMarkDamaged) const {
+  Reading reading;
+  std::size_t offset = 0;
+  std::optional<std::uint64_t> leadingMark;
+  // A whole record (or one whole but for its kind byte, taken as a message's) in its turn.
+  const auto take = [&](std::string_view record) {
+    const std::uint64_t sequence = ReadLittleEndian(record.substr(1), kSequenceBytes);
+    if (record[0] == kMessageRecord) {
+      if (leadingMark && sequence <= *leadingMark) reading.leadingMarkAbove = true;
+      if (sequence > reading.done) {
+        reading.pending.insert_or_assign(
+            sequence, *protocol::Message::fromBytes(
+                          record.substr(1 + kSequenceBytes, protocol::Message::kSize)));
+      }
+    } else if (record[0] == kDoneRecord) {
+      reading.done = std::max(reading.done, sequence);
+      reading.pending.erase(reading.pending.begin(), reading.pending.upper_bound(reading.done));
+    } else {
+      reading.pending.erase(sequence);
+    }
+    reading.last = std::max(reading.last, sequence);
+  };
+  const auto setAside = [&](std::size_t end) {
+    const std::vector<std::size_t> wholeMessages =
+        DamagedLines(content, offset, end, reading.lines);
+    if (reading.damaged.empty()) reading.whole.assign(content.substr(0, offset));
+    reading.damaged.append(content.substr(offset, end - offset));
+    // Its message is whole: it counts, and the file written again keeps it as it was written.
+    for (const std::size_t at : wholeMessages) {
+      const std::string record = AsMessageRecord(content.substr(at, kMessageRecordBytes));
+      take(record);
+      reading.whole.append(record);
+    }
+    offset = end;
+  };
+  while (offset < content.size()) {
+    const std::string_view rest = content.substr(offset);
+    const std::size_t bytes = WholeRecord(rest);
+    if (bytes == 0) {
+      // A last record cut short by a crash is set aside too: its message may have been answered.
+      const std::size_t next = NextWholeRecord(content, offset);
+      setAside(next == std::string_view::npos ? content.size() : next);
+      continue;
+    }
+    const std::uint64_t sequence = ReadLittleEndian(rest.substr(1), kSequenceBytes);
+    if (rest[0] == kDoneRecord && offset == 0) {
+      if (leadingMarkDamaged) {
+        setAside(bytes);
+        continue;
+      }
+      leadingMark = sequence;
+    }
+    // A done mark beyond every message read would count messages done that never were; only a
+    // rotated file starts with one.
+    if (rest[0] == kDoneRecord && sequence > reading.last && offset > 0) {
+      setAside(offset + bytes);
+      continue;
+    }
+    take(rest.substr(0, bytes));
+    if (!reading.damaged.empty()) reading.whole.append(rest.substr(0, bytes));
+    offset += bytes;
+  }
+  return reading;
+}
+
+int JournalFile::OpenRegularFile(const std::string& file, int flags) {
   // Not blocking: a FIFO in its place must not hold the start (a regular file ignores the flag).
-  const int fd = ::open(path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) throw std::runtime_error(SystemError(label_ + " " + path()));
+  // Read and write even where only one is needed: opening a FIFO only to write would wait for a
+  // reader.
+  const int fd = ::open(file.c_str(), flags | O_RDWR | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    const std::string reason = SystemError(label_ + " " + file);
+    Close();
+    throw std::runtime_error(reason);
+  }
   // Only a regular file ends: a device would be read until memory runs out.
   struct stat status {};
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   if (!regular) {
     ::close(fd);
-    throw std::runtime_error(label_ + " " + path() + ": not a regular file");
+    Close();
+    throw std::runtime_error(label_ + " " + file + ": not a regular file");
   }
-
-  fd_ = fd;
-  const std::string content = ReadWhole();
-
-  std::map<std::uint64_t, protocol::Message> pending;
-  std::uint64_t last = 0;
-  std::uint64_t done = 0;
-  std::string whole;  // the whole records, once something is set aside
-  std::string damaged;
-  std::vector<std::string> lines;  // naming what is set aside
-  const std::string_view view(content);
-  std::size_t offset = 0;
-  const auto setAside = [&](std::size_t end) {
-    DamagedLines(view, offset, end, lines);
-    if (damaged.empty()) whole.assign(view.substr(0, offset));
-    damaged.append(view.substr(offset, end - offset));
-    offset = end;
-  };
-  while (offset < view.size()) {
-    const std::string_view rest = view.substr(offset);
-    const std::size_t bytes = WholeRecord(rest);
-    if (bytes == 0) {
-      // A last record cut short by a crash is set aside too: its message may have been answered.
-      const std::size_t next = NextWholeRecord(view, offset);
-      setAside(next == std::string_view::npos ? view.size() : next);
-      continue;
-    }
-    const std::uint64_t sequence = ReadLittleEndian(rest.substr(1), kSequenceBytes);
-    // A done mark beyond every message read would count messages done that never were; only a
-    // rotated file starts with one.
-    if (rest[0] == kDoneRecord && sequence > last && offset > 0) {
-      setAside(offset + bytes);
-      continue;
-    }
-    if (rest[0] == kMessageRecord) {
-      if (sequence > done) {
-        pending.insert_or_assign(sequence, *protocol::Message::fromBytes(rest.substr(
-                                               1 + kSequenceBytes, protocol::Message::kSize)));
-      }
-    } else if (rest[0] == kDoneRecord) {
-      done = std::max(done, sequence);
-      pending.erase(pending.begin(), pending.upper_bound(done));
-    } else {
-      pending.erase(sequence);
-    }
-    last = std::max(last, sequence);
-    if (!damaged.empty()) whole.append(rest.substr(0, bytes));
-    offset += bytes;
-  }
-
-  if (!damaged.empty()) {
-    // A stop between setting them aside and writing the file again left them in both.
-    if (EndsTheDamagedFile(damaged)) {
-      log_.AddLog(label_ +
-                  " : written again without the damaged bytes set aside at the start "
-                  "before");
-    } else {
-      for (const std::string& line : lines) log_.AddLog(line);
-      SetAside(damaged);
-    }
-    Rewrite(whole);
-  } else {
-    size_ = offset;
-  }
-  ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
-  lastSequence_ = last;
-  doneSequence_ = done;
-  std::vector<Entry> entries;
-  entries.reserve(pending.size());
-  for (auto& [sequence, message] : pending) entries.push_back({sequence, std::move(message)});
-  return entries;
+  return fd;
 }
 
 std::string JournalFile::ReadWhole() {
@@ -269,26 +416,33 @@ std::string JournalFile::ReadWhole() {
   }
 }
 
-void JournalFile::DamagedLines(std::string_view content, std::size_t from, std::size_t end,
-                               std::vector<std::string>& lines) const {
+std::vector<std::size_t> JournalFile::DamagedLines(std::string_view content, std::size_t from,
+                                                   std::size_t end,
+                                                   std::vector<std::string>& lines) const {
   const DamagedRecords records = ReadDamaged(content, from, end);
-  const auto message = [content](std::size_t at) {
-    std::string bytes(content.substr(at + 1 + kSequenceBytes, protocol::Message::kSize));
+  // Each message in the order of the file; those whole but for their kind byte say so.
+  std::vector<std::pair<std::size_t, bool>> messages;
+  for (const std::size_t at : records.messages) messages.emplace_back(at, false);
+  for (const std::size_t at : records.wholeMessages) messages.emplace_back(at, true);
+  std::sort(messages.begin(), messages.end());
+  const auto message = [content](const std::pair<std::size_t, bool>& record) {
+    std::string bytes(content.substr(record.first + 1 + kSequenceBytes, protocol::Message::kSize));
     std::replace(bytes.begin(), bytes.end(), '\0', ' ');
-    return bytes;
+    return (record.second ? ", only its kind damaged, kept : " : " : ") + bytes;
   };
   std::string line = label_ + " : damaged record set aside in " + fileName_ + ".damaged : byte " +
                      std::to_string(from) + ", " + std::to_string(end - from) + " bytes";
   if (records.count == 1) {
-    if (!records.messages.empty()) line += " : " + message(records.messages.front());
+    if (!messages.empty()) line += message(messages.front());
     lines.push_back(line);
-    return;
+    return records.wholeMessages;
   }
   lines.push_back(line + ", " + std::to_string(records.count) + " records");
-  for (const std::size_t at : records.messages) {
-    lines.push_back(label_ + " : damaged record at byte " + std::to_string(at) + " : " +
-                    message(at));
+  for (const auto& record : messages) {
+    lines.push_back(label_ + " : damaged record at byte " + std::to_string(record.first) +
+                    message(record));
   }
+  return records.wholeMessages;
 }
 
 bool JournalFile::EndsTheDamagedFile(const std::string& bytes) const {
@@ -309,10 +463,10 @@ bool JournalFile::EndsTheDamagedFile(const std::string& bytes) const {
 
 void JournalFile::SetAside(const std::string& bytes) {
   const std::string aside = path() + ".damaged";
-  const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const bool kept = fd >= 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const int fd = OpenRegularFile(aside, O_CREAT | O_APPEND);
+  const bool kept = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const std::string reason = SystemError(label_ + " " + aside);
-  if (fd >= 0) ::close(fd);
+  ::close(fd);
   if (!kept) {
     Close();
     throw std::runtime_error(reason);
@@ -321,11 +475,11 @@ void JournalFile::SetAside(const std::string& bytes) {
 
 void JournalFile::Rewrite(const std::string& records) {
   const std::string fresh = path() + ".new";
-  const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0 || !WriteAll(fd, records) || ::fsync(fd) != 0 ||
-      ::rename(fresh.c_str(), path().c_str()) != 0) {
+  // What is there and no regular file is not ours to remove.
+  const int fd = OpenRegularFile(fresh, O_CREAT | O_TRUNC);
+  if (!WriteAll(fd, records) || ::fsync(fd) != 0 || ::rename(fresh.c_str(), path().c_str()) != 0) {
     const std::string reason = SystemError(label_ + " " + fresh);
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
     ::unlink(fresh.c_str());
     Close();
     throw std::runtime_error(reason);

@@ -9,12 +9,14 @@
 //   'S' sequence (8) crc32 (4)                 this one message is done (out of order)
 // The crc (zlib's crc32) covers the type, the sequence and the payload. A message may have been
 // answered or sent once its record was durable, so a damaged record is never simply dropped:
-// bytes whose check fails, a last record cut short among them, and a done mark beyond every
-// message read (only a rotated file starts with one) are set aside whole in
+// bytes whose check fails, a last record cut short among them, a done mark beyond every message
+// read, and a leading done mark at or above a message record after it (only rotation writes a
+// leading mark, and every later message is above it) are set aside whole in
 // <folder>/<name>.damaged and named in the log with the number of records they span and every
-// message still whole in them; reading goes on with the next whole record, and the file is then
-// written again without them. Bytes a stop left both set aside and in the file are not set
-// aside again.
+// message still in them; reading goes on with the next whole record, and the file is then
+// written again without them. A message record whose check holds once its kind byte is taken as
+// 'M' is whole: named as kept, it counts as the record it was, and the file written again holds
+// it as it was written. Bytes a stop left both set aside and in the file are not set aside again.
 //
 // Past `maxBytes` the file rotates once everything in it is done: it is kept as <name>.1
 // (replacing an older one) and a new one starts, holding the last sequence.
@@ -66,7 +68,8 @@ class JournalFile {
 
   // Opens the file, creating the folder and the file when missing, and returns the messages
   // not yet done, oldest first. Throws std::runtime_error when the file cannot be opened, is not
-  // a regular file, cannot be read, or cannot be written again without its damaged records.
+  // a regular file, cannot be read, or cannot be written again without its damaged records (also
+  // when <name>.damaged or <name>.new is there and not a regular file).
   std::vector<Entry> Open();
   bool isOpen() const { return fd_ >= 0; }
   void Close();
@@ -91,13 +94,21 @@ class JournalFile {
   bool WriteRecord(const std::string& record, bool sync);
   // Writes a done or settled mark, logging a failure.
   bool WriteMark(char type, std::uint64_t sequence);
+  // Opens `file` of this journal (flags beside read and write). When it cannot, or `file` is not
+  // a regular file (which it never waits for), closes the journal and throws std::runtime_error
+  // with the label and the file.
+  int OpenRegularFile(const std::string& file, int flags);
   // The whole file, from where it is open; closes it and throws std::runtime_error when it
   // cannot be read.
   std::string ReadWhole();
+  // What the file's bytes hold: the messages not done, the sequences, what is set aside.
+  struct Reading;
+  Reading ReadRecords(std::string_view content, bool leadingMarkDamaged) const;
   // The log lines that name the damaged bytes of `content` from `from` to `end`: their place, size
-  // and number of records, and every message still whole in them.
-  void DamagedLines(std::string_view content, std::size_t from, std::size_t end,
-                    std::vector<std::string>& lines) const;
+  // and number of records, and every message still in them. Returns where the messages whole but
+  // for their kind byte start.
+  std::vector<std::size_t> DamagedLines(std::string_view content, std::size_t from, std::size_t end,
+                                        std::vector<std::string>& lines) const;
   // Whether the file of damaged records ends with `bytes`: they were set aside before.
   bool EndsTheDamagedFile(const std::string& bytes) const;
   // Keeps `bytes` whole in the file of damaged records, synced.

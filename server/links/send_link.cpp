@@ -61,6 +61,8 @@ SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queu
   connect(&SendTimer, &QTimer::timeout, this, &SendLink::SendTimerTimer);
   AckTimer_.setSingleShot(true);
   connect(&AckTimer_, &QTimer::timeout, this, &SendLink::AckTimeout);
+  CloseTimer_.setSingleShot(true);
+  connect(&CloseTimer_, &QTimer::timeout, this, &SendLink::CloseTimeout);
   pauseTimer_.setSingleShot(true);
   pauseTimer_.setTimerType(Qt::PreciseTimer);
   connect(&pauseTimer_, &QTimer::timeout, this, &SendLink::PauseOver);
@@ -85,6 +87,7 @@ void SendLink::Close() {
   disconnect(&SendQueue_, nullptr, this, nullptr);
   SendTimer.stop();
   AckTimer_.stop();
+  CloseTimer_.stop();
   pauseTimer_.stop();
   // A close event would arm the timer again for what still waits.
   ClientSocket.disconnect(this);
@@ -130,6 +133,14 @@ void SendLink::AckTimeout() {
               " ms, connection closed : " + waitingFor_);
   // The row keeps its state for the operator; the close arms the timer for the next message.
   NotAcknowledged();
+  ClientSocket.abort();
+  RearmAfterConnection();
+}
+
+void SendLink::CloseTimeout() {
+  // The message is acknowledged; only the connection is left to end.
+  log_.AddLog("Connection not closed by the network within " + std::to_string(limits_.ackCloseMs) +
+              " ms of the ACK, closed : " + waitingFor_);
   ClientSocket.abort();
   RearmAfterConnection();
 }
@@ -209,8 +220,13 @@ void SendLink::ClientSocketRead() {
     }
     if (received <= 0) return;
     if (!AckBuf_.Received(static_cast<int>(received))) continue;
-    // Another message's acknowledgement leaves the time limit running for this one's.
-    if (ProcessAcknowledgement()) AckTimer_.stop();
+    // Another message's acknowledgement leaves the time limit running for this one's. Once it
+    // is in, the network closes the connection; one held open (or half-open) would hold every
+    // later message, so its close is waited for a bounded time.
+    if (ProcessAcknowledgement()) {
+      AckTimer_.stop();
+      CloseTimer_.start(limits_.ackCloseMs);
+    }
     AckBuf_.Reset();
   }
 }
@@ -256,6 +272,7 @@ bool SendLink::ProcessAcknowledgement() {
 
 void SendLink::ClientSocketDisconnect() {
   AckTimer_.stop();
+  CloseTimer_.stop();
   NotAcknowledged();
   RearmAfterConnection();
 }
@@ -315,7 +332,9 @@ void SendLink::ClientSocketError(QAbstractSocket::SocketError error) {
   if (error == QAbstractSocket::RemoteHostClosedError) return;
   if (SendQueue_.empty()) return;
   RearmAfterConnection();
-  log_.AddLog("Client Socket ErrCode = " + SystemErrorText(ClientSocket, error));
+  // A network that refuses connections fails every attempt, one an interval.
+  const std::string line = "Client Socket ErrCode = " + SystemErrorText(ClientSocket, error);
+  socketErrors_.Add(line, line);
 }
 
 }  // namespace kovo::links

@@ -4,9 +4,12 @@
 // the first queued message in one 300-byte write, reads the network's 22-byte acknowledgement
 // and marks the request row acknowledged; the network closes the connection, and the next
 // message goes out one SEND_SOCK_TIME interval after that close. The link closes a connection
-// itself only when the connection or the acknowledgement does not come within the time limit
-// (LinkLimits ackWaitMs): that message's row keeps its state and the queue moves on. A message
-// that cannot be written is dropped (its request row marked failed) and never sent again.
+// itself when the connection or the acknowledgement does not come within the time limit
+// (LinkLimits ackWaitMs): that message's row keeps its state and the queue moves on; and when
+// the network has not closed it within ackCloseMs of the acknowledgement (a held or half-open
+// connection), logged once. A message that cannot be written is dropped (its request row marked
+// failed) and never sent again. Socket errors repeated while the network refuses connections are
+// logged once a minute with their count (ThrottledLog).
 //
 // An acknowledgement counts only for the message written on its connection: it must name that
 // message's code, number and date. Any other is logged and changes nothing.
@@ -41,6 +44,7 @@
 
 #include "server/core/link_limits.h"
 #include "server/core/send_queue.h"
+#include "server/core/throttled_log.h"
 #include "server/links/ack_updates.h"
 #include "server/links/acknowledgement.h"
 #include "server/links/socket_event.h"
@@ -81,7 +85,8 @@ class SendLink : public QObject {
   // is left to its owner.
   void Close();
 
-  // The acknowledgement's time limit; the next connection uses it.
+  // The acknowledgement's time limit and the wait for the close after it; the next connection
+  // uses them.
   void SetLimits(const LinkLimits& limits) { limits_ = limits; }
 
   // Start-up: opens the acknowledgement journal in `folder` and tries again the row updates an
@@ -125,6 +130,8 @@ class SendLink : public QObject {
   void ClientSocketDisconnect();
   void ClientSocketError(QAbstractSocket::SocketError error);
   void AckTimeout();
+  // The network kept the connection open past ackCloseMs after the acknowledgement.
+  void CloseTimeout();
   // The link's own arming once a connection has ended (closed, failed or given up): the next
   // message waits one full interval.
   void RearmAfterConnection();
@@ -151,6 +158,8 @@ class SendLink : public QObject {
   QTcpSocket ClientSocket;
   QTimer SendTimer;
   QTimer AckTimer_;
+  QTimer CloseTimer_;
+  ThrottledLog socketErrors_{log_};
   // Owed messages the network did not acknowledge, until their pause is over.
   std::multimap<std::chrono::steady_clock::time_point, QueuedMessage> paused_;
   QTimer pauseTimer_;

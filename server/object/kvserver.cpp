@@ -25,6 +25,12 @@ class HandoverLog final : public Log {
   MainThreadHandover& handover_;
 };
 
+std::string SendDescFailure(const std::string& upcode, const std::string& userid,
+                            const std::string& SrtNo, const std::string& EndNo) {
+  return "CreatSendData Procedure Internal Error : " + upcode + ":" + userid + ":" + SrtNo + ":" +
+         EndNo;
+}
+
 }  // namespace
 
 db::Settings DefaultObjectSettings() {
@@ -94,9 +100,15 @@ int TKVSERVER::cms_senddesc(const std::string& upcode, const std::string& userid
     return built ? 1 : 0;
   } catch (const HandoverClosed&) {
     return 0;  // shutting down: nothing was built
+  } catch (const db::Error& error) {
+    // The client reads why, as it does for its own statements.
+    handover_->AddLog(SendDescFailure(upcode, userid, SrtNo, EndNo) + " : " + db::describe(error));
+    throw;
+  } catch (const std::exception& error) {
+    handover_->AddLog(SendDescFailure(upcode, userid, SrtNo, EndNo) + " : " + db::describe(error));
+    return 0;
   } catch (...) {
-    handover_->AddLog("CreatSendData Procedure Internal Error : " + upcode + ":" + userid + ":" +
-                      SrtNo + ":" + EndNo);
+    handover_->AddLog(SendDescFailure(upcode, userid, SrtNo, EndNo));
     return 0;
   }
 }

@@ -36,8 +36,9 @@ class TKVSERVER {
   void cms_insert1(const std::string& ssql);
   // The server's local time as "yyyymmddhhnnss".
   std::string cms_time();
-  // 1 when the send dispatcher built the range, 0 when it failed or raised an error (logged),
-  // -1 at once when message building is busy.
+  // 1 when the send dispatcher built the range, 0 when it failed or raised an error (logged
+  // with the error), -1 at once when message building is busy. A database error is logged and
+  // thrown on (db::Error), so the client reads it as it does its statements' errors.
   int cms_senddesc(const std::string& upcode, const std::string& userid, const std::string& SrtNo,
                    const std::string& EndNo, const std::string& time);
   void cms_insert2(const std::string& ssql);

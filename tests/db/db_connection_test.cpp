@@ -250,7 +250,20 @@ TEST_F(DbConnectionTest, ALostConnectionConnectsAgainAndNeverRunsAStatementTwice
     connection.exec("INSERT INTO scratch VALUES (" + std::to_string(++id) + ", 'after')");
     EXPECT_FALSE(connection.lost());
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_TRUE(events[0].starts_with("Database connection lost : ")) << events[0];
+    // The line carries the error's number before its text, as every failure line does.
+    const Settings& settings = db_.settings();
+    const std::string lost = "Database connection lost : " + settings.user + "@" + settings.host +
+                             ":" + settings.port + "/" + settings.database + " : ";
+    ASSERT_TRUE(events[0].starts_with(lost)) << events[0];
+    const std::string error = events[0].substr(lost.size());
+    const std::size_t blank = error.find(' ');
+    ASSERT_NE(blank, std::string::npos) << events[0];
+    EXPECT_TRUE(isDigits(error.substr(0, blank)) &&
+                isConnectionLoss(static_cast<unsigned>(std::stoul(error.substr(0, blank)))))
+        << events[0];
+    if (c.when == When::kDuringAStatement) {
+      EXPECT_EQ(error.substr(0, blank), "2013") << events[0];
+    }
     EXPECT_TRUE(events[1].starts_with("Database reconnected : ")) << events[1];
   }
   EXPECT_EQ(QueryRows(connection(), "SELECT id, txt FROM scratch ORDER BY id"),

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -64,7 +65,7 @@ class FakeWork final : public MainThreadWork {
     Record("CreatSendData " + r.upcode + ":" + r.userId + ":" + r.SrtNo + ":" + r.EndNo + ":" +
            r.sendTime);
     sendLockHeld = !gbSendLock.IsFree();
-    if (sendThrows) throw std::runtime_error("builder failed");
+    if (sendError) std::rethrow_exception(sendError);
     return sendResult;
   }
   std::optional<char> BankOpenState(const std::string& Bankid, const std::string& Firmid) override {
@@ -93,7 +94,7 @@ class FakeWork final : public MainThreadWork {
   bool allOnMainThread() const { return allOnMainThread_; }
 
   bool sendResult = true;
-  bool sendThrows = false;
+  std::exception_ptr sendError;
   bool sendLockHeld = false;
   std::map<std::pair<std::string, std::string>, char> banks;
   std::string notice;
@@ -304,47 +305,67 @@ TEST_F(ObjectServiceTest, ConcurrentReservationsNeverOverlap) {
   EXPECT_EQ(Counter(), std::to_string(2 * kRangesPerClient * kRangeSize + kOwnNumbers));
 }
 
+// A database error ends the call with that error, as a statement's does, and both failures log
+// their reason.
 TEST_F(ObjectServiceTest, SendDescHandsTheRangeToTheMainThreadUnderTheSendLock) {
   struct Case {
     const char* label;
     bool lockTaken;
     bool result;
-    bool throws;
+    std::exception_ptr error;
     int expected;
+    std::string callError;  // what the client reads instead of a result
     std::vector<std::string> calls;
     std::vector<std::string> log;
   };
   const std::string call = "CreatSendData 0011000:김철수:1:25:143000";
+  const std::string lockWait = "Lock wait timeout exceeded; try restarting transaction";
   const Case cases[] = {
-      {"busy", true, true, false, -1, {}, {}},
-      {"built", false, true, false, 1, {call}, {}},
-      {"failed", false, false, false, 0, {call}, {}},
+      {"busy", true, true, nullptr, -1, "", {}, {}},
+      {"built", false, true, nullptr, 1, "", {call}, {}},
+      {"failed", false, false, nullptr, 0, "", {call}, {}},
       {"raised",
        false,
        true,
-       true,
+       std::make_exception_ptr(std::runtime_error("builder failed")),
        0,
+       "",
        {call},
-       {"CreatSendData Procedure Internal Error : 0011000:김철수:1:25"}},
+       {"CreatSendData Procedure Internal Error : 0011000:김철수:1:25 : builder failed"}},
+      {"database error",
+       false,
+       true,
+       std::make_exception_ptr(db::Error(lockWait, 1205)),
+       0,
+       lockWait,
+       {call},
+       {"CreatSendData Procedure Internal Error : 0011000:김철수:1:25 : 1205 " + lockWait}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     work_.sendResult = c.result;
-    work_.sendThrows = c.throws;
+    work_.sendError = c.error;
     work_.sendLockHeld = false;
     log_.clear();
     if (c.lockTaken) {
       ASSERT_TRUE(gbSendLock.TryTake());
     }
     // Numbers where texts are expected arrive as their decimal text.
-    const int result = WithClient([](ObjectClient& client) {
-      return client.Call("cms_senddesc", {"0011000", "김철수", 1, "25", 143000}).toInt();
+    const auto [result, callError] = WithClient([](ObjectClient& client) {
+      try {
+        return std::pair(
+            client.Call("cms_senddesc", {"0011000", "김철수", 1, "25", 143000}).toInt(),
+            std::string());
+      } catch (const ObjectCallError& error) {
+        return std::pair(0, std::to_string(error.code()) + " " + error.what());
+      }
     });
     if (c.lockTaken) {
       EXPECT_FALSE(gbSendLock.IsFree()) << "the object freed a flag it had not taken";
       gbSendLock.Release();
     }
     EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(callError, c.callError.empty() ? "" : "-32000 " + c.callError);
     std::vector<std::string> expectedCalls;
     for (const std::string& line : c.calls) expectedCalls.push_back(text::toCp949(line));
     EXPECT_EQ(work_.Calls(), expectedCalls);

@@ -343,6 +343,45 @@ TEST_F(SendLinkTest, ASilentNetworkDoesNotStopLaterMessages) {
   EXPECT_EQ(peer_.connections().size(), 2u);
 }
 
+// A network that acknowledges and then keeps the connection open (or a half-open one: a node
+// gone after its acknowledgement) does not hold the queue: the link waits ACK_CLOSE_TIME for the
+// close, not the acknowledgement's own limit, then closes the connection itself with one line,
+// and the next message goes.
+TEST_F(SendLinkTest, AConnectionHeldOpenAfterItsAcknowledgementDoesNotStopTheNext) {
+  LinkLimits limits;
+  limits.ackWaitMs = 60000;
+  limits.ackCloseMs = 200;
+  link_->SetLimits(limits);
+  UpstreamPeer::AckBehaviour holding;
+  holding.closeAfterAck = false;
+  peer_.setAckBehaviour(holding);
+  std::vector<qint64> ackedNs;
+  QObject::connect(&peer_, &UpstreamPeer::acknowledged,
+                   [&](const QByteArray&) { ackedNs.push_back(peer_.elapsedNs()); });
+  insertRow("GICHE", 1, kToday);
+  insertRow("GICHE", 2, kToday);
+  send(makeMessage("0100100", 1, kToday));
+  send(makeMessage("0100100", 2, kToday));
+
+  ASSERT_TRUE(waitUntil([&] { return peer_.received().size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return !link_->HasOpenConnection() && queue_.empty(); }));
+  ASSERT_EQ(peer_.connections().size(), 2u);
+  ASSERT_EQ(ackedNs.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(waitUntil([&] { return peer_.connections()[i].closedNs >= 0; }));
+    // The network had its time to close, and then the link closed.
+    EXPECT_GE(peer_.connections()[i].closedNs - ackedNs[i], limits.ackCloseMs * 1'000'000LL);
+    EXPECT_EQ(srFlag("GICHE", i + 1, kToday), "2");
+  }
+  EXPECT_EQ(countLines("Connection not closed by the network"), 2);
+  EXPECT_TRUE(hasLine(
+      "Connection not closed by the network within 200 ms of the ACK, closed : 0100100 : 000001"));
+  EXPECT_EQ(countLines("ACK not received"), 0);
+  EXPECT_EQ(countLines("Client Socket ErrCode"), 0);
+  EXPECT_EQ(link_->SentCount(), 2);
+}
+
 TEST_F(SendLinkTest, RetriesEveryIntervalWhileTheNetworkRefuses) {
   insertRow("GICHE", 1, kToday);
   peer_.StopListening();
@@ -353,9 +392,23 @@ TEST_F(SendLinkTest, RetriesEveryIntervalWhileTheNetworkRefuses) {
   // The system's error number and text, not Qt's enum value (0 for a refused connection).
   const std::string refused =
       "Client Socket ErrCode = " + std::to_string(ECONNREFUSED) + " " + std::strerror(ECONNREFUSED);
-  ASSERT_TRUE(waitUntil([&] { return countLines(refused) >= 3; }));
+  ASSERT_TRUE(waitUntil([&] { return countLines(refused) == 1; }));
+  // Some ten attempts fail meanwhile: the first is logged at once, the rest only counted.
+  waitUntil([&] { return elapsed.elapsed() >= 10 * kIntervalMs; });
+  EXPECT_EQ(countLines(refused), 1);
+  // Once the minute is over, the next failure writes the count.
+  clock_.advanceSeconds(60);
+  const std::string counted = refused + " (";
+  ASSERT_TRUE(waitUntil([&] { return countLines(counted) == 1; }));
+  const auto lines = log_.lines();
+  const auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.starts_with(counted); });
+  ASSERT_NE(line, lines.end());
+  const long held = std::stol(line->substr(counted.size()));
+  EXPECT_EQ(line->substr(line->find(' ', counted.size())), " more since the last line)");
+  EXPECT_GE(held, 2);
   // Each attempt waits a full interval after the previous one failed.
-  EXPECT_LE(countLines(refused), elapsed.elapsed() / kIntervalMs + 1);
+  EXPECT_LE(held + 1, elapsed.elapsed() / kIntervalMs + 1);
   EXPECT_EQ(queue_.size(), 1u);
   EXPECT_EQ(srFlag("GICHE", 1, kToday), "1");
 

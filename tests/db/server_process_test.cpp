@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,9 +25,13 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "server/app/registration.h"
+#include "server/links/journal_file.h"
+#include "server/links/receive_journal.h"
+#include "server/links/send_journal.h"
 #include "server/logging/server_log.h"
 #include "server/object/client/server_locator.h"
 #include "tests/support/free_ports.h"
+#include "tests/support/recording_log.h"
 #include "tests/support/server_program.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
@@ -138,9 +143,27 @@ void CallOnceAndLeave(const ProgramFolder& folder) {
   client.Disconnect();
 }
 
+// A journal `name` at `path` with more messages than a pipe holds and damaged bytes at its end,
+// and a FIFO where the start sets them aside or writes the journal again (`suffix`).
+void DamagedJournalBesideAFifo(const links::JournalName& name, const std::string& path,
+                               const char* suffix) {
+  {
+    RecordingLog log;
+    links::JournalFile journal(QFileInfo(QString::fromStdString(path)).path().toStdString(), name,
+                               log, links::kNoJournalSync);
+    journal.Open();
+    protocol::Message message;
+    message.setService("QX2");
+    journal.AppendAll(std::vector<protocol::Message>(300, message));
+  }
+  std::ofstream(path, std::ios::binary | std::ios::app) << std::string(313, 'x');
+  ASSERT_EQ(::mkfifo((path + suffix).c_str(), 0600), 0);
+}
+
 // Without its journals the server could not keep what it acknowledges or owes: a start that
 // cannot open one ends the program, saying why in the log and on standard error. A FIFO or a
-// device in a journal's place is no journal either.
+// device in a journal's place is no journal either, nor where its damaged bytes are set aside
+// or where it is written again without them: the start neither waits for it nor removes it.
 TEST_F(ServerProcessTest, AJournalThatCannotBeOpenedEndsTheProgram) {
   struct Case {
     const char* file;
@@ -164,6 +187,16 @@ TEST_F(ServerProcessTest, AJournalThatCannotBeOpenedEndsTheProgram) {
          ASSERT_TRUE(QFile::link("/dev/zero", QString::fromStdString(path)));
        },
        ": not a regular file"},
+      {"receive.jnl", "Start-up ended at step 13, the program ends : Receive journal ",
+       [](const std::string& path) {
+         DamagedJournalBesideAFifo(links::kReceiveJournalName, path, ".damaged");
+       },
+       ".damaged: not a regular file"},
+      {"send.jnl", "Start-up ended at step 15, the program ends : Send journal ",
+       [](const std::string& path) {
+         DamagedJournalBesideAFifo(links::kSendJournalName, path, ".new");
+       },
+       ".new: not a regular file"},
   };
   // A program that read a device to its end would take the machine's memory with it.
   const auto boundedMemory = [] {
@@ -185,6 +218,13 @@ TEST_F(ServerProcessTest, AJournalThatCannotBeOpenedEndsTheProgram) {
     const std::string line = c.line + journal + c.reason;
     EXPECT_EQ(folder.count(line), 1) << folder.logText();
     EXPECT_TRUE(server->readAllStandardError().toStdString().find(line) != std::string::npos);
+    // A FIFO beside the journal is left as it was.
+    const std::string reason = c.reason;
+    if (reason.starts_with(".")) {
+      struct stat status {};
+      EXPECT_EQ(::lstat((journal + reason.substr(0, reason.find(':'))).c_str(), &status), 0);
+      EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    }
   }
 }
 

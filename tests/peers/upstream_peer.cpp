@@ -146,7 +146,11 @@ void UpstreamPeer::WritePieces(QTcpSocket* socket, const std::string& message, s
   if (!pieces.empty()) pieces.erase(pieces.begin());
   if (ack.empty() || pieces.empty()) {
     if (!ack.empty()) socket->write(ack.data(), static_cast<qint64>(ack.size()));
-    Close(socket);
+    if (behaviour_.closeAfterAck) {
+      Close(socket);
+    } else {
+      socket->flush();
+    }
     emit acknowledged(QByteArray(message.data(), static_cast<qsizetype>(message.size())));
     return;
   }

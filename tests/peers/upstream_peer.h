@@ -4,8 +4,9 @@
 // Send port side: listens on a port; on every connection it reads one 300-byte message,
 // records it, answers the 22-byte acknowledgement built from it and closes the connection.
 // How it answers can be changed: a delay, the acknowledgement written in pieces, NULs in place
-// of blanks, any rewrite of its bytes, no answer at all (close at once), and a time after which
-// a connection that has delivered no message is closed. StopListening refuses connections until
+// of blanks, any rewrite of its bytes, no answer at all (close at once), the connection kept
+// open after the answer, and a time after which a connection that has delivered no message is
+// closed. StopListening refuses connections until
 // the next Listen.
 //
 // The receive side (connecting to the server's receive port to deliver messages) is
@@ -44,7 +45,8 @@ class UpstreamPeer : public QObject {
     bool blanksAsNuls = false;  // every blank of the acknowledgement sent as NUL
     // Applied last to the acknowledgement's bytes; may change their length.
     std::function<std::string(std::string)> rewrite;
-    int idleTimeoutMs = 0;  // > 0: close a connection that has delivered no message by then
+    int idleTimeoutMs = 0;      // > 0: close a connection that has delivered no message by then
+    bool closeAfterAck = true;  // false: keep the connection open until the other end closes it
   };
 
   struct ReceivedMessage {

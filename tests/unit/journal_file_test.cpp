@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -33,6 +34,16 @@ protocol::Message Numbered(int seqNo) {
   message.setSeqNo(std::to_string(seqNo));
   message.writeText(120, 10, "BODY" + std::to_string(seqNo));
   return message;
+}
+
+// A done mark of `sequence`, as the journal writes one.
+std::string DoneMark(std::uint64_t sequence) {
+  std::string record = "D";
+  for (int i = 0; i < 8; ++i) record.push_back(static_cast<char>((sequence >> (8 * i)) & 0xFF));
+  const uLong crc =
+      ::crc32(0, reinterpret_cast<const Bytef*>(record.data()), static_cast<uInt>(record.size()));
+  for (int i = 0; i < 4; ++i) record.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  return record;
 }
 
 std::vector<std::uint64_t> Sequences(const std::vector<JournalFile::Entry>& entries) {
@@ -140,7 +151,9 @@ TEST_F(JournalFileTest, ADamagedOrCutLastRecordIsSetAside) {
 }
 
 // One flipped bit inside a record of the middle: that record is set aside whole and named, and
-// every record after it still counts. Both journals read their files alike.
+// every record after it still counts. A record whose kind byte alone is damaged still holds its
+// message whole: named as kept, it counts too, and the journal keeps it. Both journals read their
+// files alike.
 TEST_F(JournalFileTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
   constexpr std::size_t kRecord = 313;
   constexpr std::size_t kTenth = 9 * kRecord;
@@ -148,23 +161,26 @@ TEST_F(JournalFileTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
     const char* name;
     JournalName file;
     std::size_t flipAt;
+    bool kept;
   } cases[] = {
-      {"type", kReceiveJournalName, kTenth},
-      {"sequence", kReceiveJournalName, kTenth + 3},
-      {"message", kReceiveJournalName, kTenth + 100},
-      {"crc", kReceiveJournalName, kTenth + kRecord - 2},
-      {"send journal", kSendJournalName, kTenth + 100},
+      {"type", kReceiveJournalName, kTenth, true},
+      {"type, send journal", kSendJournalName, kTenth, true},
+      {"sequence", kReceiveJournalName, kTenth + 3, false},
+      {"message", kReceiveJournalName, kTenth + 100, false},
+      {"crc", kReceiveJournalName, kTenth + kRecord - 2, false},
+      {"send journal", kSendJournalName, kTenth + 100, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder() + "/" + c.file.file;
     std::string bytes = Written(c.file, 100);
+    const std::string written = bytes;
     bytes[c.flipAt] = static_cast<char>(bytes[c.flipAt] ^ 0x04);
     WriteFileBytes(path, bytes);
 
     std::vector<std::uint64_t> expected;
     for (std::uint64_t i = 1; i <= 100; ++i) {
-      if (i != 10) expected.push_back(i);
+      if (i != 10 || c.kept) expected.push_back(i);
     }
     {
       JournalFile journal(folder(), c.file, log_, kNoJournalSync);
@@ -179,20 +195,23 @@ TEST_F(JournalFileTest, ADamagedRecordIsSetAsideAndTheRecordsAfterItCount) {
     // Named once, with its message; kept whole beside the journal, which goes on without it.
     std::string message = bytes.substr(kTenth + 9, 300);
     std::replace(message.begin(), message.end(), '\0', ' ');
-    EXPECT_EQ(log_.lines(),
-              std::vector<std::string>{std::string(c.file.label) +
-                                       " : damaged record set aside in " + c.file.file +
-                                       ".damaged : byte 2817, 313 "
-                                       "bytes : " +
-                                       message});
+    EXPECT_EQ(log_.lines(), std::vector<std::string>{
+                                std::string(c.file.label) + " : damaged record set aside in " +
+                                c.file.file + ".damaged : byte 2817, 313 bytes" +
+                                (c.kept ? ", only its kind damaged, kept : " : " : ") + message});
     EXPECT_EQ(FileBytes(path + ".damaged"), bytes.substr(kTenth, kRecord));
-    EXPECT_EQ(fs::file_size(path), 100 * kRecord);
+    // Written again as it was first written, or without the damaged record; then message 101.
+    EXPECT_EQ(fs::file_size(path), (c.kept ? 101 : 100) * kRecord);
+    if (c.kept) {
+      EXPECT_EQ(FileBytes(path).substr(0, 100 * kRecord), written);
+    }
   }
 }
 
 // Damage that spans more than one record (the checks of two records side by side, a damaged
-// record before a cut tail, a zeroed page): the line counts the records it spans, and every
-// message still whole in it is logged; the records around it count.
+// record before a cut tail, a zeroed page, a damaged kind byte among them): the line counts the
+// records it spans, and every message still in it is logged; the records around it count, and
+// so does a message whole but for its kind byte.
 TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
   constexpr std::size_t kRecord = 313;
   const auto flip = [](std::string& bytes, std::size_t at) {
@@ -207,6 +226,7 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
     std::size_t bytes;
     int spans;
     std::vector<std::size_t> logged;  // the records whose messages are named
+    std::vector<std::size_t> kept;    // of them, those whole but for their kind byte
   } cases[] = {
       {"checks of two records side by side",
        kSendJournalName,
@@ -218,7 +238,8 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
        9 * kRecord,
        2 * kRecord,
        2,
-       {9, 10}},
+       {9, 10},
+       {}},
       {"two damaged records side by side",
        kReceiveJournalName,
        20,
@@ -229,7 +250,8 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
        9 * kRecord,
        2 * kRecord,
        2,
-       {9, 10}},
+       {9, 10},
+       {}},
       {"a damaged record before a cut tail",
        kReceiveJournalName,
        20,
@@ -240,7 +262,8 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
        18 * kRecord,
        2 * kRecord - 10,
        2,
-       {18}},
+       {18},
+       {}},
       // Records 14 to 25 are zeros; of record 13 the head is left, of record 26 the tail.
       {"a zeroed 4 KB page",
        kSendJournalName,
@@ -249,7 +272,43 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
        13 * kRecord,
        14 * kRecord,
        14,
-       {13}},
+       {13},
+       {}},
+      {"a damaged kind beside a damaged record",
+       kReceiveJournalName,
+       20,
+       [&](std::string& b) {
+         flip(b, 9 * kRecord);
+         flip(b, 10 * kRecord + 150);
+       },
+       9 * kRecord,
+       2 * kRecord,
+       2,
+       {9, 10},
+       {9}},
+      {"a damaged kind between two damaged records",
+       kSendJournalName,
+       20,
+       [&](std::string& b) {
+         flip(b, 9 * kRecord + 150);
+         flip(b, 10 * kRecord);
+         flip(b, 11 * kRecord + 150);
+       },
+       9 * kRecord,
+       3 * kRecord,
+       3,
+       {9, 10, 11},
+       {10}},
+      // The page's last byte is the kind byte of record 759; of record 745 the head is left.
+      {"a zeroed 4 KB page ending on a kind byte",
+       kReceiveJournalName,
+       770,
+       [](std::string& b) { std::fill(b.begin() + 57 * 4096, b.begin() + 58 * 4096, '\0'); },
+       745 * kRecord,
+       15 * kRecord,
+       15,
+       {745, 759},
+       {759}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,10 +320,20 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
     JournalFile journal(folder(), c.file, log_, kNoJournalSync);
     const auto pending = journal.Open();
     std::vector<std::uint64_t> expected;
+    const auto kept = [&](std::size_t record) {
+      return std::find(c.kept.begin(), c.kept.end(), record) != c.kept.end();
+    };
     for (std::size_t i = 0; i < static_cast<std::size_t>(c.records); ++i) {
-      if (i * kRecord < c.from || i * kRecord >= c.from + c.bytes) expected.push_back(i + 1);
+      if (i * kRecord < c.from || i * kRecord >= c.from + c.bytes || kept(i)) {
+        expected.push_back(i + 1);
+      }
     }
     EXPECT_EQ(Sequences(pending), expected);
+    for (const auto& entry : pending) {
+      if (kept(entry.sequence - 1)) {
+        EXPECT_EQ(entry.message, Numbered(static_cast<int>(entry.sequence)));
+      }
+    }
     const std::string label = c.file.label;
     std::vector<std::string> lines{label + " : damaged record set aside in " + c.file.file +
                                    ".damaged : byte " + std::to_string(c.from) + ", " +
@@ -274,10 +343,15 @@ TEST_F(JournalFileTest, DamageSpanningRecordsNamesEveryMessageStillInIt) {
       std::string message = bytes.substr(record * kRecord + 9, 300);
       std::replace(message.begin(), message.end(), '\0', ' ');
       lines.push_back(label + " : damaged record at byte " + std::to_string(record * kRecord) +
-                      " : " + message);
+                      (kept(record) ? ", only its kind damaged, kept : " : " : ") + message);
     }
     EXPECT_EQ(log_.lines(), lines);
     EXPECT_EQ(FileBytes(path + ".damaged"), bytes.substr(c.from, c.bytes));
+    // What is kept counts at the next start too, named no more.
+    log_.clear();
+    JournalFile reopened(folder(), c.file, log_, kNoJournalSync);
+    EXPECT_EQ(Sequences(reopened.Open()), expected);
+    EXPECT_TRUE(log_.lines().empty());
   }
 }
 
@@ -310,8 +384,10 @@ TEST_F(JournalFileTest, WhatIsNotARegularFileIsRefused) {
 
 // What cannot stand as a record is set aside, never dropped: a file shorter than a message
 // record that holds none, a done mark beyond every message read before it (it would count the
-// messages after it done), a damaged record. A stop between setting bytes aside and writing the
-// journal again leaves them in both: the next start neither sets them aside nor names them again.
+// messages after it done), a leading done mark at or above the messages after it (only rotation
+// writes one, below every later message; it would count them done), a damaged record. A stop
+// between setting bytes aside and writing the journal again leaves them in both: the next start
+// neither sets them aside nor names them again.
 TEST_F(JournalFileTest, WhatIsNoRecordIsSetAsideOnce) {
   struct Case {
     const char* name;
@@ -338,6 +414,24 @@ TEST_F(JournalFileTest, WhatIsNoRecordIsSetAsideOnce) {
        [](std::string&) {},
        {1, 2, 3},
        626,
+       13,
+       false},
+      {"a leading done mark above the messages after it",
+       [](ReceiveJournal& journal) {
+         for (int i = 1; i <= 3; ++i) journal.Append(Numbered(i));
+       },
+       [](std::string& b) { b.insert(0, DoneMark(20)); },
+       {1, 2, 3},
+       0,
+       13,
+       false},
+      {"a leading done mark at the message after it",
+       [](ReceiveJournal& journal) {
+         for (int i = 1; i <= 3; ++i) journal.Append(Numbered(i));
+       },
+       [](std::string& b) { b.insert(0, DoneMark(1)); },
+       {1, 2, 3},
+       0,
        13,
        false},
       {"a damaged record",

@@ -42,6 +42,9 @@ TEST(LinkLimitsTest, AValueOutsideItsRangeTakesTheDefaultWithALineNamingTheRange
       {"ACK_WAIT_TIME", "999", &LinkLimits::ackWaitMs, 30000,
        "config.ini LIMITS ACK_WAIT_TIME = 999 is not a whole number from 1000 to 300000; 30000 "
        "applies"},
+      {"ACK_CLOSE_TIME", "99", &LinkLimits::ackCloseMs, 1000,
+       "config.ini LIMITS ACK_CLOSE_TIME = 99 is not a whole number from 100 to 60000; 1000 "
+       "applies"},
       {"COM_MAX_CONNECTIONS", "0", &LinkLimits::objectMaxConnections, 64,
        "config.ini LIMITS COM_MAX_CONNECTIONS = 0 is not a whole number from 1 to 1000; 64 "
        "applies"},
@@ -57,6 +60,7 @@ TEST(LinkLimitsTest, AValueOutsideItsRangeTakesTheDefaultWithALineNamingTheRange
       {"LOGIN_TIME", "300", &LinkLimits::loginSeconds, 300, ""},
       {"RECV_IDLE_TIME", "3600", &LinkLimits::recvIdleSeconds, 3600, ""},
       {"ACK_WAIT_TIME", "1000", &LinkLimits::ackWaitMs, 1000, ""},
+      {"ACK_CLOSE_TIME", "60000", &LinkLimits::ackCloseMs, 60000, ""},
       {"RECV_MAX_CONNECTIONS", "5000", &LinkLimits::recvMaxConnections, 5000, ""},
       {"CLIENT_MAX_CONNECTIONS", "+1", &LinkLimits::clientMaxConnections, 1, ""},
       {"RE_REQUEST_DAY_MAX", "10000", &LinkLimits::reRequestsPerDay, 10000, ""},
