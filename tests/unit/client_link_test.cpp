@@ -183,13 +183,11 @@ TEST_F(ClientLinkTest, LoginAnswersWithAcceptanceThenTheModeFrame) {
     EXPECT_EQ(Person(c.userId)->GetPingCount(), 0);
 
     const std::string text = LoginFrame(c.userId, c.flag);
-    // Control bytes of the frames (STX, ETX) are written escaped.
-    std::vector<std::string> expected = {
-        text::escapeControls(text), "사용자 접속 : "_cp949 + c.userId,
-        "rcvtext : " + text::escapeControls(text), "userid  : " + c.userId};
+    // The frames' bytes as they came (the log escapes STX and ETX as it writes them).
+    std::vector<std::string> expected = {text, "사용자 접속 : "_cp949 + c.userId,
+                                         "rcvtext : " + text, "userid  : " + c.userId};
     if (c.flag == 'x') {
-      expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 +
-                         text::escapeControls(text));
+      expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + text);
     }
     const auto lines = log_.lines();
     ASSERT_GE(lines.size(), expected.size());
@@ -231,10 +229,12 @@ TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
   } cases[] = {
       {{"\x02"
         "Ckim       XX0\x03"},
-       "UserID 수신 오류 => 수신내역 : \\x02Ckim       XX0\\x03"_cp949},
+       "UserID 수신 오류 => 수신내역 : \x02"
+       "Ckim       XX0\x03"_cp949},
       {{"\x02"
         "Ckim\x03"},
-       "UserID 수신 오류 => 수신내역 : \\x02Ckim\\x03"_cp949},
+       "UserID 수신 오류 => 수신내역 : \x02"
+       "Ckim\x03"_cp949},
       {{"hello"}, "오류패킷 수신 => 수신내역 : hello"_cp949},
       // Unframed text runs to the next STX, not past it.
       {{"hello\x02"
@@ -324,7 +324,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
   caller->CallApprover("lee");
   ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFY); }));
   ASSERT_TRUE(WaitFor([&] { return lee->approverCalls() == 1; }));
-  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + text::escapeControls(kFY)));
+  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + kFY));
 
   for (const std::string target : {"park", "mod", "lee "}) {
     SCOPED_TRACE(target);
@@ -333,7 +333,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
     caller->CallApprover(target);
     ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFN); }));
     EXPECT_EQ(caller->frames(), std::vector<std::string>{kFN});
-    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + text::escapeControls(kFN)));
+    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + kFN));
   }
   Sync(*lee);
   Sync(*module);
@@ -538,7 +538,7 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
            std::string(size, fill) + "\x03";
   };
   const auto cut = [](const std::string& frame) {
-    return text::escapeControls(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
+    return std::string(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
   };
   const std::string junk = "오류패킷 수신 => 수신내역 : "_cp949;
   const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
