@@ -758,6 +758,46 @@ TEST_F(ClientLinkTest, OnlyThePeersClientAllowNamesAreServed) {
   EXPECT_EQ(CountLines("Client connection refused, address not allowed : 127.0.6.1"), 1u);
 }
 
+// An entry admits exactly the peers inside its network; an IPv4 peer meets an IPv6 network as
+// its IPv4-mapped address; an address written short is left out with a line.
+TEST(AllowedNetworksTest, AnEntryAdmitsExactlyThePeersInsideItsNetwork) {
+  struct Case {
+    const char* entry;
+    std::vector<const char*> admitted, refused;
+  } cases[] = {
+      {"::/0", {"::1", "fe80::1", "127.0.0.1", "::ffff:10.1.2.3"}, {}},
+      {"::1", {"::1"}, {"127.0.0.1", "::2"}},
+      {"0.0.0.0/0", {"127.0.0.1", "::ffff:10.1.2.3"}, {"::1"}},
+      {"::ffff:0:0/96", {"127.0.0.1", "::ffff:10.1.2.3"}, {"::1", "::2"}},
+      {"::ffff:10.0.0.0/104", {"10.9.9.9"}, {"11.0.0.1", "::1"}},
+      {"::/64", {"::1", "10.9.9.9"}, {"fe80::1"}},
+      {"fe80::/10", {"fe80::1"}, {"::1", "127.0.0.1"}},
+      {"127.0.0.1", {"127.0.0.1", "::ffff:127.0.0.1"}, {"127.0.0.2", "::1"}},
+      {"10.0.0.0/255.0.0.0", {"10.1.2.3"}, {"11.1.2.3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    RecordingLog log;
+    const AllowedNetworks allowed = AllowedNetworks::Parse({c.entry}, "CLIENT_ALLOW", log);
+    EXPECT_TRUE(log.lines().empty());
+    for (const char* peer : c.admitted) EXPECT_TRUE(allowed.Allows(QHostAddress(peer))) << peer;
+    for (const char* peer : c.refused) EXPECT_FALSE(allowed.Allows(QHostAddress(peer))) << peer;
+  }
+  for (const char* shorthand : {"127.1", "127.0.1", "2130706433", "0x7f.0.0.1", "127.000.0.1",
+                                "10/8", "127.1/32", "::ffff:127.1", "10.0.0.0/33", "nowhere"}) {
+    SCOPED_TRACE(shorthand);
+    RecordingLog log;
+    const AllowedNetworks allowed =
+        AllowedNetworks::Parse({shorthand, "192.0.2.1"}, "CLIENT_ALLOW", log);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"config.ini LIMITS CLIENT_ALLOW entry " +
+                                                    std::string(shorthand) +
+                                                    " is neither an address nor a network, left "
+                                                    "out"});
+    EXPECT_FALSE(allowed.Allows(QHostAddress("127.0.0.1")));
+    EXPECT_TRUE(allowed.Allows(QHostAddress("192.0.2.1")));
+  }
+}
+
 TEST_F(ClientLinkTest, CloseDropsEveryConnectionAndUser) {
   auto kim = LoginAs("kim");
   auto anonymous = Connect();
