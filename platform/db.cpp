@@ -51,9 +51,9 @@ bool PeerHasSpoken(MYSQL* mysql) {
   return ::poll(&waiting, 1, 0) > 0 && waiting.revents != 0;
 }
 
-// Text for one log line: control bytes as \xNN, at most kDescribedBytes of whole characters.
-std::string LineSafe(std::string_view text) {
-  return text::escapeControls(text::cp949Head(text, kDescribedBytes));
+// At most kDescribedBytes of whole characters; the log escapes what it writes.
+std::string Described(std::string_view text) {
+  return std::string(text::cp949Head(text, kDescribedBytes));
 }
 
 }  // namespace
@@ -126,13 +126,13 @@ bool isPassing(unsigned int number) {
 }
 
 std::string describe(const Error& error) {
-  const std::string text = LineSafe(error.what());
+  const std::string text = Described(error.what());
   return error.number() == 0 ? text : std::to_string(error.number()) + " " + text;
 }
 
 std::string describe(const std::exception& error) {
   if (const auto* database = dynamic_cast<const Error*>(&error)) return describe(*database);
-  return LineSafe(error.what());
+  return Described(error.what());
 }
 
 bool isDigits(std::string_view value) {

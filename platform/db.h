@@ -74,11 +74,11 @@ bool isPassing(unsigned int number);
 
 // The error for a log line: its number, a blank and its text ("1205 Lock wait timeout
 // exceeded; try restarting transaction"), the text alone for number 0. The text may echo a
-// statement's values, so control bytes are shown as \xNN and it is cut to kDescribedBytes
-// (whole cp949 characters).
+// statement's values, so it is cut to kDescribedBytes (whole cp949 characters); its bytes are
+// kept as they are, for the log escapes every line it writes (text::escapeControls).
 inline constexpr std::size_t kDescribedBytes = 300;
 std::string describe(const Error& error);
-// The same for an Error; the text alone, made safe the same way, for any other exception.
+// The same for an Error; the text alone, cut the same way, for any other exception.
 std::string describe(const std::exception& error);
 
 // True when value is one or more ASCII digits and nothing else. A value written into a

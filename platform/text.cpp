@@ -127,7 +127,7 @@ std::string_view cp949Head(std::string_view text, std::size_t maxBytes) {
 std::string escapeControls(std::string_view text) {
   const auto isControl = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
+    return byte < 0x20 || byte == 0x7F || c == '\\';
   };
   if (std::none_of(text.begin(), text.end(), isControl)) return std::string(text);
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -37,9 +37,11 @@ std::string_view cp949Head(std::string_view text, std::size_t maxBytes);
 
 // `text` made fit for one line of a log. What a peer sent reaches log lines in many forms (a
 // frame, a message, a user id, a statement it wrote, a database error echoing it): every byte
-// below 0x20, and 0x7F, is written as \xNN (two upper-case hex digits), so no text can end a
-// line or write one of its own, and a message logged whole stays whole. Every other byte (cp949
-// text) is written as it is.
+// below 0x20, 0x7F and the backslash are written as \xNN (two upper-case hex digits), so no text
+// can end a line or write one of its own, and a message logged whole stays whole. Every other
+// byte (cp949 text) is written as it is. A backslash in the result thus always opens \xNN: the
+// text's bytes are read back by turning each \xNN into its byte. The log's writers apply it to
+// every line, once; text on its way to the log is not escaped beforehand.
 std::string escapeControls(std::string_view text);
 
 // Whether a and b are the same bytes when ASCII letters are taken without their case (names of

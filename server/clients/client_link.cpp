@@ -70,13 +70,26 @@ void ClientLink::Close() {
   notLoggedIn_.clear();
   loggedInConnections_ = 0;
   PersonList_.clear();
+  usersById_.clear();
   ClearListedUsers();
 }
 
 ClientLink::Connection* ClientLink::FindConnection(QTcpSocket* socket) const {
+  Connection* connection = ConnectionOf(socket);
+  return connection != nullptr && !connection->closed ? connection : nullptr;
+}
+
+ClientLink::Connection* ClientLink::ConnectionOf(QTcpSocket* socket) const {
   const auto found = connections_.find(socket);
-  if (found == connections_.end() || found->second->closed) return nullptr;
-  return found->second.get();
+  return found == connections_.end() ? nullptr : found->second.get();
+}
+
+void ClientLink::LogPeerLines(Connection* connection, const std::vector<std::string>& lines) {
+  if (connection != nullptr) {
+    PeerLogOf(*connection).Add(connection->log, lines);
+    return;
+  }
+  for (const std::string& line : lines) userLog_.AddLinkLine(line);
 }
 
 void ClientLink::PersonServerAccept(qintptr descriptor) {
@@ -112,10 +125,18 @@ void ClientLink::PersonServerAccept(qintptr descriptor) {
   connection.idle.setSingleShot(true);
   connection.idle.setInterval(std::chrono::seconds(limits_.clientIdleSeconds));
   connect(&connection.idle, &QTimer::timeout, this, [this, socket] {
-    const TPerson* person = FindPersonBySocket(socket);
-    log_.AddLog("Client connection silent for " + std::to_string(limits_.clientIdleSeconds) +
-                " s, closed : " + PeerAddress(*socket) +
-                (person != nullptr ? " " + person->GetUserID() : std::string()));
+    Connection* silent = FindConnection(socket);
+    const TPerson* person = silent != nullptr ? silent->person : nullptr;
+    const std::string address = PeerAddress(*socket);
+    const std::string line = "Client connection silent for " +
+                             std::to_string(limits_.clientIdleSeconds) + " s, closed : " + address +
+                             (person != nullptr ? " " + person->GetUserID() : std::string());
+    // A user's line is its own; those of connections without a user are refusals.
+    if (silent != nullptr && silent->loggedIn) {
+      LogPeerLines(silent, {line});
+    } else {
+      refusals_.Add("silent " + address, line);
+    }
     socket->abort();
   });
   connection.idle.start();
@@ -246,13 +267,13 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
       if (TPerson* person = FindPersonBySocket(socket)) person->ResetPing();
       break;
     case ClientFrameKind::kLogin:
-      ReadLogin(socket, text, frame, lines);
+      ReadLogin(socket, *connection, text, frame, lines);
       break;
     case ClientFrameKind::kBadLogin:
       lines.push_back("UserID 수신 오류 => 수신내역 : "_cp949 + Shown(text));
       break;
     case ClientFrameKind::kApproverCall:
-      ReadApproverCall(socket, frame.userId, lines);
+      ReadApproverCall(socket, *connection, frame.userId, lines);
       break;
     case ClientFrameKind::kOtherFrame:
       break;
@@ -264,9 +285,15 @@ void ClientLink::ReadFrame(QTcpSocket* socket, const std::string& text) {
   PeerLogOf(*connection).Add(connection->log, lines);
 }
 
-void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login,
-                           std::vector<std::string>& lines) {
+void ClientLink::ReadLogin(QTcpSocket* socket, Connection& connection, const std::string& text,
+                           const ClientFrame& login, std::vector<std::string>& lines) {
   const std::string& userId = login.userId;
+  // One user per connection: a second login would make a user nobody can reach or tell apart.
+  if (connection.person != nullptr) {
+    lines.push_back("Client user <" + connection.person->GetUserID() +
+                    "> : logged in on this connection already, login as <" + userId + "> refused");
+    return;
+  }
   if (IsUserConnected(userId) || !TakeLoggedInRoom(socket)) {
     SendFrame(socket, Framed("CN"));
     socket->disconnectFromHost();
@@ -280,6 +307,8 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const Cl
   created->SetSRMode(0);
   TPerson* person = created.get();
   PersonList_.push_back(std::move(created));
+  usersById_.emplace(userId, person);
+  connection.person = person;
   SendFrame(socket, Framed("CY"));
   ListUser(userId);
   lines.push_back("사용자 접속 : "_cp949 + userId);
@@ -298,11 +327,11 @@ void ClientLink::ReadLogin(QTcpSocket* socket, const std::string& text, const Cl
   }
 }
 
-void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target,
-                                  std::vector<std::string>& lines) {
-  // A listed approver whose connection cannot take the call is not reached either.
-  QTcpSocket* approver = FindUserSocket(target);
-  if (approver != nullptr && SendFrame(approver, Framed("F"))) {
+void ClientLink::ReadApproverCall(QTcpSocket* socket, const Connection& connection,
+                                  const std::string& target, std::vector<std::string>& lines) {
+  // Only a user calls; a listed approver whose connection cannot take the call is not reached.
+  QTcpSocket* approver = connection.person != nullptr ? FindUserSocket(target) : nullptr;
+  if (approver != nullptr && CallApprover(approver)) {
     const std::string reached = Framed("FY");
     SendFrame(socket, reached);
     lines.push_back("SERVER ---> CLIENT(승인자): "_cp949 + target + " : " + reached);
@@ -311,6 +340,16 @@ void ClientLink::ReadApproverCall(QTcpSocket* socket, const std::string& target,
     SendFrame(socket, unreachable);
     lines.push_back("SERVER ---> CLIENT : " + unreachable);
   }
+}
+
+bool ClientLink::CallApprover(QTcpSocket* approver) {
+  Connection* connection = FindConnection(approver);
+  if (connection == nullptr) return false;
+  // The call waiting to be written calls the approver as well as a second would.
+  if (connection->written - approver->bytesToWrite() < connection->callWrittenEnd) return true;
+  if (!SendFrame(approver, Framed("F"))) return false;
+  connection->callWrittenEnd = connection->written;
+  return true;
 }
 
 void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
@@ -330,16 +369,14 @@ void ClientLink::PersonServerClientDisconnect(QTcpSocket* socket) {
     connection->unframedWait.stop();
   }
   notLoggedIn_.remove(socket);
-  // A connection that logged in under two ids leaves no user behind.
-  while (RemoveUser(socket, 1)) {
-  }
+  RemoveUser(socket, 1);
   socket->deleteLater();
 }
 
 void ClientLink::PersonServerClientError(QTcpSocket* socket, QAbstractSocket::SocketError error) {
   // The peer closing its side is a normal close: the close event follows and removes the user.
   if (error == QAbstractSocket::RemoteHostClosedError) return;
-  log_.AddLog("Person Socket Error : " + SystemErrorText(*socket, error));
+  LogPeerLines(ConnectionOf(socket), {"Person Socket Error : " + SystemErrorText(*socket, error)});
   RemoveUser(socket, 2);
   // A connection without a user is of no use; close it once the socket layer is done with it.
   QTimer::singleShot(0, socket, [socket] { socket->abort(); });
@@ -356,48 +393,48 @@ bool ClientLink::RemoveUser(QTcpSocket* socket, int kind) {
 void ClientLink::DropPerson(TPerson* person, int kind) {
   const std::string userId = person->GetUserID();
   UnlistUser(userId);
+  usersById_.erase(userId);
+  Connection* connection = ConnectionOf(person->GetSocket());
+  if (connection != nullptr) connection->person = nullptr;
   const auto found = std::find_if(PersonList_.begin(), PersonList_.end(),
                                   [person](const auto& listed) { return listed.get() == person; });
   std::unique_ptr<TPerson> removed = std::move(*found);
   PersonList_.erase(found);
-  log_.AddLog((kind == 1 ? "사용자 종료:"_cp949 : "사용자 강제종료:"_cp949) + userId);
+  LogPeerLines(connection,
+               {(kind == 1 ? "사용자 종료:"_cp949 : "사용자 강제종료:"_cp949) + userId});
 }
 
 void ClientLink::KillUser(const std::string& userId) {
-  for (const auto& person : PersonList_) {
-    if (TrimBlanks(person->GetUserID()) == userId) {
-      KillPerson(person.get());
-      return;
-    }
-  }
+  const auto found = usersById_.find(userId);
+  if (found != usersById_.end()) KillPerson(found->second, true);
 }
 
-void ClientLink::KillPerson(TPerson* person) {
+void ClientLink::KillPerson(TPerson* person, bool byOperator) {
   const std::string userId = person->GetUserID();
   QPointer<QTcpSocket> socket = person->GetSocket();
   UnlistUser(userId);
   // Closing emits the close event at once, which removes the user (and frees `person`).
   if (socket && socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
-  log_.AddLog("서버의 사용자 강제 종료 : "_cp949 + userId);
+  const std::string line = "서버의 사용자 강제 종료 : "_cp949 + userId;
+  if (byOperator) {
+    log_.AddLog(line);
+  } else {
+    LogPeerLines(ConnectionOf(socket.data()), {line});
+  }
   // A connection that was already gone sends no close event: drop the user here, so it
   // cannot stay listed (and be counted by every later keep-alive tick) for ever.
-  const auto left = std::find_if(PersonList_.begin(), PersonList_.end(),
-                                 [&](const auto& listed) { return listed->GetUserID() == userId; });
-  if (left != PersonList_.end()) DropPerson(left->get(), 2);
+  const auto left = usersById_.find(userId);
+  if (left != usersById_.end()) DropPerson(left->second, 2);
 }
 
 QTcpSocket* ClientLink::FindUserSocket(const std::string& userId) const {
-  for (const auto& person : PersonList_) {
-    if (person->GetUserID() == userId) {
-      return person->GetSRMode() == 1 ? nullptr : person->GetSocket();
-    }
-  }
-  return nullptr;
+  const auto found = usersById_.find(userId);
+  if (found == usersById_.end() || found->second->GetSRMode() == 1) return nullptr;
+  return found->second->GetSocket();
 }
 
 bool ClientLink::IsUserConnected(const std::string& userId) const {
-  return std::any_of(PersonList_.begin(), PersonList_.end(),
-                     [&](const auto& person) { return person->GetUserID() == userId; });
+  return usersById_.contains(userId);
 }
 
 void ClientLink::KillListedUser(const std::string& entry) {
@@ -421,10 +458,8 @@ void ClientLink::ClearListedUsers() {
 }
 
 TPerson* ClientLink::FindPersonBySocket(QTcpSocket* socket) const {
-  for (const auto& person : PersonList_) {
-    if (person->GetSocket() == socket) return person.get();
-  }
-  return nullptr;
+  const Connection* connection = ConnectionOf(socket);
+  return connection != nullptr ? connection->person : nullptr;
 }
 
 void ClientLink::SetAliveCheck(bool enabled) {
@@ -444,11 +479,12 @@ void ClientLink::chkAliveTimerTimer() {
     if (person->GetPingCount() > kMaxMissedPings) overLimit.push_back(person->GetUserID());
   }
   for (const std::string& userId : overLimit) {
-    const auto found = std::find_if(PersonList_.begin(), PersonList_.end(),
-                                    [&](const auto& p) { return p->GetUserID() == userId; });
-    if (found == PersonList_.end()) continue;
-    log_.AddLog("Client 사용자<"_cp949 + userId + "> : 응답이 없어 강제 종료 합니다."_cp949);
-    KillPerson(found->get());
+    const auto found = usersById_.find(userId);
+    if (found == usersById_.end()) continue;
+    TPerson* person = found->second;
+    LogPeerLines(ConnectionOf(person->GetSocket()),
+                 {"Client 사용자<"_cp949 + userId + "> : 응답이 없어 강제 종료 합니다."_cp949});
+    KillPerson(person, false);
   }
 }
 
@@ -459,8 +495,11 @@ bool ClientLink::SendFrame(QTcpSocket* socket, const std::string& frame) {
     CloseUnread(socket);
     return false;
   }
-  return socket->write(frame.data(), static_cast<qint64>(frame.size())) ==
-         static_cast<qint64>(frame.size());
+  const qint64 written = socket->write(frame.data(), static_cast<qint64>(frame.size()));
+  if (Connection* connection = ConnectionOf(socket); connection != nullptr && written > 0) {
+    connection->written += written;
+  }
+  return written == static_cast<qint64>(frame.size());
 }
 
 void ClientLink::CloseUnread(QTcpSocket* socket) {
@@ -471,9 +510,10 @@ void ClientLink::CloseUnread(QTcpSocket* socket) {
     socket->abort();
     return;
   }
-  log_.AddLog("Client user <" + person->GetUserID() + "> : more than " +
-              std::to_string(kMaxUnsentBytes) + " bytes not read, forced off : " + address);
-  KillPerson(person);
+  LogPeerLines(ConnectionOf(socket),
+               {"Client user <" + person->GetUserID() + "> : more than " +
+                std::to_string(kMaxUnsentBytes) + " bytes not read, forced off : " + address});
+  KillPerson(person, false);
 }
 
 void ClientLink::BroadcastNotice(const std::string& code) {

@@ -4,10 +4,11 @@
 // notice frames when answers and notices for them arrive.
 //
 // ClientLink owns the listening socket PersonServer, the logged-in users (PersonList, at most
-// one per id), the user ids an operator sees listed (ListedUsers, in login order), the pending
-// notices ClientAlertList, the keep-alive timer chkAliveTimer and the notice timer
-// ClientMsgTimer. Everything runs on the
-// main thread; socket events and timer ticks arrive through the Qt event loop. Every frame goes
+// one per id and one per connection, found by either without a walk through the list), the
+// user ids an operator sees listed (ListedUsers, in login order), the pending notices
+// ClientAlertList, the keep-alive timer chkAliveTimer and the notice timer ClientMsgTimer.
+// Everything runs on the main thread; socket events and timer ticks arrive through the Qt event
+// loop. Every frame goes
 // out with one write. Each connection assembles its frames by their STX and ETX bytes, so a
 // frame may come in pieces and several may come at once; unframed text (the keep-alive "PING"
 // and the id) runs to the next STX or until the peer pauses for kUnframedWaitMs. A frame longer
@@ -19,14 +20,21 @@
 // then it waits in a room of its own of CLIENT_MAX_CONNECTIONS, from which the oldest is closed
 // for a newcomer, so connections that never log in cannot keep a user out.
 //
-// Unframed text that is no ping, and a refused login, is an error packet: of one connection's
+// Unframed text that is no ping, and a malformed login, is an error packet: of one connection's
 // error packets only the first few (LinkLimits REJECTED_LOG_LINES) are logged, the rest are
 // counted; a connection that sends more than kMaxReadBytes of them without another frame or
-// ping between is closed. Every frame's lines (its first kLoggedFrameBytes, and what it makes
+// ping between is closed. A login on a connection that has a user already is refused without an
+// answer; the first login stands. Approver calls are served from users only: a connection that
+// has not logged in gets "FN" and calls nobody. An approver whose last call frame has not left
+// yet gets no second one (the caller gets "FY" all the same), so callers cannot fill what an
+// approver leaves unread. Every frame's lines (its first kLoggedFrameBytes, and what it makes
 // the link log) go to the log together, within its connection's share and its kind's share on
 // the link (kNotLoggedInLog, kUserLog); past either, the frame is counted, the count logged once
-// a minute and at the connection's close. Refusals are logged once a minute per address and
-// cause (ThrottledLog).
+// a minute and at the connection's close. So do the other lines a peer causes: a user's close,
+// its being forced off (for not pinging, not reading or staying silent) and its socket's errors.
+// Refusals, and the close of a connection that has not logged in, are logged once a minute per
+// address and cause (ThrottledLog). Only the operator's own disconnect of a user is logged
+// whatever the budgets hold.
 
 #include <QObject>
 #include <QString>
@@ -36,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/tcp_listener.h"
@@ -176,6 +185,12 @@ class ClientLink : public QObject {
     std::size_t errorBytes = 0;
     FirstFew errorPackets;  // the few logged
     PeerLog::Share log;     // its share of the log
+    // Its user, from the login accepted until the user is dropped.
+    TPerson* person = nullptr;
+    // Bytes written to it in all, and the count at the end of the last approver call frame:
+    // the call has left while fewer than the difference wait to be written.
+    qint64 written = 0;
+    qint64 callWrittenEnd = 0;
   };
 
   // The share of the log the connection's frames go to: the users' once it has logged in.
@@ -184,6 +199,11 @@ class ClientLink : public QObject {
   // The connection of `socket` until its close event; null after it, or for a socket never
   // taken.
   Connection* FindConnection(QTcpSocket* socket) const;
+  // The connection of `socket` while the socket exists, after its close event too.
+  Connection* ConnectionOf(QTcpSocket* socket) const;
+  // Lines a peer caused, within the share of its connection and of its kind (those of a user
+  // whose socket is gone: the users' share); counted past them.
+  void LogPeerLines(Connection* connection, const std::vector<std::string>& lines);
   // Reads the frames in order while the connection stays up; false when it was closed.
   bool ReadFrames(QTcpSocket* socket, const std::vector<std::string>& frames);
   // The unframed text held for `socket`, once its peer has paused.
@@ -199,10 +219,13 @@ class ClientLink : public QObject {
   // The first login of `socket` takes a logged-in connection's room; false when there is none.
   bool TakeLoggedInRoom(QTcpSocket* socket);
   // Each adds the lines it logs to `lines`.
-  void ReadLogin(QTcpSocket* socket, const std::string& text, const ClientFrame& login,
-                 std::vector<std::string>& lines);
-  void ReadApproverCall(QTcpSocket* socket, const std::string& target,
+  void ReadLogin(QTcpSocket* socket, Connection& connection, const std::string& text,
+                 const ClientFrame& login, std::vector<std::string>& lines);
+  void ReadApproverCall(QTcpSocket* socket, const Connection& connection, const std::string& target,
                         std::vector<std::string>& lines);
+  // Sends the approver's call frame unless its last one is still waiting to be written; false
+  // when the approver cannot be reached.
+  bool CallApprover(QTcpSocket* approver);
   // Writes one frame when the connection is up; false when it is not, or when the frame would
   // pass kMaxUnsentBytes (the connection is then closed: CloseUnread).
   bool SendFrame(QTcpSocket* socket, const std::string& frame);
@@ -210,7 +233,8 @@ class ClientLink : public QObject {
   // without a user is closed), with a log line.
   void CloseUnread(QTcpSocket* socket);
   TPerson* FindPersonBySocket(QTcpSocket* socket) const;
-  void KillPerson(TPerson* person);
+  // Forces `person` off. The operator's line is logged as it is; any other is a peer's.
+  void KillPerson(TPerson* person, bool byOperator);
   void DropPerson(TPerson* person, int kind);
   void ListUser(const std::string& userId);
   // Removes the first entry equal to `userId`, if any.
@@ -222,6 +246,8 @@ class ClientLink : public QObject {
   const ServerConfig& config_;
   TcpListener PersonServer_;
   std::vector<std::unique_ptr<TPerson>> PersonList_;
+  // The users of PersonList_ by id.
+  std::unordered_map<std::string, TPerson*> usersById_;
   std::vector<std::string> ListedUsers_;
   // Every connection taken whose socket still exists.
   std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;

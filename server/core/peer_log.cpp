@@ -6,6 +6,14 @@
 #include "platform/text.h"
 
 namespace kovo {
+namespace {
+
+// What a line takes of the log: its text as the log writes it, escaped, and the rest.
+std::size_t LoggedBytes(const std::string& line) {
+  return text::escapeControls(line).size() + PeerLog::kLineBytes;
+}
+
+}  // namespace
 
 LogBudget::LogBudget(LogAllowance allowance)
     : allowance_(allowance),
@@ -33,24 +41,21 @@ PeerLog::PeerLog(Log& log, ThrottledLog& throttle, std::string name, Bounds boun
 void PeerLog::Join(Share& share) const { share.budget_ = LogBudget(bounds_.connection); }
 
 bool PeerLog::Add(Share& share, const std::vector<std::string>& lines) {
-  // Escaping only lengthens a line: what does not fit as it is is held without escaping it.
+  // A line is charged as the log writes it, escaped; escaping only lengthens a line, so what
+  // does not fit as it is is held without escaping it.
   std::size_t bytes = 0;
   for (const std::string& line : lines) bytes += line.size() + kLineBytes;
-  std::vector<std::string> escaped;
   if (share.budget_.Holds(bytes) && link_.Holds(bytes)) {
     bytes = 0;
-    for (const std::string& line : lines) {
-      escaped.push_back(text::escapeControls(line));
-      bytes += escaped.back().size() + kLineBytes;
-    }
+    for (const std::string& line : lines) bytes += LoggedBytes(line);
   }
-  if (escaped.size() != lines.size() || !share.budget_.Holds(bytes) || !link_.Holds(bytes)) {
+  if (!share.budget_.Holds(bytes) || !link_.Holds(bytes)) {
     Hold(share);
     return false;
   }
   share.budget_.Spend(bytes);
   link_.Spend(bytes);
-  for (const std::string& line : escaped) log_.AddLog(line);
+  for (const std::string& line : lines) log_.AddLog(line);
   return true;
 }
 
@@ -61,10 +66,10 @@ void PeerLog::Hold(Share& share) {
 
 void PeerLog::AddLinkLine(const std::string& line) {
   if (!link_.Holds(line.size() + kLineBytes)) return;
-  const std::string escaped = text::escapeControls(line);
-  if (!link_.Holds(escaped.size() + kLineBytes)) return;
-  link_.Spend(escaped.size() + kLineBytes);
-  log_.AddLog(escaped);
+  const std::size_t bytes = LoggedBytes(line);
+  if (!link_.Holds(bytes)) return;
+  link_.Spend(bytes);
+  log_.AddLog(line);
 }
 
 }  // namespace kovo

@@ -1,11 +1,12 @@
 #pragma once
 // The one path of what a peer chose to send into the running log: PeerLog bounds how much of
 // the log the peers of one kind (the client link's connections that have not logged in, say)
-// may fill. The lines a frame makes are written, escaped (text::escapeControls), only when both
-// its connection's budget and the kind's budget on the link hold them; otherwise none of them is
-// written and the frame is counted: once a minute in one line (ThrottledLog) and, in a line of
-// the link's own, at the close of its connection. A budget is in bytes of the log (a line's text
-// and what the log adds to it), full at the start and refilled by the minute. Whole messages
+// may fill. The lines a frame makes are written only when both its connection's budget and the
+// kind's budget on the link hold them; otherwise none of them is written and the frame is
+// counted: once a minute in one line (ThrottledLog) and, in a line of the link's own, at the
+// close of its connection. A budget is in bytes of the log (a line's text as the log writes it,
+// escaped by text::escapeControls, and what the log adds to it), full at the start and refilled
+// by the minute. Whole messages
 // that the server logs because it could not store them do not go through here: they are
 // written whole, whatever a peer sent. Main thread only; time from kovo::clock().
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text.h"
 #include "tests/support/session_cutting_relay.h"
 #include "tests/support/test_database.h"
 
@@ -495,13 +496,17 @@ TEST(DbErrors, PassingErrorsAreThoseOfTheDatabaseNotOfTheStatement) {
   }
 }
 
-TEST(DbErrors, DescribedErrorsAreOneBoundedLine) {
+TEST(DbErrors, DescribedErrorsAreBoundedAndLogAsOneLine) {
   EXPECT_EQ(describe(Error("Lock wait timeout exceeded; try restarting transaction", 1205)),
             "1205 Lock wait timeout exceeded; try restarting transaction");
   EXPECT_EQ(describe(Error("not connected to the database")), "not connected to the database");
-  // A value echoed by the server cannot break the line.
-  EXPECT_EQ(describe(Error("Duplicate entry 'a\r\nb\x7F' for key 'PRIMARY'", 1062)),
-            "1062 Duplicate entry 'a\\x0D\\x0Ab\\x7F' for key 'PRIMARY'");
+  // A value echoed by the server keeps its bytes: the log escapes them once, as it writes the
+  // line, so its line is one line and reads back to them.
+  const std::string echoed =
+      describe(Error("Duplicate entry 'a\r\nb\x7F\\' for key 'PRIMARY'", 1062));
+  EXPECT_EQ(echoed, "1062 Duplicate entry 'a\r\nb\x7F\\' for key 'PRIMARY'");
+  EXPECT_EQ(text::escapeControls(echoed),
+            "1062 Duplicate entry 'a\\x0D\\x0Ab\\x7F\\x5C' for key 'PRIMARY'");
   // Cut on a character: the last double-byte character would not fit whole.
   const std::string longText = std::string(kDescribedBytes - 1, 'x') + "\xC7\xD1";
   EXPECT_EQ(describe(Error(longText, 1644)), "1644 " + std::string(kDescribedBytes - 1, 'x'));

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -296,6 +298,164 @@ TEST_F(HostilePeersTest, AConnectionStormLeavesEveryPortServing) {
   }
   EXPECT_EQ(QueryRows(database_.connection(), "SELECT COUNT(*) FROM giche WHERE SR_Flag = '4'"),
             std::vector<std::string>{"2"});
+}
+
+// A client link peer against the whole server: log in and leave again and again, log in again
+// and again on one connection, call a user over and over without a login.
+
+std::string Framed(const std::string& body) { return kStx + body + kEtx; }
+
+std::string LoginFrame(const std::string& userId) {
+  std::string id = userId;
+  id.resize(10, ' ');
+  return Framed("C" + id + "SR0");
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// What the lines logged since `from` take of the daily log, in bytes.
+std::size_t LoggedBytes(const QStringList& lines, qsizetype from) {
+  std::size_t bytes = 0;
+  for (qsizetype i = from; i < lines.size(); ++i) bytes += text::fromQString(lines[i]).size() + 2;
+  return bytes;
+}
+
+// Three thousand users log in, each under an id of its own, read their "CY" and leave, fifty at
+// a time. With the clock standing, the log grows by no more than the users' share of it holds
+// at once: past it the logins and the leavings alike are only counted.
+TEST_F(HostilePeersTest, LoginAndLeaveCyclesGrowTheLogWithinTheUsersShare) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const qsizetype from = lines_.size();
+  for (int first = 0; first < 3000; first += 50) {
+    std::vector<std::unique_ptr<peers::ClientPeer>> users;
+    for (int i = 0; i < 50; ++i) {
+      users.push_back(std::make_unique<peers::ClientPeer>());
+      users.back()->ConnectTo("127.0.0.1", clientPort_);
+    }
+    const auto all = [&](const std::function<bool(const peers::ClientPeer&)>& holds) {
+      return std::all_of(users.begin(), users.end(),
+                         [&](const auto& user) { return holds(*user); });
+    };
+    ASSERT_TRUE(WaitFor([&] { return all([](const auto& user) { return user.connected(); }); }));
+    for (int i = 0; i < 50; ++i) users[i]->Login("CYCLE" + std::to_string(first + i), '0');
+    ASSERT_TRUE(
+        WaitFor([&] { return all([](const auto& user) { return user.frames().size() == 2; }); }));
+    for (const auto& user : users) user->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return core_->clientLink().PersonList().empty(); }));
+  }
+  EXPECT_LE(LoggedBytes(lines_, from), clients::ClientLink::kUserLog.link.burstBytes + 1024);
+  EXPECT_TRUE(Logged("Client link, users : what peers sent past the log's bounds", from));
+}
+
+// One connection sends five thousand logins under as many ids: the first is its user, the others
+// are refused, logged within its share; another user logs in meanwhile, and its close ends one
+// user.
+TEST_F(HostilePeersTest, ThousandsOfLoginsOnOneConnectionMakeOneUser) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const qsizetype from = lines_.size();
+  peers::ClientPeer flood;
+  flood.ConnectTo("127.0.0.1", clientPort_);
+  ASSERT_TRUE(WaitFor([&] { return flood.connected(); }));
+  std::string logins;
+  for (int i = 0; i < 5000; ++i) logins += LoginFrame("ID" + std::to_string(i));
+  flood.SendRaw(logins);
+  flood.CallApprover("nobody");  // answered once every login before it is read
+  ASSERT_TRUE(WaitFor([&] { return flood.hasFrame(Framed("FN")); }, kWaitMs));
+  EXPECT_EQ(flood.frames(), (std::vector<std::string>{Framed("CY"), Framed("SR0"), Framed("FN")}));
+  ASSERT_EQ(core_->clientLink().PersonList().size(), 1u);
+  EXPECT_EQ(core_->clientLink().PersonList().front()->GetUserID(), "ID0");
+  EXPECT_TRUE(
+      Logged("Client user <ID0> : logged in on this connection already, login as <ID1> "
+             "refused",
+             from));
+  EXPECT_LE(LoggedBytes(lines_, from), clients::ClientLink::kUserLog.connection.burstBytes + 1024);
+  ExpectServed(Port::kClient, 1);
+
+  flood.Disconnect();
+  ASSERT_TRUE(WaitFor([&] { return core_->clientLink().PersonList().empty(); }));
+  EXPECT_EQ(lines_.filter(QString::fromUtf8("사용자 종료:ID")).size(), 1);
+}
+
+// Four callers call a user who reads slowly (4 kB every 100 ms), two thousand calls a write
+// each, for four seconds: connections that never logged in get "FN" and call nobody; users get
+// "FY", their calls waiting behind the one not yet written. The called user stays logged in.
+TEST_F(HostilePeersTest, CallFloodsLeaveASlowReaderLoggedIn) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  for (const bool loggedIn : {false, true}) {
+    SCOPED_TRACE(loggedIn ? "users calling" : "connections without a login calling");
+    QTcpSocket boss;
+    boss.setReadBufferSize(4096);
+    boss.connectToHost(QHostAddress::LocalHost, clientPort_);
+    ASSERT_TRUE(WaitFor([&] { return boss.state() == QAbstractSocket::ConnectedState; }));
+    const std::string login = LoginFrame("BOSS");
+    boss.write(login.data(), static_cast<qint64>(login.size()));
+    ASSERT_TRUE(WaitFor([&] { return core_->clientLink().IsUserConnected("BOSS"); }));
+    // Loopback buffers would take megabytes before the server held any of it: keep them to what
+    // a path through a network holds.
+    for (const qintptr fd : {boss.socketDescriptor(),
+                             core_->clientLink().FindUserSocket("BOSS")->socketDescriptor()}) {
+      const int bytes = 16 * 1024;
+      ASSERT_EQ(::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes), 0);
+      ASSERT_EQ(::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes), 0);
+    }
+    QByteArray bossRead;
+    QTimer reading;
+    QObject::connect(&reading, &QTimer::timeout, [&] { bossRead += boss.read(4096); });
+    reading.start(100);
+
+    IdleConnections callers(clientPort_, 4);
+    ASSERT_TRUE(WaitFor([&] { return callers.Connected(); }));
+    std::string answers;
+    const auto readAnswers = [&] {
+      char buffer[65536];
+      for (int fd : callers.fds()) {
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+          answers.append(buffer, static_cast<std::size_t>(got));
+        }
+      }
+    };
+    if (loggedIn) {
+      for (std::size_t i = 0; i < callers.size(); ++i) {
+        const std::string callerLogin = LoginFrame("CALLER" + std::to_string(i));
+        ::send(callers.fds()[i], callerLogin.data(), callerLogin.size(), MSG_NOSIGNAL);
+      }
+      ASSERT_TRUE(WaitFor([&] { return core_->clientLink().PersonList().size() == 5; }));
+    }
+
+    const std::string calls = Repeated(Framed("FBOSS"), 2000);
+    // What a caller could not send yet goes first the next time: no call is cut in two.
+    std::vector<std::string> unsent(callers.size());
+    const qsizetype from = lines_.size();
+    for (int round = 0; round < 40; ++round) {
+      for (std::size_t i = 0; i < callers.size(); ++i) {
+        if (unsent[i].size() < calls.size()) unsent[i] += calls;
+        const ssize_t sent = ::send(callers.fds()[i], unsent[i].data(), unsent[i].size(),
+                                    MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) unsent[i].erase(0, static_cast<std::size_t>(sent));
+      }
+      QTest::qWait(100);
+      readAnswers();
+    }
+    EXPECT_TRUE(core_->clientLink().IsUserConnected("BOSS"));
+    EXPECT_FALSE(Logged("bytes not read, forced off", from));
+    EXPECT_NE(answers.find(Framed(loggedIn ? "FY" : "FN")), std::string::npos);
+    EXPECT_EQ(answers.find(Framed(loggedIn ? "FN" : "FY")), std::string::npos);
+    // The first call reached it unless none was served.
+    const std::string bossFirst =
+        Framed("CY") + Framed("SR0") + (loggedIn ? Framed("F") : std::string());
+    EXPECT_EQ(bossRead.left(static_cast<qsizetype>(bossFirst.size())).toStdString(), bossFirst);
+    if (!loggedIn) {
+      EXPECT_EQ(bossRead.size(), static_cast<qsizetype>(bossFirst.size()));
+    }
+
+    reading.stop();
+    boss.abort();
+    ASSERT_TRUE(WaitFor([&] { return !core_->clientLink().IsUserConnected("BOSS"); }));
+  }
 }
 
 }  // namespace

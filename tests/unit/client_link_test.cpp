@@ -183,13 +183,11 @@ TEST_F(ClientLinkTest, LoginAnswersWithAcceptanceThenTheModeFrame) {
     EXPECT_EQ(Person(c.userId)->GetPingCount(), 0);
 
     const std::string text = LoginFrame(c.userId, c.flag);
-    // Control bytes of the frames (STX, ETX) are written escaped.
-    std::vector<std::string> expected = {
-        text::escapeControls(text), "사용자 접속 : "_cp949 + c.userId,
-        "rcvtext : " + text::escapeControls(text), "userid  : " + c.userId};
+    // The frames' bytes as they came (the log escapes STX and ETX as it writes them).
+    std::vector<std::string> expected = {text, "사용자 접속 : "_cp949 + c.userId,
+                                         "rcvtext : " + text, "userid  : " + c.userId};
     if (c.flag == 'x') {
-      expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 +
-                         text::escapeControls(text));
+      expected.push_back("자동송수신 flag 송신 오류 => 수신내역 : "_cp949 + text);
     }
     const auto lines = log_.lines();
     ASSERT_GE(lines.size(), expected.size());
@@ -231,10 +229,12 @@ TEST_F(ClientLinkTest, UnrecognisedTextsAreLoggedAndNotAnswered) {
   } cases[] = {
       {{"\x02"
         "Ckim       XX0\x03"},
-       "UserID 수신 오류 => 수신내역 : \\x02Ckim       XX0\\x03"_cp949},
+       "UserID 수신 오류 => 수신내역 : \x02"
+       "Ckim       XX0\x03"_cp949},
       {{"\x02"
         "Ckim\x03"},
-       "UserID 수신 오류 => 수신내역 : \\x02Ckim\\x03"_cp949},
+       "UserID 수신 오류 => 수신내역 : \x02"
+       "Ckim\x03"_cp949},
       {{"hello"}, "오류패킷 수신 => 수신내역 : hello"_cp949},
       // Unframed text runs to the next STX, not past it.
       {{"hello\x02"
@@ -324,7 +324,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
   caller->CallApprover("lee");
   ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFY); }));
   ASSERT_TRUE(WaitFor([&] { return lee->approverCalls() == 1; }));
-  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + text::escapeControls(kFY)));
+  EXPECT_TRUE(Logged("SERVER ---> CLIENT(승인자): "_cp949 + "lee : " + kFY));
 
   for (const std::string target : {"park", "mod", "lee "}) {
     SCOPED_TRACE(target);
@@ -333,7 +333,7 @@ TEST_F(ClientLinkTest, ApproverCallReachesOnlyAnOrdinaryUserByExactId) {
     caller->CallApprover(target);
     ASSERT_TRUE(WaitFor([&] { return caller->hasFrame(kFN); }));
     EXPECT_EQ(caller->frames(), std::vector<std::string>{kFN});
-    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + text::escapeControls(kFN)));
+    EXPECT_TRUE(Logged("SERVER ---> CLIENT : " + kFN));
   }
   Sync(*lee);
   Sync(*module);
@@ -538,7 +538,7 @@ TEST_F(ClientLinkTest, ErrorPacketsAreLoggedWithinABoundAndTheirFloodsAreClosed)
            std::string(size, fill) + "\x03";
   };
   const auto cut = [](const std::string& frame) {
-    return text::escapeControls(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
+    return std::string(text::cp949Head(frame, ClientLink::kLoggedFrameBytes));
   };
   const std::string junk = "오류패킷 수신 => 수신내역 : "_cp949;
   const std::string refused = "UserID 수신 오류 => 수신내역 : "_cp949;
@@ -756,6 +756,46 @@ TEST_F(ClientLinkTest, OnlyThePeersClientAllowNamesAreServed) {
   }
   EXPECT_EQ(CountLines("Client connection refused, address not allowed : 127.0.0.2"), 1u);
   EXPECT_EQ(CountLines("Client connection refused, address not allowed : 127.0.6.1"), 1u);
+}
+
+// An entry admits exactly the peers inside its network; an IPv4 peer meets an IPv6 network as
+// its IPv4-mapped address; an address written short is left out with a line.
+TEST(AllowedNetworksTest, AnEntryAdmitsExactlyThePeersInsideItsNetwork) {
+  struct Case {
+    const char* entry;
+    std::vector<const char*> admitted, refused;
+  } cases[] = {
+      {"::/0", {"::1", "fe80::1", "127.0.0.1", "::ffff:10.1.2.3"}, {}},
+      {"::1", {"::1"}, {"127.0.0.1", "::2"}},
+      {"0.0.0.0/0", {"127.0.0.1", "::ffff:10.1.2.3"}, {"::1"}},
+      {"::ffff:0:0/96", {"127.0.0.1", "::ffff:10.1.2.3"}, {"::1", "::2"}},
+      {"::ffff:10.0.0.0/104", {"10.9.9.9"}, {"11.0.0.1", "::1"}},
+      {"::/64", {"::1", "10.9.9.9"}, {"fe80::1"}},
+      {"fe80::/10", {"fe80::1"}, {"::1", "127.0.0.1"}},
+      {"127.0.0.1", {"127.0.0.1", "::ffff:127.0.0.1"}, {"127.0.0.2", "::1"}},
+      {"10.0.0.0/255.0.0.0", {"10.1.2.3"}, {"11.1.2.3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    RecordingLog log;
+    const AllowedNetworks allowed = AllowedNetworks::Parse({c.entry}, "CLIENT_ALLOW", log);
+    EXPECT_TRUE(log.lines().empty());
+    for (const char* peer : c.admitted) EXPECT_TRUE(allowed.Allows(QHostAddress(peer))) << peer;
+    for (const char* peer : c.refused) EXPECT_FALSE(allowed.Allows(QHostAddress(peer))) << peer;
+  }
+  for (const char* shorthand : {"127.1", "127.0.1", "2130706433", "0x7f.0.0.1", "127.000.0.1",
+                                "10/8", "127.1/32", "::ffff:127.1", "10.0.0.0/33", "nowhere"}) {
+    SCOPED_TRACE(shorthand);
+    RecordingLog log;
+    const AllowedNetworks allowed =
+        AllowedNetworks::Parse({shorthand, "192.0.2.1"}, "CLIENT_ALLOW", log);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"config.ini LIMITS CLIENT_ALLOW entry " +
+                                                    std::string(shorthand) +
+                                                    " is neither an address nor a network, left "
+                                                    "out"});
+    EXPECT_FALSE(allowed.Allows(QHostAddress("127.0.0.1")));
+    EXPECT_TRUE(allowed.Allows(QHostAddress("192.0.2.1")));
+  }
 }
 
 TEST_F(ClientLinkTest, CloseDropsEveryConnectionAndUser) {

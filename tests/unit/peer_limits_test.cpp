@@ -117,8 +117,8 @@ TEST_F(PeerLimitsTest, IdleConnectionsAreClosedWhileTrafficGoesOn) {
   EXPECT_EQ(clients_.PersonList().size(), 1u);
   EXPECT_EQ(CountLines(log_, "Receive connection silent for 1 s, closed : "),
             std::size_t{kIdleConnections});
-  EXPECT_EQ(CountLines(log_, "Client connection silent for 1 s, closed : "),
-            std::size_t{kIdleConnections});
+  // The client link's never logged in: one line a minute for their address, as other refusals.
+  EXPECT_EQ(CountLines(log_, "Client connection silent for 1 s, closed : "), 1u);
 }
 
 TEST_F(PeerLimitsTest, AFullBatchIsProcessedWhileItsConnectionGoesOn) {

@@ -130,6 +130,43 @@ TEST(TextTest, HeadNeverSplitsADoubleByteCharacter) {
   }
 }
 
+// Reads an escaped text back: every \xNN is its byte, every other byte itself.
+std::string Unescaped(const std::string& escaped) {
+  std::string bytes;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x') {
+      bytes += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += escaped[i];
+    }
+  }
+  return bytes;
+}
+
+// What the log writes of a text is one line, and gives the text back byte for byte: also a
+// text that writes an escape of its own, and every byte there is.
+TEST(TextTest, EscapedTextIsOneLineAndReadsBackToItsBytes) {
+  struct Case {
+    std::string text, escaped;
+  };
+  const Case cases[] = {
+      {"plain \xB0\xA1", "plain \xB0\xA1"},  // cp949 text stays as it is
+      {"a\r\nb\x7F", "a\\x0D\\x0Ab\\x7F"},
+      {"\\x0D", "\\x5Cx0D"},  // a peer typing an escaped CR
+      {"C:\\Log\\", "C:\\x5CLog\\x5C"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::escapeControls(c.text), c.escaped);
+    EXPECT_EQ(Unescaped(text::escapeControls(c.text)), c.text);
+  }
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  const std::string escaped = text::escapeControls(everyByte);
+  EXPECT_EQ(escaped.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(Unescaped(escaped), everyByte);
+}
+
 TEST(TextTest, QStringRoundTrip) {
   const std::string bytes = "\xB0\xA1\x8C\x63 x";
   EXPECT_EQ(text::fromQString(text::toQString(bytes)), bytes);
