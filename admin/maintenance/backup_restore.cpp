@@ -192,8 +192,8 @@ void BackupRestore::deleteCopied(std::span<const CopyGroupEntry> entries,
           if (backup()) {
             DeleteCopiedRows(liveReader(), env_.backup, *table, range, hooks(), env_.batchRows);
           } else {
-            DeleteCopiedRows(restoreBackup_.begin(env_.backup.settings()), restoreTarget(),
-                             *table, range, hooks(), env_.batchRows);
+            DeleteCopiedRows(restoreBackup_.begin(env_.backup.settings()), restoreTarget(), *table,
+                             range, hooks(), env_.batchRows);
           }
         });
       } catch (const db::Error& error) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace kovo::admin {
@@ -49,7 +50,7 @@ void MaintenanceWorker::runOnThread(const std::function<void()>& work) {
   run_ = ++lastRun_;
   QEventLoop loop;
   QObject waiter;  // drops the worker's last call when the loop is gone
-  std::thread thread([&work, &outcome, &loop, &waiter] {
+  const auto body = [&work, &outcome, &loop, &waiter] {
     {
       const db::ThreadScope scope;
       try {
@@ -63,8 +64,16 @@ void MaintenanceWorker::runOnThread(const std::function<void()>& work) {
       outcome.done = true;
     }
     outcome.ended.notify_all();
-    QMetaObject::invokeMethod(&waiter, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-  });
+    QMetaObject::invokeMethod(
+        &waiter, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  };
+  std::thread thread;
+  try {
+    thread = std::thread(body);
+  } catch (const std::system_error& error) {
+    run_ = 0;
+    throw db::Error(std::string("no thread for the maintenance work: ") + error.what());
+  }
   const auto done = [&outcome] {
     const std::lock_guard lock(outcome.mutex);
     return outcome.done;

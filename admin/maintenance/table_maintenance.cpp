@@ -64,7 +64,8 @@ bool TableMaintenance::listTables() {
   }
   grid_.clear();
   tables_ = std::move(names);
-  for (const std::string& table : tables_) grid_.append({UpperAscii(table), cp949(texts().waiting)});
+  for (const std::string& table : tables_)
+    grid_.append({UpperAscii(table), cp949(texts().waiting)});
   return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -102,20 +101,17 @@ TEST_F(DeleteByDateTest, ADeleteWaitingOnAHeldRowLeavesTheProgramServed) {
   constexpr int kHoldMs = 3000;
   const LockHolder holder(
       database_.settings(),
-      {"START TRANSACTION", "SELECT * FROM giche WHERE SendDate = '20240105' AND SeqNo = 1 FOR UPDATE"},
+      {"START TRANSACTION",
+       "SELECT * FROM giche WHERE SendDate = '20240105' AND SeqNo = 1 FOR UPDATE"},
       kHoldMs);
   QElapsedTimer held;
   held.start();
-  int ticks = 0;
-  QTimer ticking;
-  QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
-  ticking.start(50);
+  const TickCounter ticking;
 
   RunGroupZero();
 
-  ticking.stop();
   EXPECT_GE(held.elapsed(), kHoldMs - 500);
-  EXPECT_GE(ticks, kHoldMs / 50 / 3);
+  EXPECT_GE(ticking.ticks(), kHoldMs / TickCounter::kTickMs / 3);
   ASSERT_EQ(window_->grid().rows(), 8);
   for (int row = 0; row < 8; ++row) EXPECT_EQ(window_->grid().cell(row, 1), Cp("삭제완료"));
   EXPECT_TRUE(window_->save());

@@ -81,8 +81,9 @@ class MaintenanceLinksTest : private WidgetApplicationFirst, public RoadFixture 
     if (!QTest::qWaitFor([&] { return user.connected(); }, kWaitMs)) return -1;
     user.Login(userId, '0');
     if (!QTest::qWaitFor([&] { return !user.frames().empty(); }, kWaitMs)) return -1;
-    return user.hasFrame("\x02"
-                         "CY\x03")
+    return user.hasFrame(
+               "\x02"
+               "CY\x03")
                ? timer.elapsed()
                : -1;
   }
@@ -121,7 +122,8 @@ TEST_F(MaintenanceLinksTest, WhileTheWindowIsOpenARowHeldDelaysNoAnswerNorLogin)
     // Its answer meets the row once the network has closed.
     EXPECT_GE(DeliveredWithin(TransferAnswer("1", "0000", "0000001234567", "  0000500")), 0);
 
-    const qint64 delivered = DeliveredWithin(TransferAnswer("2", "0000", "0000000000100", "  0000000"));
+    const qint64 delivered =
+        DeliveredWithin(TransferAnswer("2", "0000", "0000000000100", "  0000000"));
     EXPECT_GE(delivered, 0);
     EXPECT_LT(delivered, kServedWithinMs);
     const qint64 login = LoginWithin("USER02");

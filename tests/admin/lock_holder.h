@@ -1,7 +1,9 @@
 #pragma once
 // Another program of the company that holds rows or tables for a while, on a thread of its own:
-// it lets go when its time is up even while the test's thread is held.
+// it lets go when its time is up even while the test's thread is held. And a timer that tells
+// whether the test's thread was served meanwhile.
 
+#include <QTimer>
 #include <chrono>
 #include <future>
 #include <string>
@@ -48,6 +50,23 @@ class LockHolder {
 
  private:
   std::thread thread_;
+};
+
+// Ticks every kTickMs on the thread that makes it, for as long as it lives and that thread
+// serves its events.
+class TickCounter {
+ public:
+  static constexpr int kTickMs = 50;
+
+  TickCounter() {
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { ++ticks_; });
+    timer_.start(kTickMs);
+  }
+  int ticks() const { return ticks_; }
+
+ private:
+  QTimer timer_;
+  int ticks_ = 0;
 };
 
 }  // namespace kovo::admin
