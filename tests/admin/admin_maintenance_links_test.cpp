@@ -23,8 +23,7 @@
 #include "server/app/server_core.h"
 #include "tests/admin/lock_holder.h"
 #include "tests/db/road_fixture.h"
-#include "tests/peers/client_peer.h"
-#include "tests/peers/upstream_delivery.h"
+#include "tests/peers/link_probes.h"
 
 namespace kovo::app {
 namespace {
@@ -60,32 +59,11 @@ class MaintenanceLinksTest : private WidgetApplicationFirst, public RoadFixture 
         .front();
   }
 
-  // Delivers `message` on a connection of its own; how long its "1111" took, -1 without one.
   qint64 DeliveredWithin(const std::string& message) {
-    peers::UpstreamDelivery delivery;
-    QElapsedTimer timer;
-    timer.start();
-    delivery.Deliver("127.0.0.1", recvPort_, {{message}});
-    if (!QTest::qWaitFor([&] { return delivery.replies().size() == 1; }, kWaitMs)) return -1;
-    const qint64 took = timer.elapsed();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delivery.done(); }, kWaitMs));
-    return delivery.replies().front() == "1111" ? took : -1;
+    return peers::DeliveredWithin(recvPort_, message, kWaitMs);
   }
-
-  // A client user logs in; how long its "CY" took, -1 without one.
   qint64 LoginWithin(const std::string& userId) {
-    peers::ClientPeer user;
-    QElapsedTimer timer;
-    timer.start();
-    user.ConnectTo("127.0.0.1", clientPort_);
-    if (!QTest::qWaitFor([&] { return user.connected(); }, kWaitMs)) return -1;
-    user.Login(userId, '0');
-    if (!QTest::qWaitFor([&] { return !user.frames().empty(); }, kWaitMs)) return -1;
-    return user.hasFrame(
-               "\x02"
-               "CY\x03")
-               ? timer.elapsed()
-               : -1;
+    return peers::LoginWithin(clientPort_, userId, kWaitMs);
   }
 
   // Opens the window as the menu does and runs `test` in it once its tables are listed; then
