@@ -353,6 +353,7 @@ void Connection::connect() {
     throw errorOf(mysql);
   }
   applySessionBounds(mysql);
+  sessionId_.value.store(mysql_thread_id(mysql));
   handle_ = std::move(handle);
   lost_ = false;
   lastUse_ = std::chrono::steady_clock::now();
@@ -390,6 +391,7 @@ void Connection::disconnect() {
 void Connection::adopt(Connection&& other) {
   settings_ = std::move(other.settings_);
   handle_ = std::move(other.handle_);
+  sessionId_.value.store(other.sessionId_.value.load());
   lost_ = std::exchange(other.lost_, false);
   lastUse_ = other.lastUse_;
 }

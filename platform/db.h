@@ -6,6 +6,7 @@
 // Threads: one Connection belongs to one thread at a time. A thread other than the main one
 // that creates or uses connections holds a ThreadScope for as long as it does.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -234,6 +235,9 @@ class Connection {
   void setReconnect(bool reconnect) { reconnect_ = reconnect; }
   // Where losses and reconnections are reported (one line each, no password).
   void setEventLog(std::function<void(const std::string&)> log) { eventLog_ = std::move(log); }
+  // The server's id of the session opened last (0 before the first). Safe to read from any
+  // thread, so that another thread can end a statement that runs on this one (KILL).
+  std::uint64_t sessionId() const { return sessionId_.value.load(); }
 
   const Bounds& bounds() const { return bounds_; }
   // The bounds of the sessions opened from now on. An open session whose bounds differ is
@@ -319,6 +323,15 @@ class Connection {
   bool held_ = false;
   Error holdError_{""};
   std::uint64_t boundsMet_ = 0;
+  struct SessionId {
+    SessionId() = default;
+    SessionId(SessionId&& other) noexcept : value(other.value.load()) {}
+    SessionId& operator=(SessionId&& other) noexcept {
+      value.store(other.value.load());
+      return *this;
+    }
+    std::atomic<std::uint64_t> value{0};
+  } sessionId_;
 };
 
 }  // namespace kovo::db

@@ -24,9 +24,9 @@ struct CopyProgress {
 };
 
 struct CopyHooks {
-  // Serves the program's pending events. Called on the calling thread after every batch, never
-  // while statements of the copy run on a connection the program shares, so a long copy never
-  // holds the server's links.
+  // Called on the copy's thread after every batch, between statements: where a copy that runs
+  // on a worker thread learns that it must stop (by an exception), or one that runs on the
+  // program's thread serves its pending events.
   std::function<void()> serveEvents;
   // Called when a table starts and after every batch.
   std::function<void(const CopyProgress&)> progress;

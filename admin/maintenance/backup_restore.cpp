@@ -19,7 +19,14 @@ BackupRestore::BackupRestore(Kind kind, MaintenanceEnvironment environment, QObj
       env_(std::move(environment)),
       writeLog_(DailyLogWriter(env_)),
       grid_(texts().columns, this),
-      progressLog_(writeLog_) {}
+      progressLog_(writeLog_),
+      worker_(*this, env_.live) {
+  for (const db::Connection* connection :
+       {&liveReader_, &liveWriter_, &env_.backup, &restoreLive_.connection(),
+        &restoreBackup_.connection()}) {
+    worker_.watch(*connection);
+  }
+}
 
 BackupRestore::~BackupRestore() {
   // A window that goes without closing keeps nothing it did not save.
@@ -33,9 +40,15 @@ const CopyWindowTexts& BackupRestore::texts() const {
 std::string BackupRestore::cp949(std::string_view utf8) const { return text::toCp949(utf8); }
 
 bool BackupRestore::open() {
+  liveSettings_ = env_.live.settings();
   try {
-    ConnectBackupDatabase(env_.backup, env_.backupDatabase, backup());
-    if (SameDatabase(env_.live, env_.backup)) throw db::Error(cp949(kBackupIsLive));
+    worker_.run([this] {
+      ConnectBackupDatabase(env_.backup, env_.backupDatabase, backup());
+      if (SameDatabase(liveReader(), env_.backup)) throw db::Error(cp949(kBackupIsLive));
+    });
+  } catch (const RunStopped&) {
+    env_.backup.disconnect();
+    return false;
   } catch (const db::Error& error) {
     env_.backup.disconnect();
     if (backup()) {
@@ -51,22 +64,40 @@ bool BackupRestore::saveEnabled() const { return !backup() && !running_ && resto
 
 db::Connection& BackupRestore::liveReader() {
   if (!liveReader_.connected()) {
-    liveReader_.setSettings(env_.live.settings());
+    liveReader_.setSettings(liveSettings_);
     liveReader_.connect();
   }
   return liveReader_;
 }
 
-db::Connection& BackupRestore::restoreTarget() { return restoreLive_.begin(env_.live.settings()); }
+db::Connection& BackupRestore::liveWriter() {
+  if (!liveWriter_.connected()) {
+    liveWriter_.setSettings(liveSettings_);
+    liveWriter_.connect();
+  }
+  return liveWriter_;
+}
+
+db::Connection& BackupRestore::restoreTarget() { return restoreLive_.begin(liveSettings_); }
+
+void BackupRestore::showProgress(const RunProgress& now) {
+  progress_ = now;
+  progressLog_.report({progress_.table, progress_.rowsDone, progress_.rowsToDo});
+  emit stateChanged();
+  if (env_.serveEvents) env_.serveEvents();
+}
 
 CopyHooks BackupRestore::hooks() {
+  // Called on the worker thread: what the window and the log need goes to the main thread.
   CopyHooks hooks;
-  hooks.serveEvents = env_.serveEvents;
-  hooks.writeLog = writeLog_;
+  hooks.serveEvents = [this] { worker_.check(); };
+  hooks.writeLog = [this](const std::string& line) {
+    worker_.post([this, line] { writeLog_(line); });
+  };
   hooks.progress = [this](const CopyProgress& now) {
-    progress_ = RunProgress{std::string(now.table), now.rowsDone, now.rowsToDo};
-    progressLog_.report(now);
-    emit stateChanged();
+    worker_.post([this, now = RunProgress{std::string(now.table), now.rowsDone, now.rowsToDo}] {
+      showProgress(now);
+    });
   };
   return hooks;
 }
@@ -81,12 +112,17 @@ bool BackupRestore::run(int group, const QDate& from, const QDate& to) {
       });
   grid_.clear();
   if (!Confirm(texts().runQuestion)) return true;
+  liveSettings_ = env_.live.settings();
   try {
-    if (backup()) env_.backup.connect();
-    if (SameDatabase(env_.live, env_.backup)) throw db::Error(cp949(kBackupIsLive));
-    if (!backup()) restoreTarget();  // from here on Save and Cancel act on this run's writes
+    worker_.run([this] {
+      if (backup()) env_.backup.connect();
+      if (SameDatabase(liveReader(), env_.backup)) throw db::Error(cp949(kBackupIsLive));
+      if (!backup()) restoreTarget();  // from here on Save and Cancel act on this run's writes
+    });
     if (group < 0 || group >= static_cast<int>(kCopyGroups.size())) return true;
     runGroup(kCopyGroups[group], group, RangeOfDays(from, to));
+  } catch (const RunStopped&) {
+    discardPending();
   } catch (const db::Error& error) {
     if (EndsTransaction(error)) discardPending();
     ShowErrorBox(error.what());
@@ -105,7 +141,8 @@ void BackupRestore::runGroup(std::span<const CopyGroupEntry> entries, int group,
     if (entry.restoreOnly && backup()) continue;
     const int row =
         grid_.append({std::string(entry.table), cp949(texts().started), cp949(entry.description)});
-    copied[i] = copyEntry(entry, range);
+    copied[i] = worker_.run([&] { return copyEntry(entry, range); });
+    progressLog_.finish();
     grid_.setCell(row, MaintenanceGrid::kStatusColumn,
                   cp949(copied[i] ? texts().done : texts().checkLog));
     if (env_.serveEvents) env_.serveEvents();
@@ -121,7 +158,7 @@ bool BackupRestore::copyEntry(const CopyGroupEntry& entry, const DateRange& rang
     result = backup()
                  ? CopyCounter(liveReader(), env_.backup, CopyDirection::kBackup, range, hooks())
                  // A raised counter is kept at once, outside the restore's transaction.
-                 : CopyCounter(env_.backup, env_.live, CopyDirection::kRestore, range, hooks());
+                 : CopyCounter(env_.backup, liveWriter(), CopyDirection::kRestore, range, hooks());
   } else {
     const TableCopy* table = FindTableCopy(entry.table);
     if (table == nullptr) throw std::logic_error("no copy of " + std::string(entry.table));
@@ -137,7 +174,6 @@ bool BackupRestore::copyEntry(const CopyGroupEntry& entry, const DateRange& rang
       result = engine.copy(*table, copyRange);
     }
   }
-  progressLog_.finish();
   return result.succeeded;
 }
 
@@ -152,12 +188,14 @@ void BackupRestore::deleteCopied(std::span<const CopyGroupEntry> entries,
     if (deleted) {
       const TableCopy* table = FindTableCopy(entry.table);
       try {
-        if (backup()) {
-          DeleteCopiedRows(liveReader(), env_.backup, *table, range, hooks(), env_.batchRows);
-        } else {
-          DeleteCopiedRows(restoreBackup_.begin(env_.backup.settings()), restoreTarget(), *table,
-                           range, hooks(), env_.batchRows);
-        }
+        worker_.run([&] {
+          if (backup()) {
+            DeleteCopiedRows(liveReader(), env_.backup, *table, range, hooks(), env_.batchRows);
+          } else {
+            DeleteCopiedRows(restoreBackup_.begin(env_.backup.settings()), restoreTarget(), *table,
+                             range, hooks(), env_.batchRows);
+          }
+        });
       } catch (const db::Error& error) {
         if (EndsTransaction(error)) throw;
         deleted = false;
@@ -174,16 +212,22 @@ void BackupRestore::deleteCopied(std::span<const CopyGroupEntry> entries,
 }
 
 bool BackupRestore::endPending(bool commit) {
+  const ScopedRun scope(running_, [this] { emit stateChanged(); });
   try {
-    // The live side first: the backup's rows go only once their restore is kept.
-    if (commit) {
-      restoreLive_.commit();
-      restoreBackup_.commit();
-    } else {
-      restoreLive_.rollback();
-      restoreBackup_.rollback();
-    }
+    worker_.run([this, commit] {
+      // The live side first: the backup's rows go only once their restore is kept.
+      if (commit) {
+        restoreLive_.commit();
+        restoreBackup_.commit();
+      } else {
+        restoreLive_.rollback();
+        restoreBackup_.rollback();
+      }
+    });
     return true;
+  } catch (const RunStopped&) {
+    discardPending();
+    return false;
   } catch (const db::Error&) {
     discardPending();
     return false;
@@ -211,6 +255,7 @@ bool BackupRestore::close() {
   if (running_) return false;
   if (restoreLive_.open() && !endPending(true)) ShowErrorBox(cp949(kNotSaved));
   liveReader_.disconnect();
+  liveWriter_.disconnect();
   env_.backup.disconnect();
   emit stateChanged();
   return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The logic of the backup window (live to backup) and of the restore window (backup to live),
 // without widgets. A window shows grid(), texts(), the button states and progress(), and turns
-// its events into the commands below; tests drive the same commands. Main thread only.
+// its events into the commands below; tests drive the same commands. Main thread only; the
+// statements run on a worker thread.
 
 #include <QDate>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include "admin/maintenance/copy_groups.h"
 #include "admin/maintenance/maintenance_environment.h"
 #include "admin/maintenance/maintenance_grid.h"
+#include "admin/maintenance/maintenance_worker.h"
 #include "admin/maintenance/run_progress.h"
 #include "admin/maintenance/window_texts.h"
 #include "admin/records/own_transaction.h"
@@ -25,7 +27,10 @@ namespace kovo::admin {
 // table ("...시작", then "...완료" or "...로그확인"), and for groups 1 to 3 asks whether the
 // copied range should leave the side it came from. That delete step removes, table by table,
 // only rows of which the other side holds an identical copy, and only for tables whose copy
-// succeeded. The program's events are served between tables and between batches of rows.
+// succeeded. Every statement runs on connections of the window's own, on a worker thread, so
+// the program's links, timers and windows are served all the while; the grid follows table by
+// table and the progress batch by batch. When the program ends during a run, the sessions of
+// the run are ended and what a restore had not saved is rolled back.
 //
 // Backup reads the live database on a connection of its own and writes the backup database,
 // committing batch by batch. Restore writes the live database inside a transaction of its own
@@ -34,8 +39,8 @@ namespace kovo::admin {
 // raised, and a raise is kept at once, also when the restore is cancelled: a counter that went
 // back would hand out numbers again. A restore never moves a request row's state back.
 //
-// Questions and error messages go through dialogs(). Commands given while a run is under way
-// (an event served during the run can deliver a click) are refused.
+// Questions and error messages go through dialogs(). Commands given while a run (or a Save, a
+// Cancel, a close) is under way are refused.
 class BackupRestore : public QObject {
   Q_OBJECT
 
@@ -78,12 +83,16 @@ class BackupRestore : public QObject {
   bool copyEntry(const CopyGroupEntry& entry, const DateRange& range);
   void deleteCopied(std::span<const CopyGroupEntry> entries, const std::vector<bool>& copied,
                     const DateRange& range);
+  // For work on the worker thread.
   CopyHooks hooks();
   db::Connection& liveReader();
+  db::Connection& liveWriter();
   db::Connection& restoreTarget();
   void discardPending();
   bool endPending(bool commit);
   bool saveOrCancel(bool commit);
+  // On the main thread: the window shows `now`.
+  void showProgress(const RunProgress& now);
   std::string cp949(std::string_view utf8) const;
 
   Kind kind_;
@@ -93,9 +102,12 @@ class BackupRestore : public QObject {
   ProgressLog progressLog_;
   RunProgress progress_;
   bool running_ = false;
+  db::Settings liveSettings_;     // the live database's, taken when a command starts
   db::Connection liveReader_;     // backup's source: never the program's own connection
+  db::Connection liveWriter_;     // restore's counter, kept at once (autocommit)
   OwnTransaction restoreLive_;    // restore's writes into the live database
   OwnTransaction restoreBackup_;  // restore's deletes from the backup database
+  MaintenanceWorker worker_;
 };
 
 }  // namespace kovo::admin

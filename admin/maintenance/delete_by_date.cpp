@@ -14,7 +14,10 @@ DeleteByDate::DeleteByDate(MaintenanceEnvironment environment, QObject* parent)
       env_(std::move(environment)),
       writeLog_(DailyLogWriter(env_)),
       grid_(kDeleteWindowTexts.columns, this),
-      progressLog_(writeLog_) {}
+      progressLog_(writeLog_),
+      worker_(*this, env_.live) {
+  worker_.watch(pending_.connection());
+}
 
 DeleteByDate::~DeleteByDate() { pending_.discard(); }
 
@@ -29,18 +32,25 @@ bool DeleteByDate::run(int group, const QDate& from, const QDate& to) {
   grid_.clear();
   if (Confirm(texts().runQuestion)) {
     try {
-      db::Connection& connection = pending_.begin(env_.live.settings());
+      const db::Settings settings = env_.live.settings();
+      db::Connection& connection = *worker_.run(
+          [this, &settings]() -> db::Connection* { return &pending_.begin(settings); });
       if (group >= 0 && group < static_cast<int>(kDeleteGroups.size())) {
         const DateRange range = RangeOfDays(from, to);
         progressLog_.setPrefix(text::toCp949(texts().progress));
         for (const DeleteEntry& entry : kDeleteGroups[group]) {
           const int row = grid_.append({std::string(entry.table), text::toCp949(texts().started),
                                         text::toCp949(entry.description)});
-          deleteEntry(connection, entry, range, todayText());
+          const std::string today = todayText();
+          worker_.run([&] { deleteEntry(connection, entry, range, today); });
+          progressLog_.finish();
+          emit stateChanged();
           grid_.setCell(row, MaintenanceGrid::kStatusColumn, text::toCp949(texts().done));
           if (env_.serveEvents) env_.serveEvents();
         }
       }
+    } catch (const RunStopped&) {
+      pending_.discard();
     } catch (const db::Error& error) {
       if (EndsTransaction(error)) pending_.discard();
       ShowErrorBox(error.what());
@@ -51,44 +61,55 @@ bool DeleteByDate::run(int group, const QDate& from, const QDate& to) {
   return true;
 }
 
+void DeleteByDate::showProgress(const RunProgress& now) {
+  progress_ = now;
+  progressLog_.report({progress_.table, progress_.rowsDone, progress_.rowsToDo});
+  emit stateChanged();
+  if (env_.serveEvents) env_.serveEvents();
+}
+
 void DeleteByDate::deleteEntry(db::Connection& connection, const DeleteEntry& entry,
                                const DateRange& range, const std::string& today) {
   const std::string column = quoteIdentifier(entry.column);
   const std::string where =
       entry.beforeToday ? column + " < " + connection.quote(today) : range.condition(entry.column);
   const std::string table = quoteIdentifier(entry.statementTable);
-  progress_ = RunProgress{std::string(entry.table), 0, 0};
+  RunProgress now{std::string(entry.table), 0, 0};
   {
     db::Result count = connection.query("SELECT COUNT(*) FROM " + table + " WHERE " + where);
-    progress_.rowsToDo = count.next() ? std::stoull(count.value(0)) : 0;
+    now.rowsToDo = count.next() ? std::stoull(count.value(0)) : 0;
   }
   const std::uint64_t batchRows = std::max<std::size_t>(env_.batchRows, 1);
   const std::string batch =
       "DELETE FROM " + table + " WHERE " + where + " LIMIT " + std::to_string(batchRows);
   while (true) {
-    progressLog_.report({entry.table, progress_.rowsDone, progress_.rowsToDo});
-    emit stateChanged();
+    worker_.check();
+    worker_.post([this, now] { showProgress(now); });
     const std::uint64_t deleted = connection.exec(batch);
-    progress_.rowsDone += deleted;
+    now.rowsDone += deleted;
     if (deleted < batchRows) break;
-    if (env_.serveEvents) env_.serveEvents();
   }
-  progress_.rowsToDo = std::max(progress_.rowsToDo, progress_.rowsDone);
-  progressLog_.report({entry.table, progress_.rowsDone, progress_.rowsToDo});
-  progressLog_.finish();
-  emit stateChanged();
+  now.rowsToDo = std::max(now.rowsToDo, now.rowsDone);
+  worker_.post([this, now] { showProgress(now); });
 }
 
 bool DeleteByDate::finish(bool commit) {
+  const ScopedRun scope(running_, [this] { emit stateChanged(); });
   try {
-    if (commit) {
-      pending_.commit();
-    } else {
-      pending_.rollback();
-    }
+    worker_.run([this, commit] { commit ? pending_.commit() : pending_.rollback(); });
     return true;
+  } catch (const RunStopped&) {
+    return false;
   } catch (const db::Error&) {
     return false;
+  }
+}
+
+void DeleteByDate::commitPending() {
+  const ScopedRun scope(running_, [this] { emit stateChanged(); });
+  try {
+    worker_.run([this] { pending_.commit(); });
+  } catch (const RunStopped&) {
   }
 }
 
@@ -109,7 +130,7 @@ bool DeleteByDate::requestClose() {
   if (!pending_.open()) return true;
   if (!Confirm(texts().closeQuestion)) return false;
   try {
-    pending_.commit();
+    commitPending();
   } catch (const db::Error& error) {
     ShowErrorBox(error.what());
     emit stateChanged();
@@ -122,7 +143,7 @@ bool DeleteByDate::requestClose() {
 void DeleteByDate::closed() {
   if (!pending_.open()) return;
   try {
-    pending_.commit();
+    commitPending();
   } catch (const db::Error& error) {
     ShowErrorBox(error.what());
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The logic of the delete window, without widgets: a window shows grid(), the button states
-// and progress(), and turns its events into the commands below. Main thread only.
+// and progress(), and turns its events into the commands below. Main thread only; the
+// statements run on a worker thread.
 
 #include <QDate>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include "admin/maintenance/delete_groups.h"
 #include "admin/maintenance/maintenance_environment.h"
 #include "admin/maintenance/maintenance_grid.h"
+#include "admin/maintenance/maintenance_worker.h"
 #include "admin/maintenance/run_progress.h"
 #include "admin/maintenance/window_texts.h"
 #include "admin/records/own_transaction.h"
@@ -23,7 +25,9 @@ namespace kovo::admin {
 // then "삭제완료"). The deletes run on a connection of the window's own inside one transaction
 // that lasts until Save (commit) or Cancel (rollback): until then the server and the client
 // programs still see the rows, and Cancel brings nothing back because nothing has gone.
-// Deletes go in batches, and the program's events are served between them. Closing keeps the
+// Deletes go in batches on a worker thread, so the program's links, timers and windows are
+// served all the while; the progress follows batch by batch. When the program ends during a
+// run, the transaction's session is ended (nothing of the run is kept). Closing keeps the
 // deletes; the close button asks first. A statement that fails stops the run at its table and
 // shows the error; what the run deleted before stays pending for Save or Cancel. Commands given
 // while a run is under way are refused.
@@ -58,7 +62,11 @@ class DeleteByDate : public QObject {
  private:
   void deleteEntry(db::Connection& connection, const DeleteEntry& entry, const DateRange& range,
                    const std::string& today);
+  // On the main thread: the window shows `now`.
+  void showProgress(const RunProgress& now);
   bool finish(bool commit);
+  // Commits the pending deletes; db::Error when that fails.
+  void commitPending();
   bool saveOrCancel(bool commit);
 
   MaintenanceEnvironment env_;
@@ -68,6 +76,7 @@ class DeleteByDate : public QObject {
   RunProgress progress_;
   OwnTransaction pending_;
   bool running_ = false;
+  MaintenanceWorker worker_;
 };
 
 }  // namespace kovo::admin

@@ -1,7 +1,6 @@
 #pragma once
 // What the maintenance tools need of the program around them: its two database connections,
-// the name of the backup database, a way to serve the program's events during long runs, the
-// daily log and the program folder.
+// the name of the backup database, the daily log and the program folder.
 
 #include <cstddef>
 #include <functional>
@@ -13,14 +12,16 @@
 namespace kovo::admin {
 
 struct MaintenanceEnvironment {
-  // The program's live connection (Mydb1). The tools read its settings to open connections of
-  // their own, and write the raised message-number counter through it; they never leave a
-  // result or a transaction open on it.
+  // The program's live connection (Mydb1). The tools only read its settings, to open
+  // connections of their own (and to end their sessions when the program ends during a run):
+  // its statements keep the bounds the server gives them.
   db::Connection& live;
-  // The connection to the backup database (MybackupDB), which only these tools use.
+  // The connection to the backup database (MybackupDB), which only these tools use; their
+  // worker thread runs its statements.
   db::Connection& backup;
   std::string backupDatabase = "backup";
-  // Serves the program's pending events (the server passes QCoreApplication::processEvents).
+  // Called on the main thread each time a run has shown another table or batch (the program's
+  // events are served all along, while the statements run on a worker thread); empty: nothing.
   std::function<void()> serveEvents = {};
   // Appends one cp949 line to the daily log; empty: WriteLogFile, whose failures are dropped.
   std::function<void(const std::string&)> writeLog = {};

@@ -36,24 +36,36 @@ TableMaintenance::TableMaintenance(MaintenanceEnvironment environment, QObject* 
     : QObject(parent),
       env_(std::move(environment)),
       writeLog_(DailyLogWriter(env_)),
-      grid_(kOptimizeWindowTexts.columns, this) {}
+      worker_(*this, env_.live),
+      grid_(kOptimizeWindowTexts.columns, this) {
+  worker_.watch(connection_);
+}
 
 std::string TableMaintenance::cp949(std::string_view utf8) const { return text::toCp949(utf8); }
 
+db::Connection& TableMaintenance::session() {
+  connection_.connect();
+  return connection_;
+}
+
 bool TableMaintenance::listTables() {
   databaseName_ = env_.live.settings().database;
-  db::Result result = env_.live.query("SHOW TABLES");
-  if (result.empty()) {
+  if (!connection_.connected()) connection_.setSettings(env_.live.settings());
+  // The first column holds the names whatever the database is called.
+  std::vector<std::string> names = worker_.run([this] {
+    std::vector<std::string> listed;
+    db::Result result = session().query("SHOW TABLES");
+    while (result.next()) listed.push_back(result.value(0));
+    return listed;
+  });
+  if (names.empty()) {
     dialogs().message(cp949(texts().noTables));
     return false;
   }
   grid_.clear();
-  tables_.clear();
-  // The first column holds the names whatever the database is called.
-  while (result.next()) {
-    tables_.push_back(result.value(0));
-    grid_.append({UpperAscii(tables_.back()), cp949(texts().waiting)});
-  }
+  tables_ = std::move(names);
+  for (const std::string& table : tables_)
+    grid_.append({UpperAscii(table), cp949(texts().waiting)});
   return true;
 }
 
@@ -62,6 +74,7 @@ bool TableMaintenance::activate() {
   const ScopedRun scope(running_, [this] { emit stateChanged(); });
   try {
     listTables();
+  } catch (const RunStopped&) {
   } catch (const db::Error& error) {
     ShowErrorBox(error.what());
   }
@@ -74,8 +87,12 @@ bool TableMaintenance::optimize() {
   for (int row = 0; row < grid_.rows(); ++row) {
     bool optimized = false;
     try {
-      db::Result result = env_.live.query("OPTIMIZE TABLE " + quoteIdentifier(tables_[row]));
-      optimized = !ReportsError(result);
+      optimized = worker_.run([this, table = tables_[row]] {
+        db::Result result = session().query("OPTIMIZE TABLE " + quoteIdentifier(table));
+        return !ReportsError(result);
+      });
+    } catch (const RunStopped&) {
+      return true;
     } catch (const db::Error&) {
     }
     grid_.setCell(row, MaintenanceGrid::kStatusColumn,
@@ -87,14 +104,16 @@ bool TableMaintenance::optimize() {
 }
 
 bool TableMaintenance::tableIsHealthy(const std::string& table) {
-  try {
-    const std::string name = quoteIdentifier(table);
-    env_.live.query("SELECT COUNT(*) FROM " + name);
-    db::Result check = env_.live.query("CHECK TABLE " + name);
-    return !ReportsError(check);
-  } catch (const db::Error&) {
-    return false;
-  }
+  return worker_.run([this, &table] {
+    try {
+      const std::string name = quoteIdentifier(table);
+      session().query("SELECT COUNT(*) FROM " + name);
+      db::Result check = session().query("CHECK TABLE " + name);
+      return !ReportsError(check);
+    } catch (const db::Error&) {
+      return false;
+    }
+  });
 }
 
 bool TableMaintenance::checkStatus() {
@@ -102,19 +121,19 @@ bool TableMaintenance::checkStatus() {
   const ScopedRun scope(running_, [this] { emit stateChanged(); });
   try {
     if (!listTables()) return true;
+    bool broken = false;
+    for (int row = 0; row < grid_.rows(); ++row) {
+      const bool healthy = tableIsHealthy(tables_[row]);
+      broken = broken || !healthy;
+      grid_.setCell(row, MaintenanceGrid::kStatusColumn,
+                    cp949(healthy ? texts().healthy : texts().broken));
+      if (env_.serveEvents) env_.serveEvents();
+    }
+    recoveryEnabled_ = broken;
+  } catch (const RunStopped&) {
   } catch (const db::Error& error) {
     ShowErrorBox(error.what());
-    return true;
   }
-  bool broken = false;
-  for (int row = 0; row < grid_.rows(); ++row) {
-    const bool healthy = tableIsHealthy(tables_[row]);
-    broken = broken || !healthy;
-    grid_.setCell(row, MaintenanceGrid::kStatusColumn,
-                  cp949(healthy ? texts().healthy : texts().broken));
-    if (env_.serveEvents) env_.serveEvents();
-  }
-  recoveryEnabled_ = broken;
   return true;
 }
 
@@ -132,8 +151,11 @@ bool TableMaintenance::recover() {
       continue;
     }
     try {
-      env_.live.exec("DROP TABLE " + quoteIdentifier(tables_[row]));
+      worker_.run(
+          [this, table = tables_[row]] { session().exec("DROP TABLE " + quoteIdentifier(table)); });
       dropped = true;
+    } catch (const RunStopped&) {
+      return true;
     } catch (const db::Error& error) {
       // No further table is offered; those already dropped are still recreated below.
       writeLog_("DROP TABLE " + tables_[row] + " : " + error.what());

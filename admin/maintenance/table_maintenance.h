@@ -1,7 +1,7 @@
 #pragma once
 // The logic of the table maintenance window, without widgets: a window shows grid(), the
 // database name and the button states, and turns its events into the commands below. Main
-// thread only.
+// thread only; the statements run on a worker thread.
 
 #include <sys/types.h>
 
@@ -12,6 +12,7 @@
 
 #include "admin/maintenance/maintenance_environment.h"
 #include "admin/maintenance/maintenance_grid.h"
+#include "admin/maintenance/maintenance_worker.h"
 #include "admin/maintenance/window_texts.h"
 
 namespace kovo::admin {
@@ -20,8 +21,13 @@ namespace kovo::admin {
 // checks them (SELECT COUNT(*) and CHECK TABLE: "정상" or "비정상테이블") and repairs the
 // broken ones: each is dropped after the operator says Yes to it, and the table-restore script
 // then recreates what is missing from the schema. Tables are named in statements as the
-// database lists them, quoted as identifiers; the grid shows them in upper case. The
-// program's events are served between tables. Commands given while one runs are refused.
+// database lists them, quoted as identifiers; the grid shows them in upper case.
+//
+// The statements run on a connection of the window's own, without the bounds of the server's
+// statements (an OPTIMIZE of a large table takes as long as it takes), on a worker thread, so
+// the program's links, timers and windows are served all the while; the grid follows table by
+// table. Commands given while one runs are refused. When the program ends during a run, the
+// running statement's session is ended and the run stops where it was.
 class TableMaintenance : public QObject {
   Q_OBJECT
 
@@ -55,10 +61,15 @@ class TableMaintenance : public QObject {
   // Lists the tables into the grid; false (after telling the operator) when there is none.
   bool listTables();
   bool tableIsHealthy(const std::string& table);
+  // The window's own connection, with the live database's settings; opened by the first
+  // statement on the worker thread.
+  db::Connection& session();
   std::string cp949(std::string_view utf8) const;
 
   MaintenanceEnvironment env_;
   std::function<void(const std::string&)> writeLog_;
+  db::Connection connection_;
+  MaintenanceWorker worker_;
   MaintenanceGrid grid_;
   std::vector<std::string> tables_;  // as the database lists them, one per grid row
   std::string databaseName_;

@@ -1,15 +1,11 @@
 #include "admin/maintenance_windows/maintenance_context.h"
 
-#include <QCoreApplication>
-
 namespace kovo::admin {
 
 MaintenanceEnvironment EnvironmentOf(const MaintenanceContext& context) {
   MaintenanceEnvironment env{context.database.Mydb1(), context.database.MybackupDB()};
   env.backupDatabase = context.backupDatabase;
-  env.serveEvents = context.serveEvents
-                        ? context.serveEvents
-                        : std::function<void()>([] { QCoreApplication::processEvents(); });
+  env.serveEvents = context.serveEvents;
   env.writeLog = context.writeLog;
   env.programFolder = context.programFolder;
   return env;

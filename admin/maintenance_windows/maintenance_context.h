@@ -9,13 +9,11 @@
 
 namespace kovo::admin {
 
-// The server's two connections (Mydb1 live, MybackupDB backup), how to serve its sockets and
-// timers while a long run goes on, the daily log and the program folder. Everything must outlive
-// the window it is given to.
+// The server's two connections (Mydb1 live, MybackupDB backup), the daily log and the program
+// folder. Everything must outlive the window it is given to.
 struct MaintenanceContext {
   database::ServerDatabase& database;
-  // Serves the program's pending events, this window's repaints among them; empty:
-  // QCoreApplication::processEvents.
+  // Called on the main thread each time a run has shown another table or batch; empty: nothing.
   std::function<void()> serveEvents = {};
   // Appends one cp949 line to the daily log; empty: WriteLogFile.
   std::function<void(const std::string&)> writeLog = {};

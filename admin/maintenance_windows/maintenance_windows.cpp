@@ -34,27 +34,14 @@ bool ShowDeleteWindow(const MaintenanceContext& context, QWidget* parent) {
 
 bool ShowTableMaintenanceWindow(const MaintenanceContext& context, QWidget* parent) {
   db::Connection& live = context.database.Mydb1();
-  // Optimising or checking a large table takes minutes, which the bounds of the server's own
-  // statements would cut: they are lifted while the window is open.
-  const db::Bounds bounds = live.bounds();
-  const auto restoreBounds = [&] {
-    try {
-      live.setBounds(bounds);
-    } catch (const db::Error&) {
-      // Lost: the next statement connects again, with the bounds.
-    }
-  };
   try {
     if (!live.connected()) live.connect();
-    live.setBounds({});
   } catch (const db::Error& error) {
-    restoreBounds();
     ShowErrorBox(error.what());
     return false;
   }
   Tfrm_Optimize window(context, parent);
   window.exec();
-  restoreBounds();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "admin/maintenance/backup_restore.h"
 #include "platform/text.h"
 #include "tests/admin/copy_fixture.h"
+#include "tests/admin/lock_holder.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_application.h"
 
@@ -287,6 +289,28 @@ TEST_F(RestoreTest, SaveKeepsNewerLiveRowsAndNeverLowersTheCounter) {
   EXPECT_EQ(LiveCounter(), (std::vector<std::string>{"20240105|50", "20240106|40"}));
   EXPECT_FALSE(window->saveEnabled());
   EXPECT_EQ(window->grid().rows(), 0);
+}
+
+// Another program holds a day's counter row for a few seconds: the restore waits for it off the
+// program's thread, whose timers keep firing meanwhile, and then raises it.
+TEST_F(RestoreTest, ARestoreWaitingOnAHeldRowLeavesTheProgramServed) {
+  constexpr int kHoldMs = 3000;
+  auto window = Window(BackupRestore::Kind::kRestore);
+  const LockHolder holder(
+      live_.settings(),
+      {"START TRANSACTION", "SELECT * FROM descalloc WHERE descdate = '20240106' FOR UPDATE"},
+      kHoldMs);
+  QElapsedTimer held;
+  held.start();
+  const TickCounter ticking;
+  Answer({DialogAnswer::kOk, DialogAnswer::kCancel});
+
+  window->run(1, kFrom, kTo);
+
+  EXPECT_GE(held.elapsed(), kHoldMs - 500);
+  EXPECT_GE(ticking.ticks(), kHoldMs / TickCounter::kTickMs / 3);
+  EXPECT_EQ(Grid(*window).back(), "DESCALLOC|복구완료|전문번호자료");
+  EXPECT_EQ(LiveCounter(), (std::vector<std::string>{"20240105|50", "20240106|40"}));
 }
 
 TEST_F(RestoreTest, CancelUndoesTheRestoreAndItsDeleteButNotTheCounter) {

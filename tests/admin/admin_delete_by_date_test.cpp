@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "tests/admin/copy_fixture.h"
+#include "tests/admin/lock_holder.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_application.h"
 
@@ -91,6 +93,29 @@ TEST_F(DeleteByDateTest, SaveDeletesTheRangeAndEveryPastDaysStateAndCounter) {
             (std::vector<std::string>{"20240110", "20240111"}));
   EXPECT_EQ(window_->grid().rows(), 0);
   EXPECT_FALSE(window_->saveEnabled());
+}
+
+// Another program holds a row of the range for a few seconds: the delete waits for it off the
+// program's thread, whose timers keep firing meanwhile, and then does its work.
+TEST_F(DeleteByDateTest, ADeleteWaitingOnAHeldRowLeavesTheProgramServed) {
+  constexpr int kHoldMs = 3000;
+  const LockHolder holder(
+      database_.settings(),
+      {"START TRANSACTION",
+       "SELECT * FROM giche WHERE SendDate = '20240105' AND SeqNo = 1 FOR UPDATE"},
+      kHoldMs);
+  QElapsedTimer held;
+  held.start();
+  const TickCounter ticking;
+
+  RunGroupZero();
+
+  EXPECT_GE(held.elapsed(), kHoldMs - 500);
+  EXPECT_GE(ticking.ticks(), kHoldMs / TickCounter::kTickMs / 3);
+  ASSERT_EQ(window_->grid().rows(), 8);
+  for (int row = 0; row < 8; ++row) EXPECT_EQ(window_->grid().cell(row, 1), Cp("삭제완료"));
+  EXPECT_TRUE(window_->save());
+  EXPECT_EQ(Snapshot(), std::vector<std::string>{"6|2|2|2"});
 }
 
 TEST_F(DeleteByDateTest, CancelBringsNothingBackBecauseNothingWentAway) {

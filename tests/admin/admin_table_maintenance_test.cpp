@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "admin/maintenance/table_restore_script.h"
 #include "platform/text.h"
 #include "tests/admin/copy_fixture.h"
+#include "tests/admin/lock_holder.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_application.h"
 #include "tests/support/wait_for.h"
@@ -128,6 +131,43 @@ TEST_F(TableMaintenanceTest, ListsOptimisesAndChecksADatabaseOfAnyName) {
 
   window_->enterDatabaseBox();
   EXPECT_EQ(Statuses(), AllWith("처리 대기"));
+  EXPECT_TRUE(dialogs_.texts().empty());
+}
+
+// The program ends (its event loops are told to end) while an OPTIMIZE waits for a table that
+// another session has locked: the run stops at once, and its statement is ended on the server
+// rather than left waiting for the lock.
+TEST_F(TableMaintenanceTest, ProgramEndingDuringARunEndsItsStatement) {
+  constexpr int kHoldMs = 6000;
+  window_->activate();
+  std::string lower = window_->grid().cell(0, 0);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const LockHolder holder(database_.settings(), {"LOCK TABLES `" + lower + "` WRITE"}, kHoldMs);
+  const std::string waiting =
+      "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'OPTIMIZE TABLE%' "
+      "AND DB = " +
+      live().quote(database_.name());
+  // Polled without an event loop: once the program ends, none runs again.
+  const auto eventually = [&](const std::string& count) {
+    for (int tries = 0; tries < 100; ++tries) {
+      if (Value(live(), waiting) == count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(eventually("1"));
+    QCoreApplication::exit(0);
+  });
+  QElapsedTimer took;
+  took.start();
+
+  window_->optimize();
+
+  EXPECT_LT(took.elapsed(), kHoldMs / 2);
+  EXPECT_FALSE(window_->running());
+  EXPECT_EQ(Statuses(), AllWith("처리 대기"));
+  EXPECT_TRUE(eventually("0"));
   EXPECT_TRUE(dialogs_.texts().empty());
 }
 

@@ -18,8 +18,7 @@
 #include "server/object/client/object_client.h"
 #include "server/object/client/server_locator.h"
 #include "tests/fault/program_fixture.h"
-#include "tests/peers/client_peer.h"
-#include "tests/peers/upstream_delivery.h"
+#include "tests/peers/link_probes.h"
 #include "tests/support/network_message.h"
 
 namespace kovo {
@@ -42,33 +41,11 @@ class DatabaseStallTest : public ProgramFixture {
         today_ + "'");
   }
 
-  // Delivers `message` on a connection of its own; how long its reply took, -1 without a
-  // "1111".
   qint64 DeliveredWithin(const std::string& message) {
-    peers::UpstreamDelivery delivery;
-    QElapsedTimer timer;
-    timer.start();
-    delivery.Deliver("127.0.0.1", recvPort_, {{message}});
-    if (!WaitFor([&] { return delivery.replies().size() == 1; }, kWaitMs)) return -1;
-    const qint64 took = timer.elapsed();
-    EXPECT_TRUE(WaitFor([&] { return delivery.done(); }, kWaitMs));
-    return delivery.replies().front() == "1111" ? took : -1;
+    return peers::DeliveredWithin(recvPort_, message, kWaitMs);
   }
-
-  // A client user logs in; how long the server took to accept it, -1 when it did not.
   qint64 LoginWithin(const std::string& userId) {
-    peers::ClientPeer user;
-    QElapsedTimer timer;
-    timer.start();
-    user.ConnectTo("127.0.0.1", clientPort_);
-    if (!WaitFor([&] { return user.connected(); }, kWaitMs)) return -1;
-    user.Login(userId, '0');
-    if (!WaitFor([&] { return !user.frames().empty(); }, kWaitMs)) return -1;
-    return user.hasFrame(
-               "\x02"
-               "CY\x03")
-               ? timer.elapsed()
-               : -1;
+    return peers::LoginWithin(clientPort_, userId, kWaitMs);
   }
 };
 
