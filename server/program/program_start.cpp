@@ -142,6 +142,14 @@ int RunProgram(int argc, char* argv[]) {
     writeToStandardError(line);
   }
 
+  // A start-up that waited for the database ends the program from inside the event loop.
+  QObject::connect(
+      &core, &app::ServerCore::programEndRequested, &application,
+      [&core] {
+        writeToStandardError(core.programEndReason());
+        QApplication::exit(1);
+      },
+      Qt::QueuedConnection);
   front.Start();
   if (!core.programEndReason().empty()) {
     writeToStandardError(core.programEndReason());
