@@ -8,10 +8,12 @@
 #include "payee_import/payee_database.h"
 #include "payee_import/tool_log.h"
 #include "platform/dialogs.h"
+#include "platform/qt_texts.h"
 
 int main(int argc, char* argv[]) {
   kovo::chooseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
+  kovo::installKoreanQtTexts();
   const bool headless = !kovo::hasDesktop();
   const kovo::payee::LogFunction log = [headless](const std::string& line) {
     kovo::payee::WriteToolLog(line, headless);

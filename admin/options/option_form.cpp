@@ -87,6 +87,9 @@ std::string Trim(std::string_view text) {
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
 
+// The notice interval as the spin edit can show it.
+int ShownNotiTime(int seconds) { return std::clamp(seconds, 0, OptionLimits::kNotiTimeMax); }
+
 }  // namespace
 
 // One option row the save writes: the statement, and what the row holds should it be missing.
@@ -102,7 +105,7 @@ OptionForm::OptionForm(OptionWindowContext context) : context_(std::move(context
 void OptionForm::FormCreate() {
   const SharedSettings& s = context_.settings;
   OptionControls& c = controls_;
-  c.spe_NotiTime = std::clamp(s.gbCLIENT_NOTI_TIME, 0, OptionLimits::kNotiTimeMax);
+  c.spe_NotiTime = ShownNotiTime(s.gbCLIENT_NOTI_TIME);
   for (const SmsSwitchOption& option : kSmsSwitches) c.*option.control = s.*option.shared;
   for (const SmsPhoneOption& option : kSmsPhones) c.*option.control = s.*option.shared;
   c.ed_SendSockTime = std::to_string(s.gbSEND_SOCK_TIME);
@@ -171,6 +174,7 @@ void OptionForm::SetAutoMode(bool on) {
 
 OptionForm::SaveResult OptionForm::btn_saveClick() {
   focusRequest_.clear();
+  KeepCoveredSmsSettings();
   int sendSockTime = 0;
   if (!CheckValues(sendSockTime)) return SaveResult::kRefused;
 
@@ -184,6 +188,13 @@ OptionForm::SaveResult OptionForm::btn_saveClick() {
   if (!WriteOptionSection(sendSockTime)) return SaveResult::kFailed;
   dialogs().message("선택하신 옵션 설정이 저장 되었습니다."_cp949);
   return SaveResult::kSaved;
+}
+
+void OptionForm::KeepCoveredSmsSettings() {
+  if (SmsSettingsVisible()) return;
+  const SharedSettings& s = context_.settings;
+  for (const SmsSwitchOption& option : kSmsSwitches) controls_.*option.control = s.*option.shared;
+  for (const SmsPhoneOption& option : kSmsPhones) controls_.*option.control = s.*option.shared;
 }
 
 // Every check comes before the first statement, in the order the save meets them; a box shown
@@ -211,14 +222,10 @@ bool OptionForm::CheckValues(int& sendSockTime) {
     return false;
   }
   // A value the save refuses fails it where the save writes it or the operator can see and
-  // mend it: a phone behind the covered SMS tab that the save leaves alone blocks nothing. A
+  // mend it: a phone behind the covered SMS tab, which the save leaves alone, blocks nothing. A
   // stored value can be longer than its entry takes, or a password validity no number; the box
   // names the field, as nothing on the screen says which one, and the log the control.
-  const SharedSettings& s = context_.settings;
-  auto phoneChecked = [&](const std::string OptionControls::*phone,
-                          const std::string SharedSettings::*shared) {
-    return SmsSettingsVisible() || c.*phone != s.*shared;
-  };
+  const bool phonesChecked = SmsSettingsVisible();
   struct Width {
     bool checked;
     const std::string* value;
@@ -231,12 +238,12 @@ bool OptionForm::CheckValues(int& sendSockTime) {
       {c.chk_extmode, &c.edt_path, OptionLimits::kPath, false, "edt_path", "외부프로그램"},
       {true, &c.ed_VACCT_InAcctName, OptionLimits::kVacctName, false, "ed_VACCT_InAcctName",
        "수취인 조회시 응답전문의 입금계좌 성명"},
-      {phoneChecked(&OptionControls::ed_sms_Su_Phone, &SharedSettings::gbSMS_SU_WORKER),
-       &c.ed_sms_Su_Phone, OptionLimits::kPhone, false, "ed_sms_Su_Phone", "수납이체결과 회신번호"},
-      {phoneChecked(&OptionControls::ed_sms_ji_Phone, &SharedSettings::gbSMS_JI_WORKER),
-       &c.ed_sms_ji_Phone, OptionLimits::kPhone, false, "ed_sms_ji_Phone", "지급이체결과 회신번호"},
-      {phoneChecked(&OptionControls::ed_sms_Ta_phone, &SharedSettings::gbSMS_TA_WORKER),
-       &c.ed_sms_Ta_phone, OptionLimits::kPhone, false, "ed_sms_Ta_phone", "타행이체 회신번호"},
+      {phonesChecked, &c.ed_sms_Su_Phone, OptionLimits::kPhone, false, "ed_sms_Su_Phone",
+       "수납이체결과 회신번호"},
+      {phonesChecked, &c.ed_sms_ji_Phone, OptionLimits::kPhone, false, "ed_sms_ji_Phone",
+       "지급이체결과 회신번호"},
+      {phonesChecked, &c.ed_sms_Ta_phone, OptionLimits::kPhone, false, "ed_sms_Ta_phone",
+       "타행이체 회신번호"},
       {true, &c.ed_passCycle, OptionLimits::kPassCycle, true, "ed_passCycle", "패스워드 사용기한"}};
   for (const Width& width : widths) {
     if (!width.checked) continue;
@@ -369,14 +376,15 @@ void OptionForm::ApplySharedVariables() {
   s.gbVACCT_RESP_CODE = c.ed_Cancel_Code;
 }
 
-// The two keys of section OPTION, each only when it changed. A missing config.ini is created,
-// as the database settings window does, so the running values and the next start agree with
-// what the success text claims.
+// The two keys of section OPTION, each only when it changed: the notice interval when the spin
+// edit no longer shows the one in force, so a stored interval above the spin edit's range stays.
+// A missing config.ini is created, as the database settings window does, so the running values
+// and the next start agree with what the success text claims.
 bool OptionForm::WriteOptionSection(int sendSockTime) {
   SharedSettings& s = context_.settings;
   IniFile config(context_.configIniPath);
   try {
-    if (controls_.spe_NotiTime != s.gbCLIENT_NOTI_TIME) {
+    if (controls_.spe_NotiTime != ShownNotiTime(s.gbCLIENT_NOTI_TIME)) {
       config.writeInteger("OPTION", "CLIENT_NOTI_TIME", controls_.spe_NotiTime);
       s.gbCLIENT_NOTI_TIME = controls_.spe_NotiTime;
       if (context_.applyClientNotiTime) context_.applyClientNotiTime();

@@ -60,6 +60,8 @@ struct OptionLimits {
   static constexpr int kVacctName = 20;
   static constexpr int kCancelCode = 4;
   static constexpr int kPhone = 15;
+  // config.ini may hold up to 3600; the spin edit shows a larger value as its maximum, and a
+  // save keeps the stored value unless the operator moved the spin edit.
   static constexpr int kNotiTimeMax = 60;
   static constexpr int kAutoTimeMax = 9990;
   static constexpr int kAutoTimeStep = 10;
@@ -79,7 +81,8 @@ class OptionForm {
   OptionControls& controls() { return controls_; }
   const OptionControls& controls() const { return controls_; }
 
-  // The SMS settings can be seen and changed only while the server holds an SMS id.
+  // The SMS settings can be seen and changed only while the server holds an SMS id; while they
+  // cannot, a save leaves them as they are, whatever the controls hold.
   bool SmsSettingsVisible() const { return !context_.settings.gbSmsID.empty(); }
 
   // The check boxes with dependent controls.
@@ -93,6 +96,8 @@ class OptionForm {
 
  private:
   struct OptionWrite;
+  // The SMS controls back to the shared values while the SMS settings are covered.
+  void KeepCoveredSmsSettings();
   bool CheckValues(int& sendSockTime);
   std::vector<OptionWrite> Writes(const db::Connection& connection) const;
   // db::Error when a statement fails or the session is lost; then no row has changed.

@@ -343,9 +343,15 @@ void Tkv_option_frm::ShowDependentControls() {
 void Tkv_option_frm::FormActivate() {
   page_Option->setCurrentIndex(0);
   chk_srmode->setFocus();
+  const bool covered = !form_.SmsSettingsVisible();
   Pn_Grd->setGeometry(Pn_Grd->parentWidget()->rect());
-  Pn_Grd->setVisible(!form_.SmsSettingsVisible());
+  Pn_Grd->setVisible(covered);
   Pn_Grd->raise();
+  // The panel only hides: covered controls would still take the focus and keys.
+  for (QObject* child : Pn_Grd->parentWidget()->children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (control != nullptr && control != Pn_Grd) control->setEnabled(!covered);
+  }
 }
 
 void Tkv_option_frm::showEvent(QShowEvent* event) {

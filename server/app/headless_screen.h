@@ -1,7 +1,8 @@
 #pragma once
 // The screen of a server without a desktop: it runs start-up and shut-down and shows nothing.
-// No database settings window can be offered (start-up takes it as cancelled), and the close
-// asks nothing: a service stopped by a signal closes as a confirmed close does. Main thread.
+// No database settings window can be offered: start-up waits for the database instead. The
+// close asks nothing: a service stopped by a signal closes as a confirmed close does, also while
+// start-up waits for the database. Main thread.
 
 #include <QObject>
 
@@ -23,6 +24,7 @@ class HeadlessScreen final : public QObject, public ServerScreen {
   void CloseConfirmed();
 
   bool RunDatabaseSettings() override { return false; }
+  bool WaitsForDatabase() const override { return true; }
   void HideLoginPanel() override {}
   void ShowCaption(const std::string&) override {}
   void ShowSmsMember(bool) override {}

@@ -25,6 +25,8 @@ namespace kovo::app {
 namespace {
 
 constexpr int kDailyClockMs = 1000;
+// While start-up waits for the database, a log line a minute.
+constexpr qint64 kDatabaseLogMs = 60000;
 
 // A number column read as an integer: NULL or empty is 0, anything but a whole number is an
 // error that ends the step reading it.
@@ -114,7 +116,11 @@ void ServerCore::Start(ServerScreen& screen) {
   if (state_ != State::kCreated) return;
   state_ = State::kStarting;
   screen_ = &screen;
+  RunStartSteps(1);
+}
 
+void ServerCore::RunStartSteps(int first) {
+  ServerScreen& screen = *screen_;
   // Message numbering stays busy from step 4 to step 16, and is freed on every way out.
   std::optional<BusyFlagHold> numberingBusy;
 
@@ -173,11 +179,13 @@ void ServerCore::Start(ServerScreen& screen) {
 
   std::optional<std::string> error;
   for (const auto& [number, step] : steps) {
+    if (number < first) continue;
     try {
       if (step()) continue;
     } catch (const std::exception& raised) {
       error = raised.what();
     }
+    if (state_ == State::kWaitingForDatabase) return;
     failedStep_ = number;
     break;
   }
@@ -193,6 +201,7 @@ void ServerCore::Start(ServerScreen& screen) {
     }
     // As the class library would: the error's text in a box, and start-up ends here.
     if (error) dialogs().message(*error);
+    if (!programEndReason_.empty()) emit programEndRequested();
     return;
   }
   state_ = State::kRunning;
@@ -211,11 +220,54 @@ bool ServerCore::ConnectDatabase(ServerScreen& screen) {
   const db::Bounds bounds = DatabaseBounds(ReadLinkLimits(config, settingsLog_));
   database_.Mydb1().setBounds(bounds);
   database_.MybackupDB().setBounds(bounds);
-  if (database::ConnectDB(database_.Mydb1(), "")) return true;
+  std::optional<db::Error> refusal;
+  if (database::ConnectDB(database_.Mydb1(), "", &refusal)) return true;
+  if (screen.WaitsForDatabase()) {
+    WaitForDatabase(refusal ? db::describe(*refusal) : std::string());
+    return false;
+  }
   if (screen.RunDatabaseSettings()) return true;
   dialogs().message(
       "데이타 베이스에 연결 되지 않습니다. 환경설정 확인후 프로그램을 재 시작하세요."_cp949);
   return false;
+}
+
+// The log's folder and day are set at once, so the lines reach the daily log meanwhile.
+void ServerCore::WaitForDatabase(const std::string& refusal) {
+  state_ = State::kWaitingForDatabase;
+  SetProgramFolderAndDay();
+  const db::Settings& db = database_.Mydb1().settings();
+  log_.AddLog("Database not connected : " + db.user + "@" + db.host + ":" + db.port + "/" +
+              db.database + " : " + refusal + " ; start-up waits, trying again every " +
+              std::to_string(kDatabaseRetryMs / 1000) + " s");
+  databaseAttempts_ = 1;
+  databaseLoggedMs_ = clock().ticksMs();
+  databaseRetry_.setInterval(kDatabaseRetryMs);
+  databaseRetry_.setSingleShot(true);
+  connect(&databaseRetry_, &QTimer::timeout, this, &ServerCore::RetryDatabase,
+          Qt::UniqueConnection);
+  databaseRetry_.start();
+}
+
+void ServerCore::RetryDatabase() {
+  if (state_ != State::kWaitingForDatabase) return;
+  ++databaseAttempts_;
+  std::optional<db::Error> refusal;
+  if (database::ConnectDB(database_.Mydb1(), "", &refusal)) {
+    log_.AddLog("Database connected after " + std::to_string(databaseAttempts_) +
+                " attempts ; start-up goes on");
+    state_ = State::kStarting;
+    RunStartSteps(3);
+    return;
+  }
+  const qint64 now = clock().ticksMs();
+  if (now - databaseLoggedMs_ >= kDatabaseLogMs) {
+    databaseLoggedMs_ = now;
+    SetProgramFolderAndDay();  // a wait past midnight writes to the new day's log
+    log_.AddLog("Database still not connected after " + std::to_string(databaseAttempts_) +
+                " attempts : " + (refusal ? db::describe(*refusal) : std::string()));
+  }
+  databaseRetry_.start();
 }
 
 void ServerCore::SetProgramFolderAndDay() {
@@ -413,6 +465,7 @@ void ServerCore::ShutDown() {
   state_ = State::kClosed;
   // The close runs its statements without the event loop: none may fail for links it stops.
   database_.HoldAfterBounds(false);
+  databaseRetry_.stop();
   CloseClientLink();
   StopTimers();
   FinishReceivedBatch();

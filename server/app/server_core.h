@@ -11,7 +11,11 @@
 // box with the error's text. Both leave the daily clock off and close the links again, so no
 // timer or socket event works on a half-made server; what the steps wrote stays. A journal that
 // cannot be opened ends start-up too, and the program with it (programEndReason()): without
-// its journals the server could not keep what it acknowledges and owes. ShutDown() stops
+// its journals the server could not keep what it acknowledges and owes. A screen without a
+// settings window (a service) makes start-up wait for the database instead: the refusal goes
+// to the daily log with the database's error, the connection is tried again every
+// kDatabaseRetryMs (a log line a minute with the count of attempts), and once it connects
+// start-up goes on from step 3 by itself. ShutDown() ends such a wait, and stops
 // everything in order; afterwards no event uses the lists. Main thread only.
 
 #include <QByteArray>
@@ -55,12 +59,16 @@ class ServerCore : public QObject {
 
  public:
   enum class State {
-    kCreated,     // Start() not run yet
-    kStarting,    // Start() on the stack (a modal box of a step may be open)
-    kRunning,     // every start-up step done
-    kStartEnded,  // start-up ended early: refused connection or a failed step
-    kClosed,      // ShutDown() done
+    kCreated,             // Start() not run yet
+    kStarting,            // Start() on the stack (a modal box of a step may be open)
+    kWaitingForDatabase,  // start-up waits for the database to answer (no settings window)
+    kRunning,             // every start-up step done
+    kStartEnded,          // start-up ended early: refused connection or a failed step
+    kClosed,              // ShutDown() done
   };
+
+  // How often start-up tries the database again while it waits for it.
+  static constexpr int kDatabaseRetryMs = 3000;
 
   explicit ServerCore(QObject* parent = nullptr);
   ~ServerCore() override;
@@ -77,7 +85,9 @@ class ServerCore : public QObject {
   bool running() const { return state_ == State::kRunning; }
   // The start-up step that ended start-up early (2 for a refused connection), 0 otherwise.
   int failedStep() const { return failedStep_; }
-  // Why the program must end after start-up (logged); empty when it goes on.
+  // Why the program must end after start-up (logged); empty when it goes on. Start-up emits
+  // programEndRequested() when it sets it, which matters once start-up has waited for the
+  // database: it then ends inside the event loop.
   const std::string& programEndReason() const { return programEndReason_; }
 
   // The send dispatcher of the client programs' requests: builds and queues the messages of one
@@ -129,11 +139,20 @@ class ServerCore : public QObject {
  signals:
   // The daily clock's status-bar text (cp949).
   void clockTextChanged(const QByteArray& text);
+  // Start-up ended with a reason the program ends for (programEndReason()).
+  void programEndRequested();
 
  private:
+  // The start-up steps from `first` on, in order, up to the end of start-up or the step that
+  // ends or pauses it.
+  void RunStartSteps(int first);
   // The start-up steps that are more than one call, in their order.
   void ComputeSettingsFilePath();
   bool ConnectDatabase(ServerScreen& screen);
+  // Start-up waits for the database (kWaitingForDatabase); `refusal` is why it could not connect.
+  void WaitForDatabase(const std::string& refusal);
+  // One more try while start-up waits; start-up goes on when it connects.
+  void RetryDatabase();
   void SetProgramFolderAndDay();
   void CreateLists();
   void LogStartBanner();
@@ -201,6 +220,12 @@ class ServerCore : public QObject {
   control::BusinessDayCommands businessDayCommands_;
   std::unique_ptr<schedule::DailyClock> dailyClock_;
   schedule::DailyClock::SocketLog socketLog_;
+
+  // While start-up waits for the database: the timer of the next try, the tries so far and
+  // when the last log line about them was written.
+  QTimer databaseRetry_;
+  int databaseAttempts_ = 0;
+  qint64 databaseLoggedMs_ = 0;  // clock().ticksMs()
 
   std::string settingsFilePath_;
   // The screen Start() was given: the open-state handlers refresh its bank grid, the SMS login

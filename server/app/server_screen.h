@@ -13,6 +13,9 @@ class ServerScreen {
   // The database settings window, shown modally; true when it closed with OK (its save
   // connected Mydb1).
   virtual bool RunDatabaseSettings() = 0;
+  // True when there is no one to show the settings window to: start-up then waits for the
+  // database instead, trying it again until it answers.
+  virtual bool WaitsForDatabase() const { return false; }
   // Sends the login panel to the back and hides it.
   virtual void HideLoginPanel() = 0;
   virtual void ShowCaption(const std::string& caption) = 0;

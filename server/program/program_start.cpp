@@ -13,6 +13,7 @@
 #include "platform/ini.h"
 #include "platform/process_limits.h"
 #include "platform/program_folder.h"
+#include "platform/qt_texts.h"
 #include "platform/single_instance.h"
 #include "platform/text.h"
 #include "server/app/automation_lifetime.h"
@@ -68,6 +69,7 @@ int RunProgram(int argc, char* argv[]) {
   process::RaiseDescriptorLimit();
   chooseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
+  installKoreanQtTexts();
   // The window closes in order and then ends the loop itself; a headless window is never
   // shown, and a settings window closing during start-up must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -140,6 +142,14 @@ int RunProgram(int argc, char* argv[]) {
     writeToStandardError(line);
   }
 
+  // A start-up that waited for the database ends the program from inside the event loop.
+  QObject::connect(
+      &core, &app::ServerCore::programEndRequested, &application,
+      [&core] {
+        writeToStandardError(core.programEndReason());
+        QApplication::exit(1);
+      },
+      Qt::QueuedConnection);
   front.Start();
   if (!core.programEndReason().empty()) {
     writeToStandardError(core.programEndReason());

@@ -30,7 +30,8 @@ const std::string kUnder300 =
     "건당송신시간은 300 밀리초 이상으로 지정해야 합니다.\r\n확인후 저장하세요.";
 const std::string kNoPath = "실행 파일의 경로를 설정하시기 바랍니다.";
 const std::string kCodeOf4 = "응답코드는 반드시 4자리 코드를 사용하세요!!";
-const std::string kPassCycleTooLong = kFailed + "\r\n패스워드 사용기한 : 3바이트 이하로 입력하세요.";
+const std::string kPassCycleTooLong =
+    kFailed + "\r\n패스워드 사용기한 : 3바이트 이하로 입력하세요.";
 const std::string kPassCycleNotDigits = kFailed + "\r\n패스워드 사용기한 : 숫자만 입력하세요.";
 
 class OptionFormTest : public OperatorFormFixture {
@@ -261,6 +262,7 @@ TEST_F(OptionFormTest, AStoredValueIsCheckedWhereItIsWrittenOrShownAndNamedWhenR
 TEST_F(OptionFormTest, SavesTheRowsAsTypedAndTheSharedVariablesAtOnce) {
   // A switch whose row and variable disagree: a save that leaves the box alone leaves the row.
   Exec("UPDATE opt SET value = 1 WHERE id = 'SMS_AUTO_SU_ERR'");
+  settings_.gbSmsID = "SMS01";  // the SMS settings shown
   OptionForm form = Form();
   OptionControls& c = form.controls();
   c.chk_srmode = true;
@@ -348,6 +350,7 @@ TEST_F(OptionFormTest, AnOptionRowTheTableLacksIsInsertedWithTheSavedValue) {
 TEST_F(OptionFormTest, ADatabaseErrorRollsEveryRowBackAndReportsNoSuccess) {
   // A reply number longer than the column can hold fails after the first rows are written.
   Exec("ALTER TABLE opt MODIFY contents VARCHAR(8)");
+  settings_.gbSmsID = "SMS01";
   const std::vector<std::string> before = Opt();
   OptionForm form = Form();
   form.controls().chk_srmode = true;
@@ -377,6 +380,7 @@ TEST_F(OptionFormTest, ASessionLostBetweenTwoRowsFailsTheWholeSave) {
   server_.Mydb1().disconnect();
   server_.Mydb1().setSettings(relay.settings());
   server_.Mydb1().connect();
+  settings_.gbSmsID = "SMS01";
   const std::vector<std::string> before = Opt();
   OptionForm form = Form();
   form.controls().chk_srmode = true;      // written before the cut
@@ -444,10 +448,25 @@ TEST_F(OptionFormTest, AConfigIniThatCannotBeWrittenIsReportedInsteadOfTheSucces
   EXPECT_EQ(settings_.gbSEND_SOCK_TIME, 400);
 }
 
-TEST_F(OptionFormTest, TheSmsSettingsShowOnlyWhileAnSmsIdIsHeld) {
-  EXPECT_FALSE(Form().SmsSettingsVisible());
-  settings_.gbSmsID = "SMS0001";
-  EXPECT_TRUE(Form().SmsSettingsVisible());
+// While covered, the SMS settings are left as they are by a save, whatever the controls hold.
+TEST_F(OptionFormTest, TheSmsSettingsShowAndSaveOnlyWhileAnSmsIdIsHeld) {
+  for (const std::string smsId : {"", "SMS0001"}) {
+    SCOPED_TRACE(smsId);
+    Exec("UPDATE opt SET value = 0, contents = '' WHERE id LIKE 'SMS%'");
+    settings_.gbSMS_AUTO_TA_ERR = false;
+    settings_.gbSMS_TA_WORKER.clear();
+    settings_.gbSmsID = smsId;
+    OptionForm form = Form();
+    EXPECT_EQ(form.SmsSettingsVisible(), !smsId.empty());
+    form.controls().chk_sms_Ta_Err = true;
+    form.controls().ed_sms_Ta_phone = "0212345678";
+
+    EXPECT_EQ(form.btn_saveClick(), SaveResult::kSaved);
+
+    EXPECT_EQ(Row("SMS_AUTO_TA_ERR"), smsId.empty() ? "0|" : "1|");
+    EXPECT_EQ(Row("SMS_TA_WORKER"), smsId.empty() ? "0|" : "0|0212345678");
+    EXPECT_EQ(settings_.gbSMS_AUTO_TA_ERR, !smsId.empty());
+  }
 }
 
 TEST(SmsPreviewTest, SampleTextPaddedTo80BytesThenTheReplyNumberAsTyped) {

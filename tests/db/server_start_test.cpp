@@ -25,6 +25,7 @@
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_database.h"
+#include "tests/support/wait_for.h"
 
 namespace kovo::app {
 namespace {
@@ -34,6 +35,7 @@ class RecordingScreen final : public ServerScreen {
   std::vector<std::string> calls;
   std::string caption;
   std::function<bool()> settingsWindow = [] { return false; };
+  bool waitsForDatabase = false;  // a service's screen, with no settings window
   std::function<void()> onBankGrid = [] {};
   int users = 0;
 
@@ -41,6 +43,7 @@ class RecordingScreen final : public ServerScreen {
     calls.push_back("RunDatabaseSettings");
     return settingsWindow();
   }
+  bool WaitsForDatabase() const override { return waitsForDatabase; }
   void HideLoginPanel() override { calls.push_back("HideLoginPanel"); }
   void ShowCaption(const std::string& text) override {
     calls.push_back("ShowCaption");
@@ -323,6 +326,45 @@ TEST_F(ServerStartTest, RefusedConnectionOffersTheSettingsWindow) {
     EXPECT_EQ(screen_.calls.front(), "RunDatabaseSettings");
     EXPECT_EQ(screen_.calls.size(), kFullStartCalls.size() + 1);
   }
+}
+
+// A service has no settings window: start-up waits for the database, says so in the daily log
+// with the database's error and again once a minute with the count of attempts, and goes on
+// by itself once the database answers.
+TEST_F(ServerStartTest, WithoutASettingsWindowStartUpWaitsForTheDatabase) {
+  useDatabase("1");  // nothing listens there
+  insertConfigRow();
+  screen_.waitsForDatabase = true;
+  ServerCore core;
+  core.Start(screen_);
+
+  EXPECT_EQ(core.state(), ServerCore::State::kWaitingForDatabase);
+  EXPECT_TRUE(screen_.calls.empty());
+  EXPECT_TRUE(dialogs_.texts().empty());
+  EXPECT_TRUE(gbDescLock.IsFree());
+  const std::string where =
+      database_.settings().user + "@" + database_.settings().host + ":1/" + database_.name();
+  EXPECT_NE(lastLogLine().find("Database not connected : " + where + " : 2002 "), std::string::npos)
+      << logText();
+
+  // The first try past the minute writes the count; the tries after it, within the next
+  // minute, write nothing.
+  const std::string again = "Database still not connected after ";
+  clock_.advanceSeconds(60);
+  ASSERT_TRUE(
+      WaitFor([&] { return logText().find(again + "2 attempts : 2002 ") != std::string::npos; },
+              2 * ServerCore::kDatabaseRetryMs))
+      << logText();
+  QTest::qWait(ServerCore::kDatabaseRetryMs * 3 / 2);
+  EXPECT_EQ(logText().find(again + "3 attempts"), std::string::npos);
+
+  useDatabase(database_.settings().port);
+  ASSERT_TRUE(WaitFor([&] { return core.running(); }, 2 * ServerCore::kDatabaseRetryMs))
+      << logText();
+  EXPECT_EQ(screen_.calls, kFullStartCalls);
+  EXPECT_NE(logText().find("attempts ; start-up goes on"), std::string::npos) << logText();
+  EXPECT_TRUE(core.clientLink().isListening());
+  EXPECT_TRUE(dialogs_.texts().empty());
 }
 
 TEST_F(ServerStartTest, AnErrorInALaterStepEndsStartUpThereAndFreesNumbering) {

@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "admin/database_kind/database_kind_window.h"
 #include "admin/forms/input_limits.h"
@@ -108,6 +112,82 @@ TEST_F(OperatorWindowsTest, TheOptionWindowCoversItsSmsTabWithoutAnSmsIdAndTiesI
   window.spe_NotiTime->setFocus();
   QTest::keyClick(window.spe_NotiTime, Qt::Key_Enter);
   EXPECT_TRUE(window.btn_save->hasFocus());
+}
+
+// The keys of an operator on the SMS tab: Tab from the tab bar goes round the window, Space and
+// typing go to the controls themselves, and Return on "저 장" saves. Behind the empty panel the
+// SMS settings take none of it and the save leaves their rows alone; with an SMS id they are
+// reached and stored. A notice interval above what the spin edit shows stays as stored until
+// the operator moves the spin edit.
+TEST_F(OperatorWindowsTest, TheCoveredSmsSettingsTakeNoKeysAndASaveKeepsWhatItCannotShow) {
+  Exec(
+      "INSERT INTO opt (id, value, contents) VALUES ('SR_MODE', 0, '0'), ('EXT_MODE', 0, ''), "
+      "('AUTO_MODE', 0, ''), ('PASS_CHK', 90, ''), ('VACCT_MODE', 0, ''), "
+      "('SMS_AUTO_SU_SUCCESS', 0, ''), ('SMS_AUTO_SU_ERR', 0, ''), "
+      "('SMS_AUTO_JI_SUCCESS', 0, ''), ('SMS_AUTO_TA_ERR', 0, ''), ('SMS_SU_WORKER', 0, '')");
+  const auto row = [&](const char* id) {
+    return QueryRows(db_.connection(),
+                     std::string("SELECT value, contents FROM opt WHERE id = '") + id + "'")
+        .at(0);
+  };
+  const auto notiTime = [&] {
+    return IniFile(folder_.configIniPath()).readString("OPTION", "CLIENT_NOTI_TIME", "");
+  };
+  struct Case {
+    const char* smsId;
+    bool reached;
+  };
+  for (const Case c : {Case{"", false}, Case{"SMS01", true}}) {
+    SCOPED_TRACE(c.smsId);
+    Exec("UPDATE opt SET value = 0, contents = '' WHERE id LIKE 'SMS%'");
+    folder_.writeConfig("[OPTION]\r\nCLIENT_NOTI_TIME=300\r\nSEND_SOCK_TIME=400\r\n");
+    settings_ = SharedSettings{};
+    settings_.gbCLIENT_NOTI_TIME = 300;  // as start-up reads it
+    settings_.gbSEND_SOCK_TIME = 400;
+    settings_.gbSmsID = c.smsId;
+    dialogs_.clear();
+    Tkv_option_frm window({server_, settings_, log_, folder_.configIniPath(), {}, {}});
+    Activate(window);
+    EXPECT_EQ(window.spe_NotiTime->value(), 60);
+
+    window.page_Option->tabBar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.page_Option->tabBar(), Qt::Key_Right);
+    QTest::keyClick(window.page_Option->tabBar(), Qt::Key_Right);
+    ASSERT_EQ(window.page_Option->currentIndex(), 2);
+    std::set<QWidget*> reached;
+    for (int press = 0; press < 30; ++press) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      reached.insert(QApplication::focusWidget());
+    }
+    const std::vector<QWidget*> sms = {window.chk_sms_Su_Success, window.chk_sms_Su_Err,
+                                       window.chk_sms_Ji_Success, window.chk_sms_Ta_Err,
+                                       window.ed_sms_Su_Phone,    window.ed_sms_ji_Phone,
+                                       window.ed_sms_Ta_phone};
+    for (QWidget* control : sms) {
+      EXPECT_EQ(reached.count(control), c.reached ? 1u : 0u) << control->objectName().toStdString();
+    }
+    QTest::keyClick(window.chk_sms_Su_Err, Qt::Key_Space);
+    QTest::keyClicks(window.ed_sms_Su_Phone, QStringLiteral("0212345678"));
+    EXPECT_EQ(window.chk_sms_Su_Err->isChecked(), c.reached);
+
+    window.btn_save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.btn_save, Qt::Key_Return);
+
+    EXPECT_EQ(Texts(), std::vector<std::string>{"선택하신 옵션 설정이 저장 되었습니다."});
+    EXPECT_EQ(row("SMS_AUTO_SU_ERR"), c.reached ? "1|" : "0|");
+    EXPECT_EQ(row("SMS_SU_WORKER"), c.reached ? "0|0212345678" : "0|");
+    EXPECT_EQ(settings_.gbSMS_AUTO_SU_ERR, c.reached);
+    EXPECT_EQ(notiTime(), "300");
+    EXPECT_EQ(settings_.gbCLIENT_NOTI_TIME, 300);
+
+    // Moved by one step, the spin edit's value is what the operator chose.
+    window.spe_NotiTime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.spe_NotiTime, Qt::Key_Down);
+    window.btn_save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.btn_save, Qt::Key_Return);
+    EXPECT_EQ(notiTime(), "59");
+    EXPECT_EQ(settings_.gbCLIENT_NOTI_TIME, 59);
+  }
 }
 
 TEST_F(OperatorWindowsTest, TheRecordWindowSwitchesStatesAndItsEntriesReachTheEditor) {

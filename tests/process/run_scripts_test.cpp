@@ -1,10 +1,10 @@
-// scripts/run and scripts/screenshot and the private MariaDB: a database the script started is
-// stopped when the script ends, however it ends (the server's own end, SIGTERM of the script,
-// Ctrl-C, a failed step), and one that was running before is left running.
+// scripts/run, scripts/screenshot, scripts/pavlin and the private MariaDB: a database the script
+// started is stopped when the script ends, however it ends (the program's own end, SIGTERM of
+// the script, Ctrl-C, a failed step), and one that was running before is left running.
 //
 // The scripts run in a copy of the project whose set-up and build steps do nothing, with the
-// real scripts/db, KovoServer and upstream peer, and stand-ins for the screenshot programs. Each
-// test has a database folder and ports of its own.
+// real scripts/db, KovoServer and upstream peer, and stand-ins for the screenshot programs and
+// the payee import tool. Each test has a database folder and ports of its own.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -48,8 +48,8 @@ class RunScriptsTest : public ::testing::Test {
     home_ = folder_.filePath("home").toStdString();
     QDir().mkpath(QString::fromStdString(home_));
 
-    for (const char* file : {"scripts/run", "scripts/screenshot", "scripts/db", "db/schema.sql",
-                             "db/demo.sql", "admin/maintenance/TableRestore.sh"}) {
+    for (const char* file : {"scripts/run", "scripts/screenshot", "scripts/pavlin", "scripts/db",
+                             "db/schema.sql", "db/demo.sql", "admin/maintenance/TableRestore.sh"}) {
       Copy(std::string(KOVO_SOURCE_DIR "/") + file, root_ + "/" + file);
     }
     const char* doNothing = "#!/usr/bin/env bash\nexit 0\n";
@@ -68,6 +68,11 @@ class RunScriptsTest : public ::testing::Test {
             "#!/usr/bin/env bash\ntouch \"$KOVO_SCREENSHOT_DIR/$(basename \"$0\").png\"\n"
             "exit \"${STUB_EXIT:-0}\"\n");
     }
+    // The tool says it runs by a file, then waits for a signal or ends with STUB_EXIT.
+    Write(root_ + "/build/payee_import/Pavlin",
+          "#!/usr/bin/env bash\ntouch \"$KOVOSERVER_HOME/tool.started\"\n"
+          "if [ -n \"${STUB_WAIT:-}\" ]; then while :; do sleep 0.1; done; fi\n"
+          "exit \"${STUB_EXIT:-0}\"\n");
     Link(KOVOSERVER_BINARY, root_ + "/build/server/KovoServer");
     Link(UPSTREAM_PEER_BINARY, root_ + "/build/tests/peers/upstream_peer");
   }
@@ -240,6 +245,43 @@ TEST_F(RunScriptsTest, ScreenshotStopsTheDatabaseItStarted) {
     Start(script, "scripts/screenshot", {folder_.filePath("pictures")},
           {{"STUB_EXIT", c.programExit}});
     ASSERT_TRUE(Ended(script)) << Output();
+    EXPECT_EQ(script.exitCode(), c.exitCode) << Output();
+    EXPECT_EQ(DbRunning(), c.runningBefore) << Output();
+  }
+}
+
+TEST_F(RunScriptsTest, PavlinStopsTheDatabaseItStartedHoweverItEnds) {
+  struct Case {
+    const char* name;
+    bool runningBefore;
+    std::vector<std::pair<QString, QString>> tool;
+    End end;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"the tool ends", false, {}, End::kByItself, 0},
+      {"the tool fails", false, {{"STUB_EXIT", "3"}}, End::kByItself, 3},
+      {"a database that was running", true, {}, End::kByItself, 0},
+      {"SIGTERM of the script", false, {{"STUB_WAIT", "1"}}, End::kSigterm, 143},
+      {"SIGTERM, a database that was running", true, {{"STUB_WAIT", "1"}}, End::kSigterm, 143},
+  };
+  const QString started = QString::fromStdString(home_ + "/tool.started");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Db(c.runningBefore ? "start" : "stop"), 0);
+    QFile::remove(started);
+    QProcess script;
+    Start(script, "scripts/pavlin", {}, c.tool);
+    if (c.end == End::kSigterm) {
+      const auto deadline = std::chrono::steady_clock::now() + kServerStart;
+      while (!QFile::exists(started) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ASSERT_TRUE(QFile::exists(started)) << Output();
+      ::kill(static_cast<pid_t>(script.processId()), SIGTERM);
+    }
+    ASSERT_TRUE(Ended(script)) << Output();
+    EXPECT_TRUE(QFile::exists(started)) << Output();
     EXPECT_EQ(script.exitCode(), c.exitCode) << Output();
     EXPECT_EQ(DbRunning(), c.runningBefore) << Output();
   }

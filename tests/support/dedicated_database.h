@@ -3,7 +3,8 @@
 // tests that kill it and start it again. While the object lives, KOVO_TEST_DB_PORT points at it,
 // so a TestDatabase made after it lives there; the earlier value comes back at the end, and the
 // server is stopped. Its port is one of the test's own (free_ports.h) unless KOVO_FAULT_DB_PORT
-// names one; its data folder is kept for the next run.
+// names one; its data folder (`folderName` in the working folder, one per test program, as
+// they may run at once) is kept for the next run.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,10 +22,10 @@ namespace kovo {
 
 class DedicatedDatabase {
  public:
-  DedicatedDatabase()
+  explicit DedicatedDatabase(const std::string& folderName = "dedicated_db")
       : dbPort_(std::getenv("KOVO_FAULT_DB_PORT") ? std::getenv("KOVO_FAULT_DB_PORT")
                                                   : std::to_string(FreePorts(1).at(0))),
-        dataFolder_((std::filesystem::current_path() / "dedicated_db").string()) {
+        dataFolder_((std::filesystem::current_path() / folderName).string()) {
     if (const char* previous = std::getenv("KOVO_TEST_DB_PORT")) previousPort_ = previous;
     started_ = Start();
     ::setenv("KOVO_TEST_DB_PORT", dbPort_.c_str(), 1);
@@ -45,6 +46,8 @@ class DedicatedDatabase {
 
   // Starts the server (after a crash too); whether it answers.
   bool Start() { return Script("start"); }
+  // Stops the server in order; whether it has.
+  bool Stop() { return Script("stop"); }
 
   // kill -9 of mariadbd, as a crash: gone once this returns, its pid file removed.
   void Kill() {

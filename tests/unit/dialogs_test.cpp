@@ -6,8 +6,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <utility>
 
+#include "platform/qt_texts.h"
 #include "platform/text.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -118,6 +123,62 @@ TEST(DialogsTest, OffscreenChoosesHeadless) {
             DialogAnswer::kNo);
   EXPECT_EQ(seenText, QStringLiteral("<b>a</b>\nb\nc"));
   EXPECT_EQ(seenTitle, QStringLiteral("확인"));
+}
+
+// Qt's own buttons of the program's questions speak Korean with its texts, as a Korean desktop
+// shows them, keeping their keys (the default, the letters) and answers; without the
+// translation the English captions stay. Qt's error texts, which reach the log and the object
+// service's answers, are not translated.
+TEST(DialogsTest, QuestionsShowQtsButtonsInKoreanWhereTheTranslationIsFound) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir withoutTranslation;
+  struct Case {
+    const char* name;
+    QString folder;  // empty: Qt's translations
+    bool installed;
+    const char* yes;
+    const char* no;
+  };
+  const Case cases[] = {
+      {"Qt's translation", {}, true, "예(&Y)", "아니요(&N)"},
+      {"no translation", withoutTranslation.path(), false, "&Yes", "&No"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int argc = 1;
+    char name[] = "dialogs_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    EXPECT_EQ(installKoreanQtTexts(c.folder), c.installed);
+
+    DesktopDialogs desktop;
+    const std::pair<Qt::Key, DialogAnswer> keys[] = {{Qt::Key_Return, DialogAnswer::kYes},
+                                                     {Qt::Key_N, DialogAnswer::kNo},
+                                                     {Qt::Key_Escape, DialogAnswer::kNo}};
+    for (const auto& [key, answer] : keys) {
+      QString yes, no;
+      QTimer::singleShot(0, [&, key = key] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        yes = box->button(QMessageBox::Yes)->text();
+        no = box->button(QMessageBox::No)->text();
+        EXPECT_EQ(box->buttonRole(box->button(QMessageBox::Yes)), QMessageBox::YesRole);
+        EXPECT_EQ(box->buttonRole(box->button(QMessageBox::No)), QMessageBox::NoRole);
+        QTest::keyClick(box, key);
+      });
+      EXPECT_EQ(desktop.ask("프로그램을 종료 하시겠습니까?"_cp949, "프로그램종료"_cp949,
+                            DialogButtons::kYesNo),
+                answer)
+          << key;
+      EXPECT_EQ(yes, QString::fromUtf8(c.yes));
+      EXPECT_EQ(no, QString::fromUtf8(c.no));
+    }
+
+    QTcpServer first, second;
+    ASSERT_TRUE(first.listen(QHostAddress::LocalHost));
+    EXPECT_FALSE(second.listen(QHostAddress::LocalHost, first.serverPort()));
+    EXPECT_EQ(second.errorString(), QStringLiteral("The bound address is already in use"));
+  }
 }
 
 }  // namespace
