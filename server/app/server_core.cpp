@@ -439,6 +439,11 @@ void ServerCore::FinishReceivedBatch() {
 }
 
 void ServerCore::LogDroppedSendQueue() {
+  // Work of the day that has not come to its messages yet (the close, waiting for the database).
+  for (const std::string& name : retriedSends_.WaitingNames()) {
+    log_.AddLog("Shut-down : not built, dropped : " + name);
+  }
+  retriedSends_.Clear();
   // What the network is owed is not dropped: the send journal keeps it for the next start.
   if (sendJournal_ && sendJournal_->outstanding() > 0) {
     log_.AddLog("Shut-down : " + std::to_string(sendJournal_->outstanding()) +

@@ -75,6 +75,11 @@ void ControlMessages::Queue(const ControlAddress& address, int code,
                          " dropped: no message number");
     return;
   }
+  QueueNumbered(address, code, seqNo, logTag);
+}
+
+void ControlMessages::QueueNumbered(const ControlAddress& address, int code, int seqNo,
+                                    const std::optional<std::string>& logTag) {
   const protocol::Message message =
       BuildControlMessage(services_.config.NorvaID, address, code, seqNo, clock().now());
   services_.sendQueue.AppendRequest(message);
@@ -115,9 +120,22 @@ void ControlMessages::SendErrNoti() {
   services_.sendQueue.ApplyArmingRule();
 }
 
-void ControlMessages::SendCloseAll() {
+void ControlMessages::SendCloseAll(RetriedSends& sends) {
   for (const TConfig& bank : banks_.records()) {
-    Queue(AddressOf(bank), kBusinessCloseCode, std::nullopt);
+    std::string name = CodeText(kBusinessCloseCode) + " of bank " + bank.BankID + " firm " +
+                       bank.FirmID;
+    sends.Add(
+        [this, bank, seqNo = 0]() mutable -> std::optional<SendRequest> {
+          if (seqNo == 0) {
+            const int reserved =
+                numbering::ReserveMessageNumber(services_.numbering, services_.log);
+            if (reserved == -1) throw NotNow("no message number");
+            seqNo = reserved;
+          }
+          QueueNumbered(AddressOf(bank), kBusinessCloseCode, seqNo, std::nullopt);
+          return std::nullopt;
+        },
+        std::move(name));
   }
 }
 

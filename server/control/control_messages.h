@@ -9,6 +9,7 @@
 
 #include "server/banks/bank_list.h"
 #include "server/banks/bank_services.h"
+#include "server/control/retried_sends.h"
 #include "server/protocol/message.h"
 
 namespace kovo::control {
@@ -51,12 +52,17 @@ class ControlMessages {
   // Failure notice for every "VAS" record of banks 4, 11 and 26 (compared as numbers), each
   // after the operator answered its Yes/No question with anything but No.
   void SendErrNoti();
-  // Business close for every record, with the record's service. Logs nothing.
-  void SendCloseAll();
+  // Business close for every record, with the record's service, queued on `sends` as work the
+  // day owes: each record's close takes its number once, and waits in `sends` while no number
+  // can be had. Nothing runs before the caller runs `sends`. Logs only what waits.
+  void SendCloseAll(RetriedSends& sends);
 
  private:
   // Reserves a number, builds and queues one message; logs `logTag` + header unless nullopt.
   void Queue(const ControlAddress& address, int code, const std::optional<std::string>& logTag);
+  // Builds and queues one message under `seqNo`.
+  void QueueNumbered(const ControlAddress& address, int code, int seqNo,
+                     const std::optional<std::string>& logTag);
 
   banks::BankServices& services_;
   banks::BankList& banks_;

@@ -24,13 +24,13 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
     const char* firm;
     const char* recv;
     const char* service;
-    std::function<void(ControlMessages&)> send;
+    std::function<void()> send;
     std::string message;
     std::string logTag;  // the log line is the tag and the header; "-" for none
     int armed;
   };
   const Case cases[] = {
-      {"open all", "20", "FIRM01", "RCV20", "QX2", [](auto& m) { m.SendOpenAll(); },
+      {"open all", "20", "FIRM01", "RCV20", "QX2", [this] { messages_.SendOpenAll(); },
        "            "
        "QX2"
        "1"
@@ -47,7 +47,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "", 1},
       // Always "QX2", also for a virtual-account bank.
       {"open one", "04", "F04", "RCV04", "VAS",
-       [](auto& m) { m.SendOpenBank("04", "F04", "RCV04"); },
+       [this] { messages_.SendOpenBank("04", "F04", "RCV04"); },
        "            "
        "QX2"
        "1"
@@ -62,7 +62,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "102030" +
            kHeaderTail + kBody,
        "", 1},
-      {"restart", "04", "F04", "RCV04", "VAS", [](auto& m) { m.SendKBReStart(); },
+      {"restart", "04", "F04", "RCV04", "VAS", [this] { messages_.SendKBReStart(); },
        "            "
        "VAS"
        "1"
@@ -77,7 +77,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "102030" +
            kHeaderTail + kBody,
        "[국민가상 재개시 전문 송신]"_cp949, 1},
-      {"failure notice", "11", "F11", "RCV11", "VAS", [](auto& m) { m.SendErrNoti(); },
+      {"failure notice", "11", "F11", "RCV11", "VAS", [this] { messages_.SendErrNoti(); },
        "            "
        "VAS"
        "1"
@@ -92,7 +92,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "102030" +
            kHeaderTail + kBody,
        "[가상 장애통보 전문 송신(11)]"_cp949, 1},
-      {"close all", "04", "F04", "RCV04", "VAS", [](auto& m) { m.SendCloseAll(); },
+      {"close all", "04", "F04", "RCV04", "VAS", [this] { commands_.CloseBusinessDay(); },
        "            "
        "VAS"
        "1"
@@ -106,7 +106,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "-", 0},
+       "-", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +116,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
     armed_ = 0;
     AddRecord(c.bank, c.firm, c.recv, c.service);
 
-    c.send(messages_);
+    c.send();
 
     ASSERT_EQ(c.message.size(), 300u);
     EXPECT_EQ(Queued(), std::vector<std::string>{c.message});
@@ -175,7 +175,7 @@ TEST_F(ControlMessagesTest, RestartGoesOnlyToVirtualAccountBank04) {
 TEST_F(ControlMessagesTest, NothingToSendWithoutBanks) {
   const std::function<void()> actions[] = {
       [&] { messages_.SendOpenAll(); },     [&] { messages_.SendKBReStart(); },
-      [&] { messages_.SendErrNoti(); },     [&] { messages_.SendCloseAll(); },
+      [&] { messages_.SendErrNoti(); },     [&] { messages_.SendCloseAll(sends_); },
       [&] { commands_.OpenBusinessDay(); }, [&] { commands_.CloseBusinessDay(); },
   };
   for (const auto& action : actions) action();
