@@ -3,6 +3,7 @@
 // close of every bank, and the restart and failure notice of the virtual-account banks.
 
 #include <QDateTime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,15 @@ protocol::Message BuildControlMessage(std::string_view sendId, const ControlAddr
 // bounded retries) is skipped with a log line. Every routine but SendCloseAll applies the send
 // queue's arming rule after its last record; the close's caller does that. An empty list
 // queues nothing. Main thread only.
+//
+// The business open and close are owed to the network: they go as owed messages (SendQueue's
+// owed lane), sent again until the network acknowledges them or their day is over, and
+// `keepOwed` (when given) keeps them in the send journal as soon as they are queued, so a
+// restart sends them too. The restart and the failure notice go once, as requests.
 class ControlMessages {
  public:
-  ControlMessages(banks::BankServices& services, banks::BankList& banks);
+  ControlMessages(banks::BankServices& services, banks::BankList& banks,
+                  std::function<void()> keepOwed = {});
 
   // Business open for every record, with the record's service. Logs each message's header.
   void SendOpenAll();
@@ -66,6 +73,7 @@ class ControlMessages {
 
   banks::BankServices& services_;
   banks::BankList& banks_;
+  std::function<void()> keepOwed_;
 };
 
 }  // namespace kovo::control

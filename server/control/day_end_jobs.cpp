@@ -32,8 +32,9 @@ void DayEndJobs::CheckDayEnd(int code) {
     total.firmId = Trimmed(bank.FirmID);
     total.recvId = Trimmed(bank.RecvID);
     std::string name = "0300400 of bank " + total.bankId + " firm " + total.firmId;
-    sends_.Add([this, total = std::move(total)]() mutable { return WriteVirtualAccountTotals(total); },
-               std::move(name));
+    sends_.Add(
+        [this, total = std::move(total)]() mutable { return WriteVirtualAccountTotals(total); },
+        std::move(name));
   }
 }
 
@@ -54,13 +55,14 @@ std::optional<SendRequest> DayEndJobs::WriteVirtualAccountTotals(Total& total) {
       return std::nullopt;
     }
   }
-  return SendRequest{"0300400", "", number, number, total.sendTime};
+  return SendRequest{"0300400", "", number, number, total.sendTime, /*owed=*/true};
 }
 
 void DayEndJobs::InsertRow(Total& total, const std::string& today) {
   db::Connection& connection = services_.database.Mydb1();
   const std::string number = std::to_string(total.seqNo);
-  // An INSERT cut off by a lost connection may have been written: its row is not written twice.
+  // An INSERT that raised may still have reached the table (a connection lost after the server
+  // took it): its row is looked for, so it is not written twice.
   if (total.inserting) {
     db::Result& rows = services_.database.OpenSelectSql(
         "select sendtime from VAS_TRSUM where senddate = " + connection.quote(today) +

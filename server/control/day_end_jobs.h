@@ -18,7 +18,7 @@ inline constexpr int kVirtualAccountTotalsCode = 300400;
 // is not 'N' (in list order, its ids as they are now, trimmed), the work of its total: a new
 // message number, today's deposits (gubun "11", "12") and cancellations ("13", "14") of its firm
 // summed from table deposit, one VAS_TRSUM row under that number, and its 0300400 built and
-// queued. Nothing runs before the caller runs `sends`.
+// queued as a message owed to the network. Nothing runs before the caller runs `sends`.
 //
 // The total is work the day owes: a passing database error, or no number to be had, leaves it
 // waiting in `sends` (RetriedSends), and the next try goes on from where it stopped: the number
@@ -38,10 +38,10 @@ class DayEndJobs {
     std::string bankId;
     std::string firmId;
     std::string recvId;
-    int seqNo = 0;            // 0: no number yet
-    bool inserting = false;   // an INSERT was sent and may have been written
-    bool written = false;     // the row is in VAS_TRSUM
-    std::string sendTime;     // the time written into the row
+    int seqNo = 0;           // 0: no number yet
+    bool inserting = false;  // an INSERT was sent and may have been written
+    bool written = false;    // the row is in VAS_TRSUM
+    std::string sendTime;    // the time written into the row
   };
   // The request of the total's message once its row is written; nullopt when it was given up.
   std::optional<SendRequest> WriteVirtualAccountTotals(Total& total);

@@ -72,8 +72,9 @@ class RetriedSends : public QObject {
   void ThenRun(std::function<void()> work);
 
   // Queues `work`, named in log lines by `name` ("0300400 of bank 04 firm F04"; empty: work
-  // that is not named), to run in turn with the next Run. Work that raises anything but a passing database error or NotNow ends
-  // there, and the error passes out of Run; what waits behind it goes on after a pause.
+  // that is not named), to run in turn with the next Run. Work that raises anything but a passing
+  // database error or NotNow ends there, and the error passes out of Run; what waits behind it goes
+  // on after a pause.
   void Add(Work work, std::string name);
   // Runs what waits, up to the first that has to wait.
   void Run();

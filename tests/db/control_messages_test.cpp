@@ -28,6 +28,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
     std::string message;
     std::string logTag;  // the log line is the tag and the header; "-" for none
     int armed;
+    bool owed;  // kept until the network acknowledges it; else a request, sent once
   };
   const Case cases[] = {
       {"open all", "20", "FIRM01", "RCV20", "QX2", [this] { messages_.SendOpenAll(); },
@@ -44,7 +45,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "", 1},
+       "", 1, true},
       // Always "QX2", also for a virtual-account bank.
       {"open one", "04", "F04", "RCV04", "VAS",
        [this] { messages_.SendOpenBank("04", "F04", "RCV04"); },
@@ -61,7 +62,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "", 1},
+       "", 1, true},
       {"restart", "04", "F04", "RCV04", "VAS", [this] { messages_.SendKBReStart(); },
        "            "
        "VAS"
@@ -76,7 +77,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "[국민가상 재개시 전문 송신]"_cp949, 1},
+       "[국민가상 재개시 전문 송신]"_cp949, 1, false},
       {"failure notice", "11", "F11", "RCV11", "VAS", [this] { messages_.SendErrNoti(); },
        "            "
        "VAS"
@@ -91,7 +92,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "[가상 장애통보 전문 송신(11)]"_cp949, 1},
+       "[가상 장애통보 전문 송신(11)]"_cp949, 1, false},
       {"close all", "04", "F04", "RCV04", "VAS", [this] { commands_.CloseBusinessDay(); },
        "            "
        "VAS"
@@ -106,7 +107,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "-", 1},
+       "-", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +121,8 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
 
     ASSERT_EQ(c.message.size(), 300u);
     EXPECT_EQ(Queued(), std::vector<std::string>{c.message});
+    EXPECT_EQ(queue_.requestCount(), c.owed ? 0u : 1u);
+    EXPECT_EQ(queue_.owed().size(), c.owed ? 1u : 0u);
     const std::vector<std::string> expectedLog =
         c.logTag == "-" ? std::vector<std::string>{}
                         : std::vector<std::string>{c.logTag + c.message.substr(0, 120)};
@@ -216,8 +219,9 @@ TEST_F(ControlMessagesTest, CloseNeedsTheDatabase) {
 
   database_.Mydb1().connect();
   commands_.CloseBusinessDay();
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800300", "04:0800300"}));
-  EXPECT_EQ(queue_.at(1).bytes().substr(12, 3), "VAS");
+  // Owed to the network, they wait bank by bank.
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300", "20:0800300"}));
+  EXPECT_EQ(queue_.at(0).bytes().substr(12, 3), "VAS");
   EXPECT_EQ(armed_, 1);
   EXPECT_TRUE(log_.lines().empty());
 }
@@ -248,8 +252,8 @@ TEST_F(ControlMessagesTest, OpenReconnectsAndSendsEitherWay) {
   commands_.OpenBusinessDay();
   EXPECT_TRUE(dialogs_.shown().empty());
   EXPECT_TRUE(database_.Mydb1().connected());
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800100", "04:0800100"}));
-  EXPECT_EQ(queue_.at(1).bytes().substr(12, 3), "VAS");
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800100", "20:0800100"}));
+  EXPECT_EQ(queue_.at(0).bytes().substr(12, 3), "VAS");
   EXPECT_EQ(armed_, 1);
 }
 

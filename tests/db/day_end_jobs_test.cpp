@@ -67,16 +67,18 @@ TEST_F(DayEndJobsTest, CloseSendsEachOpenVirtualAccountBanksTotalBeforeTheCloseM
           front + "2|NORVA00001|RCV11|F11|11||1||20240315|F11|0|0|0|0|0|0|0|0|0|0|0|1|0300400",
           front +
               "3|NORVA00001|RCV81|F81|81||1||20240315|F81|1|42000|0|0|0|0|0|0|0|0||1|0300400"}));
+  // Owed to the network, they wait bank by bank (by the firm id and bank code the messages
+  // carry): the close of 04 carries its record's firm id as stored, " F04 ".
   EXPECT_EQ(QueuedKinds(),
-            (std::vector<std::string>{"04:0300400", "11:0300400", "81:0300400", "20:0800300",
-                                      "04:0800300", "11:0800300", "26:0800300", "81:0800300"}));
+            (std::vector<std::string>{"04:0800300", "04:0300400", "11:0300400", "11:0800300",
+                                      "20:0800300", "26:0800300", "81:0300400", "81:0800300"}));
   const std::string total = std::string(12, ' ') + "VAS" + "1" + "NORVA00001" + "RCV04     " +
                             std::string(12, ' ') + "F04     " + "04" + "0300400" + "000001" +
                             "20240315" + "102030" + "    " + std::string(31, ' ') + "20240315" +
                             "F04     " + "0000002" + "0000000035000" + "0000002" + "0000000006000" +
                             "0000000" + "0000000000000" + "0000000" + "0000000000000" + "0000000" +
                             "0000000000000" + std::string(64, ' ');
-  EXPECT_EQ(queue_.at(0).bytes(), total);
+  EXPECT_EQ(queue_.at(1).bytes(), total);
   EXPECT_EQ(
       log_.lines(),
       (Lines{"Client ---> :0300400::1:1:102030", "CreateVAS_TrsumData Select Row Count : 1",
@@ -115,7 +117,7 @@ TEST_F(DayEndJobsTest, WithoutAnOpenVirtualAccountBankOnlyTheCloseGoes) {
   commands_.CloseBusinessDay();
 
   EXPECT_TRUE(Totals().empty());
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800300", "04:0800300"}));
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300", "20:0800300"}));
   EXPECT_TRUE(log_.lines().empty());
 }
 
@@ -135,7 +137,7 @@ TEST_F(DayEndJobsTest, TotalsWaitForAClientsBuildAndTheCloseWaitsWithThem) {
 
   EXPECT_EQ(Totals().size(), 2u);
   EXPECT_EQ(QueuedKinds(),
-            (std::vector<std::string>{"04:0300400", "11:0300400", "04:0800300", "11:0800300"}));
+            (std::vector<std::string>{"04:0300400", "04:0800300", "11:0300400", "11:0800300"}));
   EXPECT_TRUE(sendFlag_.IsFree());
 }
 
@@ -227,8 +229,7 @@ TEST_F(DayEndJobsTest, ACloseMetByALockGoesOnceTheLockIsOver) {
         << line;
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return sends_.idle(); }, 10000));
-    EXPECT_EQ(QueuedKinds(),
-              (std::vector<std::string>{"04:0300400", "20:0800300", "04:0800300"}));
+    EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0300400", "04:0800300", "20:0800300"}));
     // The total under the first number, the closes under the next: none taken twice.
     EXPECT_EQ(Rows("SELECT SEQNO, SR_FLAG FROM vas_trsum"), std::vector<std::string>{"1|1"});
     EXPECT_EQ(queue_.at(0).bytes().substr(65, 6), "000001");

@@ -154,10 +154,7 @@ TEST_F(RetriedSendsTest, APassingErrorPostponesTheWorkAndWhatFollows) {
       {"work meets a lock", [] { throw db::Error("Lock wait timeout exceeded", 1205); },
        "1205 Lock wait timeout exceeded"},
       {"work has no number", [] { throw NotNow("no message number"); }, "no message number"},
-      {"its build meets a lost connection",
-       [this] {
-         answer_ = Answer::kLost;
-       },
+      {"its build meets a lost connection", [this] { answer_ = Answer::kLost; },
        "2013 Lost connection to server during query"},
   };
   for (const Case& c : cases) {
