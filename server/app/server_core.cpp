@@ -84,9 +84,14 @@ ServerCore::ServerCore(QObject* parent)
       dispatcher_(database_, log_, settings_, clientLink_, receivedFiles_, SendQueue_),
       receiveLink_(log_, config_, dispatcher_),
       sendLink_(database_, log_, SendQueue_, settings_, config_),
-      controlMessages_(bankServices_, BankList),
+      controlMessages_(bankServices_, BankList, [this] { KeepOwed(); }),
       retriedSends_(
-          log_, [this](const SendRequest& request) { return CreatSendData(request); },
+          log_,
+          [this](const SendRequest& request) {
+            const bool built = CreatSendData(request);
+            if (request.owed) KeepOwed();
+            return built;
+          },
           [this] { return running(); }),
       dayEndJobs_(bankServices_, BankList, retriedSends_),
       businessDayCommands_(database_, SendQueue_, controlMessages_, dayEndJobs_, retriedSends_) {
@@ -417,6 +422,11 @@ void ServerCore::ReadOptionSection() {
 
 void ServerCore::SendOpenAll() { controlMessages_.SendOpenAll(); }
 
+// What the server owes the network on its own account is kept at once, not with the next batch.
+void ServerCore::KeepOwed() {
+  if (sendJournal_) sendJournal_->Keep();
+}
+
 // Arms SendTimer when messages wait and the send link is closed.
 void ServerCore::ArmSendTimer() { sendLink_.ArmIfIdle(); }
 
@@ -500,6 +510,11 @@ void ServerCore::FinishReceivedBatch() {
 }
 
 void ServerCore::LogDroppedSendQueue() {
+  // Work of the day that has not come to its messages yet (the close, waiting for the database).
+  for (const std::string& name : retriedSends_.WaitingNames()) {
+    log_.AddLog("Shut-down : not built, dropped : " + name);
+  }
+  retriedSends_.Clear();
   // What the network is owed is not dropped: the send journal keeps it for the next start.
   if (sendJournal_ && sendJournal_->outstanding() > 0) {
     log_.AddLog("Shut-down : " + std::to_string(sendJournal_->outstanding()) +

@@ -165,6 +165,8 @@ class ServerCore : public QObject {
   void CreateSendQueue();
   void ReadOptionSection();
   void SendOpenAll();
+  // Keeps the owed messages queued and not kept yet in the send journal.
+  void KeepOwed();
   void ArmSendTimer();
   void ClearCurrentRecvFiles();
   void StartDailyClock();

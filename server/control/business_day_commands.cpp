@@ -36,11 +36,16 @@ void BusinessDayCommands::CloseBusinessDay() {
     dialogs().message(MissingConnectionText());
     return;
   }
+  // The whole close is queued before any of it runs, so no error can lose a part of it.
   dayEnd_.CheckDayEnd(kVirtualAccountTotalsCode);
-  sends_.ThenRun([this] {
-    messages_.SendCloseAll();
-    sendQueue_.ApplyArmingRule();
-  });
+  messages_.SendCloseAll(sends_);
+  sends_.Add(
+      [this]() -> std::optional<SendRequest> {
+        sendQueue_.ApplyArmingRule();
+        return std::nullopt;
+      },
+      "");
+  sends_.Run();
 }
 
 }  // namespace kovo::control

@@ -33,8 +33,9 @@ class BusinessDayCommands {
   void OpenBusinessDay();
   // Business close: refused with a message box while Mydb1 is not alive (a lost connection is
   // first connected again); otherwise the end-of-day job, the close messages to every bank,
-  // then the send queue's arming rule. The close messages follow the day's totals on `sends`:
-  // when a total has to wait for a client's build, they wait with it.
+  // then the send queue's arming rule. All of it is work the day owes, queued whole on `sends`
+  // before any of it runs: the close messages follow the day's totals, and when a total has to
+  // wait (for a client's build, or for the database after a passing error) they wait with it.
   void CloseBusinessDay();
   // The virtual-account restart to bank 04, and the failure notices to the virtual-account
   // banks (each asked first).

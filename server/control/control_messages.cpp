@@ -63,8 +63,9 @@ protocol::Message BuildControlMessage(std::string_view sendId, const ControlAddr
   return message;
 }
 
-ControlMessages::ControlMessages(banks::BankServices& services, banks::BankList& banks)
-    : services_(services), banks_(banks) {}
+ControlMessages::ControlMessages(banks::BankServices& services, banks::BankList& banks,
+                                 std::function<void()> keepOwed)
+    : services_(services), banks_(banks), keepOwed_(std::move(keepOwed)) {}
 
 void ControlMessages::Queue(const ControlAddress& address, int code,
                             const std::optional<std::string>& logTag) {
@@ -75,9 +76,19 @@ void ControlMessages::Queue(const ControlAddress& address, int code,
                          " dropped: no message number");
     return;
   }
+  QueueNumbered(address, code, seqNo, logTag);
+}
+
+void ControlMessages::QueueNumbered(const ControlAddress& address, int code, int seqNo,
+                                    const std::optional<std::string>& logTag) {
   const protocol::Message message =
       BuildControlMessage(services_.config.NorvaID, address, code, seqNo, clock().now());
-  services_.sendQueue.AppendRequest(message);
+  if (code == kBusinessOpenCode || code == kBusinessCloseCode) {
+    services_.sendQueue.AppendOwed(message);
+    if (keepOwed_) keepOwed_();
+  } else {
+    services_.sendQueue.AppendRequest(message);
+  }
   if (logTag) services_.log.AddLog(*logTag + std::string(message.headerBytes()));
 }
 
@@ -115,9 +126,22 @@ void ControlMessages::SendErrNoti() {
   services_.sendQueue.ApplyArmingRule();
 }
 
-void ControlMessages::SendCloseAll() {
+void ControlMessages::SendCloseAll(RetriedSends& sends) {
   for (const TConfig& bank : banks_.records()) {
-    Queue(AddressOf(bank), kBusinessCloseCode, std::nullopt);
+    std::string name =
+        CodeText(kBusinessCloseCode) + " of bank " + bank.BankID + " firm " + bank.FirmID;
+    sends.Add(
+        [this, bank, seqNo = 0]() mutable -> std::optional<SendRequest> {
+          if (seqNo == 0) {
+            const int reserved =
+                numbering::ReserveMessageNumber(services_.numbering, services_.log);
+            if (reserved == -1) throw NotNow("no message number");
+            seqNo = reserved;
+          }
+          QueueNumbered(AddressOf(bank), kBusinessCloseCode, seqNo, std::nullopt);
+          return std::nullopt;
+        },
+        std::move(name));
   }
 }
 

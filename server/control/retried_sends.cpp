@@ -1,8 +1,11 @@
 #include "server/control/retried_sends.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/db.h"
 #include "platform/dialogs.h"
 
 namespace kovo::control {
@@ -38,6 +41,10 @@ int RetriedSends::SendDataLocked(const SendRequest& request) {
   BusyFlagHold hold(flag_);
   try {
     return creatSendData_(request) ? 1 : 0;
+  } catch (const db::Error& error) {
+    if (db::isPassing(error.number())) throw;
+    log_.AddLog("CreatSendData Error : " + RangeText(request));
+    return 0;
   } catch (const std::exception&) {
     log_.AddLog("CreatSendData Error : " + RangeText(request));
     return 0;
@@ -45,13 +52,38 @@ int RetriedSends::SendDataLocked(const SendRequest& request) {
 }
 
 void RetriedSends::SendDataRetry(const SendRequest& request) {
-  waiting_.push_back({request, {}});
-  RunWaiting();
+  Add([request]() -> std::optional<SendRequest> { return request; }, RangeText(request));
+  Run();
 }
 
 void RetriedSends::ThenRun(std::function<void()> work) {
-  waiting_.push_back({std::nullopt, std::move(work)});
-  RunWaiting();
+  Add(
+      [work = std::move(work)]() -> std::optional<SendRequest> {
+        work();
+        return std::nullopt;
+      },
+      "");
+  Run();
+}
+
+void RetriedSends::Add(Work work, std::string name) {
+  waiting_.push_back({std::move(work), std::nullopt, std::move(name), todayText()});
+}
+
+void RetriedSends::Run() { RunWaiting(); }
+
+std::vector<std::string> RetriedSends::WaitingNames() const {
+  std::vector<std::string> names;
+  for (const Waiting& waiting : waiting_) {
+    if (!waiting.name.empty()) names.push_back(waiting.name);
+  }
+  return names;
+}
+
+void RetriedSends::Clear() {
+  retryTimer_.stop();
+  waiting_.clear();
+  pause_.Reset();
 }
 
 void RetriedSends::RunWaiting() {
@@ -63,26 +95,67 @@ void RetriedSends::RunWaiting() {
     RetriedSends& sends;
     ~Drained() {
       sends.draining_ = false;
+      if (sends.waiting_.empty()) sends.pause_.Reset();
       if (!sends.waiting_.empty() && !sends.retryTimer_.isActive()) {
         sends.retryTimer_.start(sends.policy_.retryIntervalMs);
       }
     }
   } drained{*this};
+  const links::RetryPause::Clock::time_point start = links::RetryPause::Clock::now();
+  bool progressed = false;
   while (!waiting_.empty()) {
     if (active_ && !active_()) {
       waiting_.clear();
       break;
     }
     Waiting& front = waiting_.front();
-    if (front.send) {
-      if (!TrySend(front)) break;  // tried again after the pause
+    if (front.day != todayText()) {
+      if (!front.name.empty()) {
+        log_.AddLog(front.name + " given up, its day " + front.day + " is over");
+      }
       waiting_.pop_front();
-    } else {
-      const std::function<void()> work = std::move(front.work);
-      waiting_.pop_front();
-      work();
+      continue;
     }
+    try {
+      if (!front.send) {
+        std::optional<SendRequest> request = front.work();
+        if (!request) {
+          waiting_.pop_front();
+          progressed = true;
+          continue;
+        }
+        front.send = std::move(*request);
+      }
+      if (!TrySend(front)) break;  // tried again after the pause
+    } catch (const NotNow& reason) {
+      Postpone(reason.what(), start, progressed);
+      break;
+    } catch (const db::Error& error) {
+      if (!db::isPassing(error.number())) {
+        waiting_.pop_front();
+        throw;
+      }
+      Postpone(db::describe(error), start, progressed);
+      break;
+    } catch (...) {
+      waiting_.pop_front();
+      throw;
+    }
+    waiting_.pop_front();
+    progressed = true;
   }
+}
+
+void RetriedSends::Postpone(const std::string& reason, links::RetryPause::Clock::time_point start,
+                            bool progressed) {
+  const links::RetryPause::Clock::time_point end = links::RetryPause::Clock::now();
+  const std::chrono::milliseconds pause = pause_.AfterStop(end, end - start, progressed);
+  std::string waiting;
+  for (const std::string& name : WaitingNames()) waiting += (waiting.empty() ? "" : ", ") + name;
+  const std::string& name = waiting_.front().name;
+  log_.AddLog((name.empty() ? "Work" : name) + " waits : " + reason + " : waiting " + waiting +
+              " : tried again in " + std::to_string((pause.count() + 500) / 1000) + " s");
+  retryTimer_.start(pause);
 }
 
 bool RetriedSends::TrySend(Waiting& waiting) {

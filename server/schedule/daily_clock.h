@@ -30,7 +30,9 @@ std::string StatusClockText(const QDateTime& moment);
 //
 // The open and the close each run at most once per date, also when no tick fell in their
 // exact second (a busy main thread), and are marked done before they run, so a failure is not
-// retried every second. The date the clock is created on, and an earlier date the clock is set
+// retried every second. The close loses nothing by that: the commands queue its work whole
+// before any of it runs and owe it, through any passing database error, until its messages are
+// built and queued. The date the clock is created on, and an earlier date the clock is set
 // back to, start with whatever time has already passed marked done: start-up has already sent
 // the opens, and a day is not caught up after the fact. A later date starts with nothing done.
 // A time that is not six digits never runs.

@@ -24,13 +24,14 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
     const char* firm;
     const char* recv;
     const char* service;
-    std::function<void(ControlMessages&)> send;
+    std::function<void()> send;
     std::string message;
     std::string logTag;  // the log line is the tag and the header; "-" for none
     int armed;
+    bool owed;  // kept until the network acknowledges it; else a request, sent once
   };
   const Case cases[] = {
-      {"open all", "20", "FIRM01", "RCV20", "QX2", [](auto& m) { m.SendOpenAll(); },
+      {"open all", "20", "FIRM01", "RCV20", "QX2", [this] { messages_.SendOpenAll(); },
        "            "
        "QX2"
        "1"
@@ -44,10 +45,10 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "", 1},
+       "", 1, true},
       // Always "QX2", also for a virtual-account bank.
       {"open one", "04", "F04", "RCV04", "VAS",
-       [](auto& m) { m.SendOpenBank("04", "F04", "RCV04"); },
+       [this] { messages_.SendOpenBank("04", "F04", "RCV04"); },
        "            "
        "QX2"
        "1"
@@ -61,8 +62,8 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "", 1},
-      {"restart", "04", "F04", "RCV04", "VAS", [](auto& m) { m.SendKBReStart(); },
+       "", 1, true},
+      {"restart", "04", "F04", "RCV04", "VAS", [this] { messages_.SendKBReStart(); },
        "            "
        "VAS"
        "1"
@@ -76,8 +77,8 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "[국민가상 재개시 전문 송신]"_cp949, 1},
-      {"failure notice", "11", "F11", "RCV11", "VAS", [](auto& m) { m.SendErrNoti(); },
+       "[국민가상 재개시 전문 송신]"_cp949, 1, false},
+      {"failure notice", "11", "F11", "RCV11", "VAS", [this] { messages_.SendErrNoti(); },
        "            "
        "VAS"
        "1"
@@ -91,8 +92,8 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "[가상 장애통보 전문 송신(11)]"_cp949, 1},
-      {"close all", "04", "F04", "RCV04", "VAS", [](auto& m) { m.SendCloseAll(); },
+       "[가상 장애통보 전문 송신(11)]"_cp949, 1, false},
+      {"close all", "04", "F04", "RCV04", "VAS", [this] { commands_.CloseBusinessDay(); },
        "            "
        "VAS"
        "1"
@@ -106,7 +107,7 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
        "20240315"
        "102030" +
            kHeaderTail + kBody,
-       "-", 0},
+       "-", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,10 +117,12 @@ TEST_F(ControlMessagesTest, EachControlMessageForOneBank) {
     armed_ = 0;
     AddRecord(c.bank, c.firm, c.recv, c.service);
 
-    c.send(messages_);
+    c.send();
 
     ASSERT_EQ(c.message.size(), 300u);
     EXPECT_EQ(Queued(), std::vector<std::string>{c.message});
+    EXPECT_EQ(queue_.requestCount(), c.owed ? 0u : 1u);
+    EXPECT_EQ(queue_.owed().size(), c.owed ? 1u : 0u);
     const std::vector<std::string> expectedLog =
         c.logTag == "-" ? std::vector<std::string>{}
                         : std::vector<std::string>{c.logTag + c.message.substr(0, 120)};
@@ -175,7 +178,7 @@ TEST_F(ControlMessagesTest, RestartGoesOnlyToVirtualAccountBank04) {
 TEST_F(ControlMessagesTest, NothingToSendWithoutBanks) {
   const std::function<void()> actions[] = {
       [&] { messages_.SendOpenAll(); },     [&] { messages_.SendKBReStart(); },
-      [&] { messages_.SendErrNoti(); },     [&] { messages_.SendCloseAll(); },
+      [&] { messages_.SendErrNoti(); },     [&] { messages_.SendCloseAll(sends_); },
       [&] { commands_.OpenBusinessDay(); }, [&] { commands_.CloseBusinessDay(); },
   };
   for (const auto& action : actions) action();
@@ -216,8 +219,9 @@ TEST_F(ControlMessagesTest, CloseNeedsTheDatabase) {
 
   database_.Mydb1().connect();
   commands_.CloseBusinessDay();
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800300", "04:0800300"}));
-  EXPECT_EQ(queue_.at(1).bytes().substr(12, 3), "VAS");
+  // Owed to the network, they wait bank by bank.
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300", "20:0800300"}));
+  EXPECT_EQ(queue_.at(0).bytes().substr(12, 3), "VAS");
   EXPECT_EQ(armed_, 1);
   EXPECT_TRUE(log_.lines().empty());
 }
@@ -248,8 +252,8 @@ TEST_F(ControlMessagesTest, OpenReconnectsAndSendsEitherWay) {
   commands_.OpenBusinessDay();
   EXPECT_TRUE(dialogs_.shown().empty());
   EXPECT_TRUE(database_.Mydb1().connected());
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800100", "04:0800100"}));
-  EXPECT_EQ(queue_.at(1).bytes().substr(12, 3), "VAS");
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800100", "20:0800100"}));
+  EXPECT_EQ(queue_.at(0).bytes().substr(12, 3), "VAS");
   EXPECT_EQ(armed_, 1);
 }
 

@@ -119,7 +119,8 @@ TEST_F(DailyClockTest, TheOpenResetsTheBanksDayFirst) {
   // Only the non-"VAS" bank gets today's row; the time is that of the (late) tick.
   EXPECT_EQ(Rows("select BANKID, FIRMID, RECEIVEDATE, RECEIVETIME, OPENSTAT from startcms"),
             std::vector<std::string>{"20|F20|20240315|080001|N"});
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800100", "04:0800100"}));
+  // Owed to the network, they wait bank by bank.
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800100", "20:0800100"}));
   EXPECT_EQ(armed_, 1);
 }
 

@@ -67,16 +67,18 @@ TEST_F(DayEndJobsTest, CloseSendsEachOpenVirtualAccountBanksTotalBeforeTheCloseM
           front + "2|NORVA00001|RCV11|F11|11||1||20240315|F11|0|0|0|0|0|0|0|0|0|0|0|1|0300400",
           front +
               "3|NORVA00001|RCV81|F81|81||1||20240315|F81|1|42000|0|0|0|0|0|0|0|0||1|0300400"}));
+  // Owed to the network, they wait bank by bank (by the firm id and bank code the messages
+  // carry): the close of 04 carries its record's firm id as stored, " F04 ".
   EXPECT_EQ(QueuedKinds(),
-            (std::vector<std::string>{"04:0300400", "11:0300400", "81:0300400", "20:0800300",
-                                      "04:0800300", "11:0800300", "26:0800300", "81:0800300"}));
+            (std::vector<std::string>{"04:0800300", "04:0300400", "11:0300400", "11:0800300",
+                                      "20:0800300", "26:0800300", "81:0300400", "81:0800300"}));
   const std::string total = std::string(12, ' ') + "VAS" + "1" + "NORVA00001" + "RCV04     " +
                             std::string(12, ' ') + "F04     " + "04" + "0300400" + "000001" +
                             "20240315" + "102030" + "    " + std::string(31, ' ') + "20240315" +
                             "F04     " + "0000002" + "0000000035000" + "0000002" + "0000000006000" +
                             "0000000" + "0000000000000" + "0000000" + "0000000000000" + "0000000" +
                             "0000000000000" + std::string(64, ' ');
-  EXPECT_EQ(queue_.at(0).bytes(), total);
+  EXPECT_EQ(queue_.at(1).bytes(), total);
   EXPECT_EQ(
       log_.lines(),
       (Lines{"Client ---> :0300400::1:1:102030", "CreateVAS_TrsumData Select Row Count : 1",
@@ -115,7 +117,7 @@ TEST_F(DayEndJobsTest, WithoutAnOpenVirtualAccountBankOnlyTheCloseGoes) {
   commands_.CloseBusinessDay();
 
   EXPECT_TRUE(Totals().empty());
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"20:0800300", "04:0800300"}));
+  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300", "20:0800300"}));
   EXPECT_TRUE(log_.lines().empty());
 }
 
@@ -126,15 +128,16 @@ TEST_F(DayEndJobsTest, TotalsWaitForAClientsBuildAndTheCloseWaitsWithThem) {
 
   commands_.CloseBusinessDay();
 
-  // Both rows are written; nothing goes out while the client builds.
-  EXPECT_EQ(Totals().size(), 2u);
+  // The first row is written; its message, and all that follows it, waits for the client.
+  EXPECT_EQ(Totals().size(), 1u);
   EXPECT_TRUE(queue_.empty());
   EXPECT_FALSE(sends_.idle());
   QTimer::singleShot(8, [this] { sendFlag_.Release(); });
   ASSERT_TRUE(QTest::qWaitFor([this] { return sends_.idle(); }, 5000));
 
+  EXPECT_EQ(Totals().size(), 2u);
   EXPECT_EQ(QueuedKinds(),
-            (std::vector<std::string>{"04:0300400", "11:0300400", "04:0800300", "11:0800300"}));
+            (std::vector<std::string>{"04:0300400", "04:0800300", "11:0300400", "11:0800300"}));
   EXPECT_TRUE(sendFlag_.IsFree());
 }
 
@@ -158,19 +161,80 @@ TEST_F(DayEndJobsTest, FailuresOfTheJob) {
   AddBank("04", "F04", "RCV04", "VAS", 'Y');
   AddBank("11", "F11", "RCV11", "VAS", 'Y');
 
-  // A row that cannot be written: logged, the next bank follows, the close goes.
-  db_.connection().exec("ALTER TABLE vas_trsum DROP COLUMN Fee_Money");
-  commands_.CloseBusinessDay();
-  const std::string failed =
-      "0300400 가상계좌전문 DB error : 1054 Unknown column 'Fee_Money' in 'INSERT INTO'"_cp949;
-  EXPECT_EQ(log_.lines(), (Lines{failed, failed}));
-  EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300", "11:0800300"}));
+  // A row that cannot be written, or totals that cannot be read: that bank's total is logged
+  // and given up, the next bank follows, the close goes.
+  struct Case {
+    const char* name;
+    const char* breakIt;
+    const char* error;  // what the lines say of it
+  } cases[] = {
+      {"row", "ALTER TABLE vas_trsum DROP COLUMN Fee_Money",
+       "1054 Unknown column 'Fee_Money' in 'INSERT INTO'"},
+      {"totals", "ALTER TABLE deposit RENAME TO gone", "1146 Table '"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    queue_.Clear();
+    log_.clear();
+    db_.connection().exec(c.breakIt);
+    commands_.CloseBusinessDay();
+    const std::string failed = "0300400 가상계좌전문 DB error : "_cp949 + c.error;
+    const Lines lines = log_.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string bank = i == 0 ? "04" : "11";
+      const std::string& line = lines[i];
+      EXPECT_EQ(line.rfind(failed, 0), 0u) << line;
+      EXPECT_TRUE(line.ends_with(" : bank " + bank + " firm F" + bank + " given up")) << line;
+    }
+    EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0800300", "11:0800300"}));
+    EXPECT_TRUE(sends_.idle());
+  }
+}
 
-  // Totals that cannot be read end the close before its messages.
-  queue_.Clear();
-  db_.connection().exec("ALTER TABLE deposit RENAME TO gone");
-  EXPECT_THROW(commands_.CloseBusinessDay(), db::Error);
-  EXPECT_TRUE(queue_.empty());
+// Another session holds a table the close needs, past the server's lock wait, at the close:
+// the close waits for it and then goes whole, each part once, under the numbers taken before.
+TEST_F(DayEndJobsTest, ACloseMetByALockGoesOnceTheLockIsOver) {
+  const char* const tables[] = {
+      "VAS_TRSUM",  // the row's INSERT meets it
+      "DEPOSIT",    // the totals' SELECT meets it
+  };
+  AddBank("20", "F20", "RCV20", "QX2", 'Y');
+  AddBank("04", "F04", "RCV04", "VAS", 'Y');
+  database_.Mydb1().setBounds({.lockWaitSeconds = 1});
+  for (const char* table : tables) {
+    SCOPED_TRACE(table);
+    queue_.Clear();
+    log_.clear();
+    db_.connection().exec("DELETE FROM vas_trsum");
+    db_.connection().exec("DELETE FROM descalloc");
+    db::Connection holder(db_.settings());
+    holder.connect();
+    holder.exec(std::string("LOCK TABLES ") + table + " WRITE");
+    QTimer::singleShot(1500, [&holder] { holder.exec("UNLOCK TABLES"); });
+
+    commands_.CloseBusinessDay();
+
+    // Nothing went; one line names the error, the bank and everything that waits.
+    EXPECT_TRUE(queue_.empty());
+    EXPECT_FALSE(sends_.idle());
+    ASSERT_EQ(log_.lines().size(), 1u);
+    const std::string line = log_.lines()[0];
+    EXPECT_EQ(line.rfind("0300400 of bank 04 firm F04 waits : 1205 Lock wait timeout exceeded", 0),
+              0u)
+        << line;
+    EXPECT_NE(line.find(" : waiting 0300400 of bank 04 firm F04, 0800300 of bank 20 firm F20, "
+                        "0800300 of bank 04 firm F04 : tried again in 1 s"),
+              std::string::npos)
+        << line;
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sends_.idle(); }, 10000));
+    EXPECT_EQ(QueuedKinds(), (std::vector<std::string>{"04:0300400", "04:0800300", "20:0800300"}));
+    // The total under the first number, the closes under the next: none taken twice.
+    EXPECT_EQ(Rows("SELECT SEQNO, SR_FLAG FROM vas_trsum"), std::vector<std::string>{"1|1"});
+    EXPECT_EQ(queue_.at(0).bytes().substr(65, 6), "000001");
+    EXPECT_EQ(Rows("SELECT maxdescno FROM descalloc"), std::vector<std::string>{"3"});
+  }
 }
 
 }  // namespace

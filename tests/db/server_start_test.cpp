@@ -575,7 +575,7 @@ TEST_F(ServerStartTest, ShutDownFinishesTheBatchStopsEverythingOnceAndLogsTheEnd
   EXPECT_FALSE(core.clientLink().ClientMsgTimer().isActive());
 
   // The connections are gone; the batch the network was answered for was processed before the
-  // end banner, and the open message that could not go out is named.
+  // end banner, and the open message that could not go out is left for the next start.
   EXPECT_TRUE(QTest::qWaitFor([&] { return user.closed() && network.closed(); }, 5000));
   network.Close();
   QTest::qWait(50);
@@ -583,7 +583,9 @@ TEST_F(ServerStartTest, ShutDownFinishesTheBatchStopsEverythingOnceAndLogsTheEnd
   EXPECT_FALSE(core.sendLink().SendTimerActive());
   const std::string text = logText();
   const auto processed = text.find("][Shut-down : 1 received message(s) processed]");
-  const auto dropped = text.find("][Shut-down : queued message not sent : 0800100 : 000001]");
+  const auto dropped = text.find(
+      "][Shut-down : 1 message(s) owed to the network left in the send journal for the next "
+      "start]");
   const auto banner = text.find(logging::kEndBanner);
   EXPECT_NE(processed, std::string::npos);
   EXPECT_NE(dropped, std::string::npos);

@@ -240,11 +240,16 @@ TEST_F(ServerKillTest, RepliesQueuedAtAKillOrACloseGoOutAfterTheNextStart) {
     int from;
   };
   const Way ways[] = {{"kill -9", true, 1}, {"SIGTERM", false, 1 + kNotices}};
+  // Each start's open is owed to the network as the replies are: it is answered before a round
+  // stops, so only replies are left owed.
+  int opens = 0;
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     const int to = way.from + kNotices - 1;
     auto server = folder_.start();
     ASSERT_TRUE(WaitForReceivePort()) << folder_.logText();
+    ++opens;
+    ASSERT_TRUE(WaitFor([&] { return answering_.delivered() == opens; }, kWaitMs));
     peers::UpstreamDelivery batch;
     batch.Deliver("127.0.0.1", recvPort_, {Notices(way.from, to)});
     ASSERT_TRUE(WaitFor([&] { return batch.done(); }, kWaitMs));
@@ -280,6 +285,8 @@ TEST_F(ServerKillTest, RepliesQueuedAtAKillOrACloseGoOutAfterTheNextStart) {
     // leave it owed to the next round.
     ASSERT_TRUE(WaitFor([&] { return AcknowledgedAll(way.from, to); }, kWaitMs))
         << folder_.logText();
+    ++opens;
+    ASSERT_TRUE(WaitFor([&] { return answering_.delivered() == opens; }, kWaitMs));
     restarted->terminate();
     ASSERT_TRUE(restarted->waitForFinished(kWaitMs));
   }

@@ -22,6 +22,7 @@ constexpr MessageField kTransBankId{"Trans_BankID", 178, 2, FieldKind::kText};
 constexpr MessageField kFee{"Fee", 195, 9, FieldKind::kNumber};
 
 constexpr int kBusinessOpen = 800100;
+constexpr int kBusinessClose = 800300;
 constexpr int kSameBankTransfer = 100100;
 constexpr int kOtherBankTransfer = 101100;
 
@@ -32,6 +33,7 @@ std::optional<std::string> NetworkAnswers::AnswerTo(std::string_view request) {
   if (!sent) return std::nullopt;
   switch (sent->messageCodeNumber()) {
     case kBusinessOpen:
+    case kBusinessClose:
       return protocol::MakeReply(*sent).bytes();
     case kSameBankTransfer:
     case kOtherBankTransfer:

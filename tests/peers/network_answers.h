@@ -1,8 +1,9 @@
 #pragma once
 // What the upstream network answers to the requests the server sends it, built from each
 // request's bytes:
-//   - the business open (0800100): the open answer 0810100, the reply rule applied to the
-//     request (ids exchanged, send flag '2', response "0000", the rest as sent);
+//   - the business open (0800100) and close (0800300): the open answer 0810100 and the close
+//     answer 0810300, the reply rule applied to the request (ids exchanged, send flag '2',
+//     response "0000", the rest as sent);
 //   - a general transfer (0100100, 0101100): its successful answer (0110100, 0111100) by the
 //     reply rule, with the sign and balance of the company's account after the transfer and the
 //     transfer's fee in the body;

@@ -76,26 +76,32 @@ std::string TransferAnswer(const std::string& request, const std::string& answer
   return answer;
 }
 
-TEST(NetworkAnswersTest, BusinessOpenIsAnsweredByTheReplyRule) {
-  protocol::Message open;
-  open.setService("QX2");
-  open.setSendFlag('1');
-  open.setSendId("KOVODEMO01");
-  open.setRecvId("NORVA00020");
-  open.setFirmId("DEMOFIRM");
-  open.setBankId("20");
-  open.setMessageCode(800100);
-  open.setSeqNo("1");
-  open.setSendDate("20240305");
-  open.setSendTime("093001");
-  NetworkAnswers answers;
-  const auto answer = answers.AnswerTo(open.bytes());
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(*answer, Replied(open.bytes(), "0810100"));
-  EXPECT_EQ(answer->substr(0, 120),
-            "            QX22NORVA00020KOVODEMO01            DEMOFIRM200810100000001"
-            "202403050930010000" +
-                std::string(31, ' '));
+TEST(NetworkAnswersTest, BusinessOpenAndCloseAreAnsweredByTheReplyRule) {
+  const struct Case {
+    int code;
+    const char* answerCode;
+  } cases[] = {{800100, "0810100"}, {800300, "0810300"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    protocol::Message request;
+    request.setService("QX2");
+    request.setSendFlag('1');
+    request.setSendId("KOVODEMO01");
+    request.setRecvId("NORVA00020");
+    request.setFirmId("DEMOFIRM");
+    request.setBankId("20");
+    request.setMessageCode(c.code);
+    request.setSeqNo("1");
+    request.setSendDate("20240305");
+    request.setSendTime("093001");
+    NetworkAnswers answers;
+    const auto answer = answers.AnswerTo(request.bytes());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, Replied(request.bytes(), c.answerCode));
+    EXPECT_EQ(answer->substr(0, 120), "            QX22NORVA00020KOVODEMO01            DEMOFIRM20" +
+                                          std::string(c.answerCode) + "000001202403050930010000" +
+                                          std::string(31, ' '));
+  }
 }
 
 TEST(NetworkAnswersTest, TransfersAreAnsweredWithTheBalanceOfTheirAccountAndTheirFee) {
@@ -144,7 +150,7 @@ TEST(NetworkAnswersTest, TransfersAreAnsweredWithTheBalanceOfTheirAccountAndThei
 TEST(NetworkAnswersTest, OtherMessagesHaveNoAnswer) {
   NetworkAnswers answers;
   const std::string transfer = Request({});
-  for (const char* code : {"0600300", "0800300", "0810100", "0110100", "0102100", "0000000"}) {
+  for (const char* code : {"0600300", "0801100", "0810100", "0110100", "0102100", "0000000"}) {
     SCOPED_TRACE(code);
     std::string request = transfer;
     request.replace(58, 7, code);

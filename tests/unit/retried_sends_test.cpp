@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/db.h"
 #include "tests/support/recording_log.h"
 #include "tests/support/test_application.h"
@@ -24,7 +26,7 @@ class RetriedSendsTest : public ::testing::Test {
  protected:
   RetriedSendsTest() { TestCoreApplication(); }
 
-  enum class Answer { kTrue, kFalse, kRaise };
+  enum class Answer { kTrue, kFalse, kRaise, kLost };
 
   bool Build(const SendRequest& request) {
     calls_.push_back(request.upcode + ":" + request.SrtNo);
@@ -36,6 +38,8 @@ class RetriedSendsTest : public ::testing::Test {
         return false;
       case Answer::kRaise:
         throw db::Error("Unknown column 'Fee_Money'");
+      case Answer::kLost:
+        throw db::Error("Lost connection to server during query", 2013);
     }
     return false;
   }
@@ -135,6 +139,81 @@ TEST_F(RetriedSendsTest, WhatWaitsIsDroppedOnceTheServerIsDown) {
   EXPECT_TRUE(calls_.empty());
   EXPECT_FALSE(closed);
   EXPECT_TRUE(log_.lines().empty());
+}
+
+// Work the day owes is not lost to a database that cannot take it now: it stays first, what
+// follows waits behind it, and it runs again after the pause.
+TEST_F(RetriedSendsTest, APassingErrorPostponesTheWorkAndWhatFollows) {
+  struct Case {
+    const char* name;
+    std::function<void()> firstTry;  // raises on the first try only
+    const char* reason;
+  };
+  int tries = 0;
+  const Case cases[] = {
+      {"work meets a lock", [] { throw db::Error("Lock wait timeout exceeded", 1205); },
+       "1205 Lock wait timeout exceeded"},
+      {"work has no number", [] { throw NotNow("no message number"); }, "no message number"},
+      {"its build meets a lost connection", [this] { answer_ = Answer::kLost; },
+       "2013 Lost connection to server during query"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    calls_.clear();
+    tries = 0;
+    answer_ = Answer::kTrue;
+    std::vector<std::string> order;
+    sends_.Add(
+        [&]() -> std::optional<SendRequest> {
+          order.push_back("total");
+          if (++tries == 1) c.firstTry();
+          return kTotal;
+        },
+        "0300400 of bank 04 firm F04");
+    sends_.Add(
+        [&]() -> std::optional<SendRequest> {
+          order.push_back("close");
+          return std::nullopt;
+        },
+        "0800300 of bank 04 firm F04");
+    sends_.Run();
+    EXPECT_EQ(order, Lines{"total"});
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(log_.lines()[0], std::string("0300400 of bank 04 firm F04 waits : ") + c.reason +
+                                   " : waiting 0300400 of bank 04 firm F04, 0800300 of bank 04 "
+                                   "firm F04 : tried again in 1 s");
+
+    answer_ = Answer::kTrue;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends_.idle(); }, 5000));
+    // Built once, and a build that did not happen counts as no failure.
+    EXPECT_EQ(calls_.back(), "0300400:12");
+    EXPECT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(order.back(), "close");
+    EXPECT_TRUE(flag_.IsFree());
+  }
+}
+
+TEST_F(RetriedSendsTest, WhatWaitsIsGivenUpOnceItsDayIsOver) {
+  ManualClock clock(QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59)));
+  ScopedClock useClock(clock);
+  bool closed = false;
+  sends_.Add([]() -> std::optional<SendRequest> { throw NotNow("no message number"); },
+             "0300400 of bank 04 firm F04");
+  sends_.Add(
+      [&]() -> std::optional<SendRequest> {
+        closed = true;
+        return std::nullopt;
+      },
+      "0800300 of bank 04 firm F04");
+  sends_.Run();
+  clock.set(QDateTime(QDate(2024, 3, 16), QTime(0, 0, 0)));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sends_.idle(); }, 5000));
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(log_.lines().size(), 3u);
+  EXPECT_EQ(log_.lines()[1], "0300400 of bank 04 firm F04 given up, its day 20240315 is over");
+  EXPECT_EQ(log_.lines()[2], "0800300 of bank 04 firm F04 given up, its day 20240315 is over");
 }
 
 }  // namespace
