@@ -170,7 +170,8 @@ TEST_F(DayEndJobsTest, FailuresOfTheJob) {
   } cases[] = {
       {"row", "ALTER TABLE vas_trsum DROP COLUMN Fee_Money",
        "1054 Unknown column 'Fee_Money' in 'INSERT INTO'"},
-      {"totals", "ALTER TABLE deposit RENAME TO gone", "1146 Table '"},
+      {"totals", "ALTER TABLE deposit CHANGE gubun gone CHAR(2)",
+       "1054 Unknown column 'gubun' in 'WHERE'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
