@@ -62,6 +62,8 @@ SendLink::SendLink(database::ServerDatabase& database, Log& log, SendQueue& queu
   AckTimer_.setSingleShot(true);
   connect(&AckTimer_, &QTimer::timeout, this, &SendLink::AckTimeout);
   CloseTimer_.setSingleShot(true);
+  // The network is owed its whole wait for the close; a coarse timer may cut it short.
+  CloseTimer_.setTimerType(Qt::PreciseTimer);
   connect(&CloseTimer_, &QTimer::timeout, this, &SendLink::CloseTimeout);
   pauseTimer_.setSingleShot(true);
   pauseTimer_.setTimerType(Qt::PreciseTimer);
