@@ -176,22 +176,22 @@ void RecvDispatcher::LogNotHandled(const protocol::Message& message,
 handlers::Outcome RecvDispatcher::RunHandler(const DispatchRule& rule,
                                              const protocol::Message& message) {
   const auto found = handlers_.find(rule.handler);
+  const auto logBroken = [&](const std::string& why) {
+    log_.AddLog(message.messageCode() + " handler error, message not handled : " +
+                std::string(rule.handler) + " : " + why);
+  };
   // One message that breaks its handler must not hold back the rest of the batch; a database
   // error that escapes it counts as its statement's.
   try {
     return found->second(message);
   } catch (const db::Error& error) {
     const handlers::Outcome failed = handlers::Outcome::Failed(error);
-    if (failed.retry()) return failed;
-    log_.AddLog(message.messageCode() + " handler error, message not handled : " +
-                std::string(rule.handler) + " : " + db::describe(error));
+    if (!failed.retry()) logBroken(db::describe(error));
     return failed;
   } catch (const std::exception& error) {
-    log_.AddLog(message.messageCode() + " handler error, message not handled : " +
-                std::string(rule.handler) + " : " + db::describe(error));
+    logBroken(db::describe(error));
   } catch (...) {
-    log_.AddLog(message.messageCode() + " handler error, message not handled : " +
-                std::string(rule.handler) + " : unknown exception");
+    logBroken("unknown exception");
   }
   return false;
 }
